@@ -1,0 +1,52 @@
+#pragma once
+// The terminal as the job's window: status on standard error (a progress bar
+// when it is a terminal), questions on standard input, Ctrl-C as the stop button.
+#include <chrono>
+#include <map>
+#include <string>
+
+#include "core/host.h"
+#include "core/job_state.h"
+#include "core/start.h"
+
+namespace sondrex {
+
+class CliHost : public Host, public StartHost {
+public:
+  explicit CliHost(JobFlags& flags);
+  ~CliHost() override;
+
+  std::string control(std::string_view name) const override;
+  void setControl(std::string_view name, const std::string& value) override;
+  std::string status() const override { return status_; }
+  void setStatus(const std::string& text) override;
+  void processEvents() override;
+  void sleepMs(int ms) override;
+  void beep() override;
+  bool askYesNo(const std::string& text, const std::string& title) override;
+  void messageBox(const std::string& text, const std::string& title) override;
+  void setBusyPointer(bool) override {}
+  void progress(double fraction) override;
+
+  void setStartEnabled(bool) override {}
+  void setRunButtons(bool) override {}
+
+  // True once Ctrl-C was pressed during a job.
+  bool interrupted() const;
+  // Ends the progress line before the final status is printed.
+  void finish();
+
+private:
+  void draw(bool force);
+
+  JobFlags& flags_;
+  std::map<std::string, std::string, std::less<>> controls_;
+  std::string status_;
+  double fraction_ = 0;
+  bool tty_ = false;
+  bool drawnLine_ = false;
+  std::chrono::steady_clock::time_point lastDraw_{};
+  std::string lastPrinted_;
+};
+
+}  // namespace sondrex

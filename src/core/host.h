@@ -1,0 +1,41 @@
+#pragma once
+// How a job sees the window: controls by name, the status line, events,
+// the question box. The window implements it with Qt, the command line
+// with a terminal, tests with a recorder.
+#include <string>
+#include <string_view>
+
+namespace sondrex {
+
+class Surface;
+
+class Host {
+public:
+  virtual ~Host() = default;
+
+  // Current text of a control: text boxes as typed, check boxes "0"/"1"/"2".
+  virtual std::string control(std::string_view name) const = 0;
+  virtual void setControl(std::string_view name, const std::string& value) = 0;
+  bool checked(std::string_view name) const { return control(name) == "1"; }
+
+  // The status line `Att`.
+  virtual std::string status() const = 0;
+  virtual void setStatus(const std::string& text) = 0;
+
+  // Let the window process its events (the jobs' poll points).
+  virtual void processEvents() = 0;
+  virtual void sleepMs(int ms) = 0;
+  virtual void beep() = 0;
+  virtual bool askYesNo(const std::string& text, const std::string& title) = 0;
+  virtual void messageBox(const std::string& text, const std::string& title) = 0;
+  virtual void setBusyPointer(bool busy) = 0;
+  // Settings controls (tag "s") are locked while an echogram runs.
+  virtual void setSettingsLocked(bool /*locked*/) {}
+  // Fraction 0..1 of the source read so far, for a progress bar.
+  virtual void progress(double /*fraction*/) {}
+  // A drawing surface by picture name ("ECHO", "SMPL", "METR", "CRS", "HED"),
+  // or nullptr where there is none.
+  virtual Surface* surface(std::string_view /*name*/) { return nullptr; }
+};
+
+}  // namespace sondrex

@@ -1,0 +1,132 @@
+#include "core/ini.h"
+
+#include <cerrno>
+#include <fstream>
+#include <strings.h>
+#include <vector>
+
+#include "core/text_file.h"
+#include "geo/failure.h"
+
+namespace sondrex {
+
+namespace {
+
+constexpr size_t kValueLimit = 255;
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Section header name, or false when the line is none.
+bool SectionName(std::string_view line, std::string_view& name) {
+  line = Trim(line);
+  if (line.size() < 2 || line.front() != '[') return false;
+  const size_t close = line.find(']');
+  if (close == std::string_view::npos) return false;
+  name = Trim(line.substr(1, close - 1));
+  return true;
+}
+
+bool KeyValue(std::string_view line, std::string_view& key, std::string_view& value) {
+  const size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return false;
+  key = Trim(line.substr(0, eq));
+  value = Trim(line.substr(eq + 1));
+  return !key.empty();
+}
+
+}  // namespace
+
+std::string IniLookup(std::string_view text, std::string_view section, std::string_view key) {
+  bool inSection = false;
+  for (std::string_view line : SplitLines(text)) {
+    std::string_view name;
+    if (SectionName(line, name)) {
+      inSection = SameName(name, section);
+      continue;
+    }
+    std::string_view k, v;
+    if (inSection && KeyValue(line, k, v) && SameName(k, key)) {
+      // Quotes around a whole value are dropped, as the profile functions do.
+      if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+      return std::string(v.substr(0, kValueLimit));
+    }
+  }
+  return "";
+}
+
+std::string IniRead(const std::string& file, std::string_view section, std::string_view key) {
+  std::string text;
+  if (!ReadWholeFile(file, text)) return "";
+  return IniLookup(text, section, key);
+}
+
+int IniWrite(const std::string& file, std::string_view section, std::string_view key,
+             std::string_view value) {
+  std::string text;
+  ReadWholeFile(file, text);
+  std::vector<std::string_view> lines = SplitLines(text);
+  const std::string entry = std::string(key) + "=" + std::string(value);
+
+  std::vector<std::string> out;
+  out.reserve(lines.size() + 2);
+  bool inSection = false, sectionSeen = false, written = false;
+  size_t sectionEnd = 0;  // index in out after the section's last key line
+  for (std::string_view line : lines) {
+    std::string_view name;
+    if (SectionName(line, name)) {
+      inSection = SameName(name, section);
+      if (inSection) sectionSeen = true;
+      out.emplace_back(line);
+      if (inSection) sectionEnd = out.size();
+      continue;
+    }
+    std::string_view k, v;
+    if (inSection && !written && KeyValue(line, k, v) && SameName(k, key)) {
+      out.push_back(entry);
+      written = true;
+      sectionEnd = out.size();
+      continue;
+    }
+    out.emplace_back(line);
+    if (inSection && !Trim(line).empty()) sectionEnd = out.size();
+  }
+  if (!written) {
+    if (!sectionSeen) {
+      out.push_back("[" + std::string(section) + "]");
+      out.push_back(entry);
+    } else {
+      out.insert(out.begin() + static_cast<std::ptrdiff_t>(sectionEnd), entry);
+    }
+  }
+  std::string result;
+  for (const std::string& l : out) result += l + "\r\n";
+  std::ofstream f(file, std::ios::binary | std::ios::trunc);
+  if (!f) return 0;
+  f << result;
+  return f.good() ? 1 : 0;
+}
+
+}  // namespace sondrex

@@ -1,0 +1,84 @@
+#pragma once
+// Status messages and words of the three languages.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sondrex {
+
+// Windows language identifiers.
+enum : int32_t { kLangRus = 1049, kLangEng = 1033, kLangDeu = 1031 };
+
+enum class Msg : int {
+  HelpHint = 0,  // " * button '???' opens mini help file"
+  BeginProcessing = 1,  // " begin processing..."
+  ConfigErroneous = 2,  // " ! configuration file contains erroneous data"
+  SelectSource = 3,  // " * select source file..."
+  OpenFilter = 4,  // "File CSV/LOG/TXT or SL2/SL3,*.CSV;*.LOG;*.TXT;*.SL2;*.SL3;*.MP"
+  SelectTargetFolder = 5,  // "Select target folder:"
+  TargetAccessDenied = 6,  // " ! target folder access denied"
+  UnixNewlines = 7,  // " ! Unix newlines style are not supported"
+  NoDelimiters = 8,  // " ! source file without delimiters ';' or ','..."
+  IntervalIncorrect = 9,  // " ! selected interval # is incorrect..."
+  AbortedByUser = 10,  // " * processing aborted by user"
+  ProcessStopped = 11,  // " * process stopped"
+  No3dInSl2 = 12,  // " ! 3D channel is not supported in SL2..."
+  EchoFolderError = 13,  // " ! error creating target folder..."
+  Done = 14,  // " * done"
+  MpDone = 15,  // " point file with the coordinates of the polylines created successfully"
+  MpNothing = 16,  // " * polylines with depths in the source file is not found"
+  LogFileError = 17,  // " ! log-file error "
+  FilesCreated = 18,  // " files successfully created, selected points "
+  SkipScan = 19,  // " skip scan # "
+  TxtHeader = 20,  // "Longitude;Latitude;Depth,m;Offset,m;Satellite,pc;HDOP,m"
+  SatellitesMissing = 21,  // "sattelites missing"
+  ZeroDepth = 22,  // "zero depth"
+  DistanceBetweenDots = 23,  // "distance beetween dots "
+  AmountOfSatellites = 24,  // "ammout of sattelites "
+  RunOzi = 25,  // " ! run OziExplorer and load appropriate target map"
+  CopyOziApi = 26,  // " ! copy oziapi.dll in the program folder or system directory"
+  LoadRelevantMap = 27,  // "Load relevant map in OziExplorer"
+  PointNotOnMap = 28,  // "Point is not on the map"
+  SpecifyPolish = 29,  // " * specify the source file in 'polish' format to continue"
+  FileInUse = 30,  // " ! file in use by another application, can't read attributes"
+  LogCorrupted = 31,  // " ! log-file is corrupted, there are missing or incomplete lines"
+  WordDot = 32,  // "dot"
+  WordLine = 33,  // "line"
+  WordLines = 34,  // " lines"
+  WordInLine = 35,  // " in line "
+  WordFrom = 36,  // " from "
+  WordTo = 37,  // "to"
+  WordOffset = 38,  // "offset "
+  WordScan = 39,  // " scan "
+  WordDucer = 40,  // "Ducer"
+  Fish = 41,  // " fish?"
+  SpeedUnit = 42,  // " km/h "
+  Count
+};
+
+class MessageTable {
+public:
+  // Empty until a language is applied.
+  MessageTable() = default;
+  explicit MessageTable(int32_t langId) { apply(langId); }
+
+  // Fills the set from the language's column; any other id changes nothing.
+  // Returns false for an unknown id.
+  bool apply(int32_t langId);
+  int32_t langId() const { return langId_; }
+  const std::string& operator[](Msg m) const { return texts_[static_cast<int>(m)]; }
+  // Width allowance of the transducer word in the offset diagram.
+  int ducerWidth() const { return ducerWidth_; }
+
+  // "RUS"/"ENG"/"DEU" to 1049/1033/1031; 0 for anything else.
+  static int32_t langIdFromCode(std::string_view code);
+  static std::string_view codeFromLangId(int32_t langId);
+
+private:
+  std::array<std::string, static_cast<int>(Msg::Count)> texts_{};
+  int32_t langId_ = 0;
+  int ducerWidth_ = -95;
+};
+
+}  // namespace sondrex

@@ -1,0 +1,131 @@
+#include "core/start.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "geo/failure.h"
+
+namespace sondrex {
+
+namespace {
+
+bool IsSeparator(char c) {
+#ifdef _WIN32
+  return c == '\\' || c == '/';
+#else
+  return c == '/';
+#endif
+}
+
+constexpr char kSeparator = std::filesystem::path::preferred_separator;
+
+std::string LowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+}  // namespace
+
+JobKind JobKindForSource(std::string_view source) {
+  const size_t dot = source.rfind('.');
+  const std::string ext = LowerAscii(dot == std::string_view::npos ? source : source.substr(dot + 1));
+  if (ext == "sl2") return JobKind::Sl2;
+  if (ext == "sl3") return JobKind::Sl3;
+  if (ext == "log") return JobKind::Log;
+  if (ext == "mp") return JobKind::Mp;
+  return JobKind::Csv;
+}
+
+std::string AutoTargetName(std::string_view source) {
+  size_t cut = source.size();
+  while (cut > 0 && !IsSeparator(source[cut - 1])) --cut;
+  std::string_view name = source.substr(cut);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos) name = name.substr(0, dot);
+  return std::string(name);
+}
+
+StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs, NumberReader read) {
+  Host& host = ctx.host;
+  StartOutcome outcome = StartOutcome::NoJob;
+  host.setStatus("");
+  ctx.flags.PauseRequest = false;
+  try {
+    const std::string source = host.control("Source");
+    if (source.empty()) {
+      host.beep();
+      host.setStatus(ctx.text(Msg::SelectSource));
+      look.setStartEnabled(true);
+      host.setBusyPointer(false);
+      return StartOutcome::NoSource;
+    }
+
+    std::string target = host.control("TargetPath");
+    if (!target.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(target, ec);
+      if (ec || !std::filesystem::is_directory(target, ec)) {
+        host.beep();
+        host.setStatus(ctx.text(Msg::TargetAccessDenied));
+        return StartOutcome::TargetFailed;
+      }
+      if (!IsSeparator(target.back())) {
+        target += kSeparator;
+        host.setControl("TargetPath", target);
+      }
+    }
+
+    if (host.control("DepthMP").empty()) host.setControl("DepthMP", "0x1000");
+    ctx.settings = ConvertJobSettings(host, read);
+
+    look.setStartEnabled(false);
+    host.setBusyPointer(true);
+    host.setStatus(ctx.text(Msg::BeginProcessing));
+    look.repaint();
+    if (ctx.flags.DelayMs > 0) host.sleepMs(ctx.flags.DelayMs);
+
+    if (!IsSeparator(source.back())) {
+      if (host.control("TargetName").empty()) {
+        ctx.flags.AutoTargetName = true;
+        host.setControl("TargetName", AutoTargetName(source));
+      }
+      look.setRunButtons(true);
+      ctx.flags.StopRequest = false;
+      ctx.flags.UserWptText.clear();
+      look.clearJobViews();
+
+      std::string failure;
+      switch (JobKindForSource(source)) {
+        case JobKind::Sl2: jobs.sl(ctx, 2); break;
+        case JobKind::Sl3: jobs.sl(ctx, 3); break;
+        case JobKind::Log: failure = jobs.log(ctx); break;
+        case JobKind::Mp: jobs.mp(ctx); break;
+        case JobKind::Csv: failure = jobs.csv(ctx); break;
+      }
+      if (!failure.empty()) host.setStatus(failure);
+      outcome = StartOutcome::Ran;
+
+      look.setRunButtons(false);
+      if (ctx.flags.AutoTargetName) host.setControl("TargetName", "");
+      ctx.flags.AutoTargetName = false;
+    }
+  } catch (const Failure& f) {
+    host.setStatus(" ! error GO: " + std::to_string(f.code()) + ". " + f.what());
+    outcome = StartOutcome::Failed;
+  } catch (const std::exception& e) {
+    host.setStatus(std::string(" ! error GO: 5. ") + e.what());
+    outcome = StartOutcome::Failed;
+  }
+  if (outcome == StartOutcome::Failed) {
+    look.setRunButtons(false);
+    if (ctx.flags.AutoTargetName) host.setControl("TargetName", "");
+    ctx.flags.AutoTargetName = false;
+  }
+  look.setStartEnabled(true);
+  host.setBusyPointer(false);
+  return outcome;
+}
+
+}  // namespace sondrex

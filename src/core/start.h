@@ -1,0 +1,44 @@
+#pragma once
+// The start button: checks the fields, creates the target folder, converts
+// the settings and runs the job that the source's extension selects.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/job_context.h"
+#include "core/settings.h"
+
+namespace sondrex {
+
+enum class JobKind { Sl2, Sl3, Log, Mp, Csv };
+
+// Extensions are compared without regard to letter case.
+JobKind JobKindForSource(std::string_view source);
+
+struct JobTable {
+  std::function<void(JobContext&, int fileType)> sl;
+  std::function<std::string(JobContext&)> log;
+  std::function<void(JobContext&)> mp;
+  std::function<std::string(JobContext&)> csv;
+};
+
+// The host's busy/idle look of the window around a job.
+class StartHost {
+public:
+  virtual ~StartHost() = default;
+  virtual void setStartEnabled(bool enabled) = 0;   // btnGO
+  virtual void setRunButtons(bool enabled) = 0;     // RunSet (caption "II") and RunEnd
+  virtual void clearJobViews() {}                   // SPD, SMPL, ECHO, METR
+  virtual void repaint() {}
+};
+
+// What the click did, for the shells.
+enum class StartOutcome { NoSource, TargetFailed, NoJob, Ran, Failed };
+
+StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs, NumberReader read);
+
+// Target name from a source path: after the last separator, without the last
+// "." and what follows (the whole name when there is no ".").
+std::string AutoTargetName(std::string_view source);
+
+}  // namespace sondrex

@@ -1,0 +1,36 @@
+#pragma once
+// Text encodings of the output files and whole-file writing.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sondrex {
+
+class Host;
+
+// Internal texts are UTF-8. Point files and reports stay UTF-8; the map
+// formats use the Windows code page of their language.
+enum class TextEncoding { Utf8, Cp1251, Cp1252 };
+
+// Characters the code page lacks become "?".
+std::string EncodeText(std::string_view utf8, TextEncoding encoding);
+std::string DecodeText(std::string_view bytes, TextEncoding encoding);
+// PLT and WPT: 1251 for Russian, 1252 for English and German.
+TextEncoding MapCodePage(int32_t langId);
+
+// Writes text and a CR LF, replacing the file. Returns 1 when written, else 0
+// with "ошибка WriteF: " code ". " description on the status line.
+int WriteF(Host& host, const std::string& path, std::string_view text,
+           TextEncoding encoding = TextEncoding::Utf8);
+
+// Reads a whole file; false when it cannot be opened.
+bool ReadWholeFile(const std::string& path, std::string& bytes);
+
+// The failure code and description of the last errno, in the original's numbering.
+struct IoFailure {
+  int code;
+  std::string description;
+};
+IoFailure IoFailureFromErrno(int err);
+
+}  // namespace sondrex

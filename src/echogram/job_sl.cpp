@@ -1,0 +1,549 @@
+#include "echogram/job_sl.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "core/text_file.h"
+#include "echogram/sl_frame.h"
+#include "formats/bytes.h"
+#include "formats/sl_layout.h"
+#include "geo/datetime.h"
+#include "geo/failure.h"
+#include "geo/geodesic.h"
+#include "geo/numeric.h"
+#include "geo/utm.h"
+
+namespace sondrex {
+
+namespace {
+
+constexpr size_t kPointFlushChars = 32768;
+constexpr float kMaxDepthFt = 1500;
+constexpr int32_t kQuestionIndexGap = 5000;
+constexpr int kPauseWaitMs = 1000;
+constexpr int kResyncStatusSteps = 100;
+constexpr int kResyncFrom = 34;     // the search starts this far into a bad frame
+constexpr int kSignatureAt = 32;    // offset of the signature in an SL2 frame
+constexpr float k3dLowerLimitFt = 210;
+
+void AppendInt(std::string& s, int64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  s.append(buf, r.ptr);
+}
+
+// Whole number of a crop field: empty counts as 0, fractions round to even.
+int32_t CropField(const std::string& text) {
+  double v = 0;
+  if (!ParseDecimal(Nz(text), v, '.')) throw Failure(kFailTypeMismatch, "Type mismatch");
+  const double r = std::nearbyint(v);
+  if (r < INT32_MIN || r > INT32_MAX) throw Failure(kFailOverflow, "Overflow");
+  return static_cast<int32_t>(r);
+}
+
+// The recording in memory: a window of the file, moved forward as the
+// frames are read. Offsets into the file are 64-bit.
+class SlWindow {
+public:
+  SlWindow(const std::string& path, int64_t windowBytes) : windowBytes_(windowBytes) {
+    in_.open(path, std::ios::binary);
+    if (!in_) {
+      const IoFailure e = IoFailureFromErrno(errno == 0 ? ENOENT : errno);
+      throw Failure(e.code == kFailPathNotFound ? kFailFileNotFound : e.code,
+                    e.code == kFailPathNotFound ? "File not found" : e.description);
+    }
+    in_.seekg(0, std::ios::end);
+    length_ = static_cast<int64_t>(in_.tellg());
+    if (length_ < 0) throw Failure(kFailPathFileAccess, "Path/File access error");
+    // As the original: L + 1 bytes for short files, the window plus one otherwise.
+    buffer_.resize(static_cast<size_t>(std::min(length_, windowBytes_) + 1));
+  }
+
+  int64_t length() const { return length_; }
+  int64_t base() const { return base_; }
+  int64_t filled() const { return filled_; }
+  const uint8_t* at(int64_t pos) const { return buffer_.data() + pos; }
+  bool atFileEnd() const { return base_ + filled_ >= length_; }
+
+  void fill(int64_t fileOffset) {
+    base_ = fileOffset;
+    const int64_t want = std::min<int64_t>(windowBytes_, length_ - fileOffset);
+    in_.clear();
+    in_.seekg(fileOffset);
+    in_.read(reinterpret_cast<char*>(buffer_.data()), static_cast<std::streamsize>(want));
+    filled_ = static_cast<int64_t>(in_.gcount());
+    if (filled_ != want) throw Failure(kFailPathFileAccess, "Path/File access error");
+  }
+
+  // Makes `need` bytes from window offset `pos` available, moving the window
+  // to start at `pos` when they cross its end. Returns the new offset of the
+  // same byte, or -1 when the file ends first.
+  int64_t ensure(int64_t pos, int64_t need) {
+    if (pos + need <= filled_) return pos;
+    if (base_ + pos + need > length_) return -1;
+    fill(base_ + pos);
+    return 0;
+  }
+
+  void close() { in_.close(); }
+
+private:
+  std::ifstream in_;
+  int64_t windowBytes_;
+  int64_t length_ = 0;
+  int64_t base_ = 0;
+  int64_t filled_ = 0;
+  std::vector<uint8_t> buffer_;
+};
+
+class EchogramJob {
+public:
+  EchogramJob(JobContext& ctx, const SlReaderOptions& options)
+      : ctx_(ctx), host_(ctx.host), options_(options) {}
+
+  void run() {
+    try {
+      if (!start()) return;
+      frameLoop();
+    } catch (const Failure& f) {
+      failure_ = " ! error JobSl: " + std::to_string(f.code()) + ". " + f.what();
+    } catch (const std::bad_alloc&) {
+      failure_ = " ! error JobSl: 7. Out of memory";
+    } catch (const std::exception& e) {
+      failure_ = std::string(" ! error JobSl: 5. ") + e.what();
+    }
+    endSequence();
+  }
+
+private:
+  enum class Next { Advance, Resync, End, Frame };
+
+  // Start of the job up to the first frame. False when it ends before any
+  // file is opened.
+  bool start() {
+    host_.setSettingsLocked(true);
+    locked_ = true;
+    channel_ = ctx_.flags.Channel;
+    fixedSignature_ = channel_ == kChannelPrimary ? SlSignature(0, 1920) : SlSignature(2, 1920);
+
+    const int32_t skip = CropField(host_.control("ScanSkip"));
+    const int32_t cut = CropField(host_.control("ScanCut"));
+    cropStart_ = skip > 0 ? skip : 0;
+    cropEnd_ = cut > 0 ? cut : 0;
+    if (cropStart_ != 0 && cropEnd_ != 0 && cropStart_ >= cropEnd_) {
+      host_.beep();
+      host_.setStatus(ctx_.text(Msg::IntervalIncorrect));
+      unlock();
+      return false;
+    }
+
+    viewHeight_ = 0;
+    window_ = std::make_unique<SlWindow>(host_.control("Source"), options_.windowBytes);
+    openPointFile();
+    window_->fill(0);
+
+    if (window_->length() < kSlFileHeaderBytes)
+      throw Failure(kFailInputPastEnd, "Input past end of file");
+    const uint16_t format = le::U16(window_->at(0));
+    if (format > 255) throw Failure(kFailOverflow, "Overflow");
+    format_ = format;
+    layout_ = SlLayoutForFormat(format_);
+    pos_ = kSlFileHeaderBytes;
+    return true;
+  }
+
+  void openPointFile() {
+    pointPath_ = host_.control("TargetPath") + host_.control("TargetName") + ".csv";
+    std::error_code ec;
+    std::filesystem::remove(pointPath_, ec);
+    pointFile_ = std::fopen(pointPath_.c_str(), "wb");
+    if (!pointFile_) {
+      const IoFailure e = IoFailureFromErrno(errno);
+      throw Failure(e.code, e.description);
+    }
+  }
+
+  void frameLoop() {
+    bool testEnd = true;
+    while (!testEnd || window_->base() + pos_ < window_->length()) {
+      testEnd = true;
+      Next next = readFrame();
+      if (next == Next::Resync) next = resync(pos_ + kResyncFrom);
+      if (next == Next::End) return;
+      if (next == Next::Frame) {
+        testEnd = false;  // a frame found by the search is read at once
+        continue;
+      }
+      // Advance
+      pos_ += frameSize_;
+      if (window_->base() + pos_ > window_->length()) return;
+      host_.processEvents();
+      flushPoints(false);
+    }
+  }
+
+  bool stopAt(Msg message) {
+    if (!PollStop(ctx_, kPauseWaitMs)) return false;
+    host_.setStatus(ctx_.text(message));
+    return true;
+  }
+
+  int percentAt(int64_t fileOffset) const {
+    return static_cast<int>(static_cast<double>(fileOffset) / window_->length() * 100);
+  }
+
+  Next readFrame() {
+    if (stopAt(Msg::AbortedByUser)) return Next::End;
+
+    const int64_t headerAt = window_->ensure(pos_, layout_.headerBytes);
+    if (headerAt < 0) return Next::End;  // stray bytes after the last frame
+    pos_ = headerAt;
+    const uint8_t* f = window_->at(pos_);
+    const uint8_t channel = static_cast<uint8_t>(le::U16(f + layout_.channel) & 0xFF);
+    int32_t packet = le::I16(f + layout_.packetSize);
+    const int32_t index = le::I32(f + layout_.frameIndex);
+    frameSize_ = le::I16(f + layout_.frameSize);
+    const int32_t recordingTime = le::I32(f + layout_.recordingTime);
+
+    if (!startDateSet_) {
+      startSeconds_ = recordingTime <= 0 ? LocalNowSeconds() : recordingTime;
+      startDateSet_ = true;
+    }
+    if (channel_ == kChannel3d || (index == 0 && packet == 0)) packet = frameSize_ - layout_.headerBytes;
+    // A frame that does not move the reader forward cannot be walked over.
+    if (packet == 0 || frameSize_ <= 0) return damaged();
+
+    if (channel != channel_) return otherChannel(index);
+    if (packet < 0) return damaged();
+
+    if (viewHeight_ == 0) {
+      viewHeight_ = static_cast<int16_t>(channel_ == kChannel3d ? 256 : packet);
+      setupView();
+    }
+    if (channel < 7) {
+      if (packet != viewHeight_) return damaged();
+    } else if (packet == viewHeight_) {
+      return Next::Advance;
+    }
+
+    if (cropStart_ != 0) {
+      if (index < cropStart_) {
+        status_ = ctx_.text(Msg::SkipScan);
+        AppendInt(status_, index);
+        host_.setStatus(status_);
+        host_.processEvents();
+        return Next::Advance;
+      }
+      scanCount_ = cropStart_;
+      cropStart_ = 0;
+    }
+    if (cropEnd_ != 0 && index > cropEnd_) return Next::End;
+
+    // A recording cut inside its last frame ends here; what was read stands.
+    const int64_t frameAt = window_->ensure(pos_, layout_.headerBytes + static_cast<int64_t>(packet));
+    if (frameAt < 0) return Next::End;
+    pos_ = frameAt;
+    decode(packet, index);
+
+    if (!(frame_.depthFt >= 0 && frame_.depthFt <= kMaxDepthFt)) return Next::Resync;
+    frame_.depthM = static_cast<float>(RoundTo(static_cast<double>(frame_.depthFt) * kFeetToMetres, 2));
+    frame_.rangeM = static_cast<float>(RoundTo(static_cast<double>(frame_.lowerLimitFt) * kFeetToMetres, 2));
+    if (frame_.rangeM == 0) return Next::Resync;
+
+    acceptScan();
+    return Next::Advance;
+  }
+
+  void decode(int32_t packet, int32_t index) {
+    const uint8_t* f = window_->at(pos_);
+    const SlLayout& l = layout_;
+    SlFrame& s = frame_;
+    s.channel = channel_;
+    s.frameIndex = index;
+    s.frameSize = static_cast<int16_t>(frameSize_);
+    s.packetSize = static_cast<int16_t>(packet);
+    s.upperLimitFt = le::F32(f + l.upperLimit);
+    s.lowerLimitFt = channel_ == kChannel3d ? k3dLowerLimitFt : le::F32(f + l.lowerLimit);
+    s.frequency = f[l.frequency];
+    s.depthFt = le::F32(f + l.waterDepth);
+    s.speed = le::F32(f + l.speed);
+    s.temperature = le::F32(f + l.temperature);
+    s.gridEasting = le::I32(f + l.gridEasting);
+    s.gridNorthing = le::I32(f + l.gridNorthing);
+    s.courseRad = le::F32(f + l.course);
+    s.altitudeFt = le::F32(f + l.altitude);
+    s.headingRad = le::F32(f + l.heading);
+    s.elapsedMs = le::I32(f + l.elapsedMs);
+    s.fileOffset = window_->base() + pos_;
+    s.samples.assign(f + l.headerBytes, f + l.headerBytes + packet);
+    if (channel_ == kChannel3d && window_->filled() - pos_ >= kSl3dThird + 2) {
+      s.leftLength = le::I16(f + kSl3dLeftLength);
+      s.rightLength = le::I16(f + kSl3dRightLength);
+      s.third3d = le::I16(f + kSl3dThird);
+    } else {
+      s.leftLength = s.rightLength = s.third3d = 0;
+    }
+  }
+
+  Next otherChannel(int32_t index) {
+    if (viewHeight_ == 0 && static_cast<int64_t>(index) - cropStart_ > kQuestionIndexGap) {
+      host_.beep();
+      host_.setStatus("");
+      std::string question = "No scans of the selected channel up to scan ";
+      AppendInt(question, index);
+      question += ". Go on?";
+      if (!host_.askYesNo(question, "sondrex")) {
+        host_.setStatus(ctx_.text(Msg::AbortedByUser));
+        return Next::End;
+      }
+    }
+    status_.assign(" ");
+    AppendInt(status_, percentAt(window_->base() + pos_));
+    status_ += "% ";
+    status_ += ctx_.text(Msg::WordScan);
+    AppendInt(status_, scanCount_);
+    host_.setStatus(status_);
+    reportProgress();
+    return Next::Advance;
+  }
+
+  Next damaged() {
+    const int64_t f = window_->base() + pos_;
+    host_.setStatus(logFileError(f));
+    report_ += host_.status();
+    report_ += "\r\n";
+    host_.processEvents();
+    if (format_ == 3) ctx_.flags.StopRequest = true;
+    return Next::Resync;
+  }
+
+  std::string logFileError(int64_t fileOffset) const {
+    std::string s = ctx_.text(Msg::LogFileError);
+    AppendInt(s, percentAt(fileOffset));
+    s += "% ";
+    s += ctx_.text(Msg::WordOffset);
+    AppendInt(s, fileOffset);
+    s += "...";
+    return s;
+  }
+
+  // Looks for the next frame start at every byte from window offset c on.
+  Next resync(int64_t c) {
+    const uint32_t signature = viewHeight_ != 0 && channel_ != kChannel3d
+                                   ? SlSignature(channel_, static_cast<uint16_t>(viewHeight_))
+                                   : fixedSignature_;
+    for (;;) {
+      if (c + 4 > window_->filled()) {
+        if (window_->base() + c + 4 > window_->length()) return Next::End;
+        window_->fill(window_->base() + c - kSignatureAt);
+        c = kSignatureAt;
+      }
+      if (le::U32(window_->at(c)) == signature) {
+        pos_ = c - kSignatureAt;
+        return Next::Frame;
+      }
+      ++c;
+      pos_ = c;
+      ++searchSteps_;
+      if (searchSteps_ % kResyncStatusSteps == 0) {
+        host_.setStatus(logFileError(window_->base() + c));
+        host_.processEvents();
+      }
+      if (stopAt(Msg::ProcessStopped)) return Next::End;
+    }
+  }
+
+  // The per-scan sequence for an accepted frame of the selected channel.
+  void acceptScan() {
+    timeText_ = IsoDateTimeText(startSeconds_ + static_cast<int64_t>(std::floor(frame_.elapsedMs / 1000.0)));
+    showSpeed();
+    pointSteps();
+    writeCropFrame();
+    ++scanCount_;
+    if (channel_ == kChannel3d) {
+      drawAndEmit3d();
+    } else {
+      drawAndReviewScan();
+      scanStatus();
+    }
+  }
+
+  void scanStatus() {
+    status_.assign(" ");
+    AppendInt(status_, percentAt(frame_.fileOffset));
+    status_ += "% ";
+    status_ += ctx_.text(Msg::WordScan);
+    AppendInt(status_, scanCount_);
+    status_ += " ^";
+    status_ += MsToHms(frame_.elapsedMs);
+    host_.setStatus(status_);
+    reportProgress();
+  }
+
+  void reportProgress() {
+    const int percent = percentAt(window_->base() + pos_);
+    if (percent != lastPercent_) {
+      lastPercent_ = percent;
+      host_.progress(percent / 100.0);
+    }
+  }
+
+  void pointSteps() {
+    const SlFrame& s = frame_;
+    const double dE = s.gridEasting - static_cast<double>(prevEasting_);
+    const double dN = s.gridNorthing - static_cast<double>(prevNorthing_);
+    const float d = static_cast<float>(std::sqrt(dE * dE + dN * dN));
+    if (ctx_.settings.DistDiff != 0 && d <= ctx_.settings.DistDiff) return;
+
+    updateDirections();
+    if (s.depthM == 0) {
+      valid_ = false;
+      return;
+    }
+    valid_ = true;
+    prevEasting_ = static_cast<float>(s.gridEasting);
+    prevNorthing_ = static_cast<float>(s.gridNorthing);
+    direction_ = host_.checked("UseHead") ? s.headingRad : s.courseRad;
+
+    const double lat = MercY2Lat(s.gridNorthing, 9);
+    const double lon = MercX2Lon(s.gridEasting, 9);
+    if (ctx_.settings.OffsetDistance > 0) {
+      const GeoDirectResult moved =
+          GeoDirect(lat, lon, direction_ + ctx_.settings.OffsetAzimuth, ctx_.settings.OffsetDistance, 9);
+      latText_ = moved.latText;
+      lonText_ = moved.lonText;
+    } else {
+      latText_ = DecText(lat);
+      lonText_ = DecText(lon);
+    }
+    latDeg_ = LeadingNumber(latText_);
+    lonDeg_ = LeadingNumber(lonText_);
+
+    const std::string* field1 = &latText_;
+    const std::string* field2 = &lonText_;
+    if (host_.checked("UseUTM")) {
+      Geo2Utm(latDeg_, lonDeg_, northingText_, eastingText_);
+      field1 = &eastingText_;
+      field2 = &northingText_;
+    }
+    depthText_ = DecTextLead0(DecText32(s.depthM));
+    if (channel_ != kChannel3d) {
+      points_ += *field1;
+      points_ += ',';
+      points_ += *field2;
+      points_ += ',';
+      points_ += depthText_;
+      points_ += ',';
+      points_ += timeText_;
+      points_ += "\r\n";
+    }
+    if (host_.checked("ViewOzi")) plotTrackPoint();
+    host_.processEvents();
+    serveWaypointRequest();
+  }
+
+  void flushPoints(bool final) {
+    if (!pointFile_) return;
+    if (!final && points_.size() <= kPointFlushChars) return;
+    if (final) points_ += "\r\n";
+    if (std::fwrite(points_.data(), 1, points_.size(), pointFile_) != points_.size()) {
+      const IoFailure e = IoFailureFromErrno(errno);
+      points_.clear();
+      throw Failure(e.code, e.description);
+    }
+    points_.clear();
+  }
+
+  void unlock() {
+    if (locked_) host_.setSettingsLocked(false);
+    locked_ = false;
+  }
+
+  void endSequence() {
+    if (window_) window_->close();
+    finishCrop();
+    createUserWaypoints();
+    unlock();
+
+    const std::string att = host_.status();
+    if (att.rfind(" *", 0) != 0)
+      host_.setStatus(" 100" + (att.size() > 3 ? att.substr(3) : std::string()) + ctx_.text(Msg::Done));
+
+    if (pointFile_) {
+      try {
+        flushPoints(true);
+      } catch (const Failure& f) {
+        if (failure_.empty()) failure_ = " ! error JobSl: " + std::to_string(f.code()) + ". " + f.what();
+      }
+      if (std::fclose(pointFile_) != 0 && failure_.empty()) {
+        const IoFailure e = IoFailureFromErrno(errno);
+        failure_ = " ! error JobSl: " + std::to_string(e.code) + ". " + e.description;
+      }
+      pointFile_ = nullptr;
+    }
+    if (!report_.empty())
+      WriteF(host_, host_.control("TargetPath") + host_.control("TargetName") + "_bad.txt", report_);
+    if (!failure_.empty()) host_.setStatus(failure_);
+  }
+
+  // Steps whose pictures, crop file, 3D points and waypoints come with the
+  // display, cropping, 3D and waypoint work; their places in the sequence stand.
+  void setupView() {}
+  void showSpeed() {}
+  void updateDirections() {}
+  void writeCropFrame() {}
+  void drawAndReviewScan() {}
+  void drawAndEmit3d() {}
+  void plotTrackPoint() {}
+  void serveWaypointRequest() {}
+  void finishCrop() {}
+  void createUserWaypoints() {}
+
+  JobContext& ctx_;
+  Host& host_;
+  SlReaderOptions options_;
+
+  std::unique_ptr<SlWindow> window_;
+  int format_ = 2;
+  SlLayout layout_ = kSl2Layout;
+  int64_t pos_ = 0;
+  int32_t frameSize_ = 0;
+  uint8_t channel_ = 2;
+  uint32_t fixedSignature_ = 0;
+  bool startDateSet_ = false;
+  int64_t startSeconds_ = 0;
+  int16_t viewHeight_ = 0;
+  int32_t cropStart_ = 0, cropEnd_ = 0;
+  int32_t scanCount_ = 0;
+  int64_t searchSteps_ = 0;
+  int lastPercent_ = -1;
+  bool locked_ = false;
+
+  SlFrame frame_;
+  std::string status_;
+  std::string report_;
+  std::string failure_;
+
+  // Point output
+  std::string pointPath_;
+  std::FILE* pointFile_ = nullptr;
+  std::string points_;
+  float prevEasting_ = 0, prevNorthing_ = 0;
+  bool valid_ = false;
+  double direction_ = 0;
+  double latDeg_ = 0, lonDeg_ = 0;
+  std::string latText_, lonText_, eastingText_, northingText_, depthText_, timeText_;
+};
+
+}  // namespace
+
+void JobSl(JobContext& ctx, int /*fileType*/, const SlReaderOptions& options) {
+  EchogramJob(ctx, options).run();
+}
+
+}  // namespace sondrex

@@ -1,0 +1,204 @@
+#include "geo/numeric.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "geo/failure.h"
+
+namespace sondrex {
+
+namespace {
+
+// Exact powers of ten; pow() may be off by an ulp on some libms.
+constexpr std::array<double, 23> kPow10 = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+double Pow10(int n) {
+  if (n >= 0 && n < static_cast<int>(kPow10.size())) return kPow10[n];
+  return std::pow(10.0, n);
+}
+
+std::string FormatGeneral(double x, int digits) {
+  if (x == 0) return "0";
+  if (!std::isfinite(x)) {
+    // A numeric failure upstream; keep the text recognisable.
+    return std::isnan(x) ? "NaN" : (x > 0 ? "Infinity" : "-Infinity");
+  }
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, digits);
+  std::string s(buf, res.ptr);
+  for (char& c : s)
+    if (c == 'e') c = 'E';
+  if (s.size() >= 2 && s[0] == '0' && s[1] == '.') s.erase(0, 1);
+  else if (s.size() >= 3 && s[0] == '-' && s[1] == '0' && s[2] == '.') s.erase(1, 1);
+  return s;
+}
+
+}  // namespace
+
+double RoundTo(double x, int n) {
+  const double p = Pow10(n);
+  const double y = p * x + 0.5;
+  return std::floor(y) / p;
+}
+
+std::string DecText(double x) { return FormatGeneral(x, 15); }
+
+std::string DecText32(float x) { return FormatGeneral(static_cast<double>(x), 7); }
+
+std::string DecTextLead0(std::string text) {
+  if (!text.empty() && text[0] == '.') text.insert(0, "0");
+  else if (text.size() >= 2 && text[0] == '-' && text[1] == '.') text.insert(1, "0");
+  return text;
+}
+
+std::string Ft2Mt(float feet, float correctionM, int n, bool useDcm) {
+  if (feet == 0) return "0";
+  const double d = static_cast<double>(feet) * kFeetToMetres + static_cast<double>(correctionM);
+  return DecText(RoundTo(d, useDcm ? 1 : n));
+}
+
+double MercY2Lat(double northingM, int n) {
+  const double phi = (2 * std::atan(std::exp(northingM / kGridRadiusM)) - kHalfPi) * kDegPerRad;
+  if (!std::isfinite(phi)) throw Failure(kFailOverflow, "Overflow");
+  return RoundTo(phi, n);
+}
+
+double MercX2Lon(double eastingM, int n) {
+  return RoundTo(eastingM / kGridRadiusM * kDegPerRad, n);
+}
+
+std::string MercY2LatText(double northingM, int n) { return DecText(MercY2Lat(northingM, n)); }
+
+std::string MercX2LonText(double eastingM, int n) { return DecText(MercX2Lon(eastingM, n)); }
+
+std::string MsToHms(int32_t ms) {
+  int64_t s = static_cast<int64_t>(std::floor(ms / 1000.0));
+  const bool negative = s < 0;
+  if (negative) s = -s;
+  const int64_t h = s / 3600;
+  s -= 3600 * h;
+  const int64_t m = s / 60;
+  s -= 60 * m;
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "%s%02lld:%02lld:%02lld", negative ? "-" : "",
+                static_cast<long long>(h), static_cast<long long>(m), static_cast<long long>(s));
+  return buf;
+}
+
+std::string Nz(std::string_view value) {
+  if (value.empty()) return "0";
+  return std::string(value);
+}
+
+double Atan2(double y, double x) {
+  if (y == 0 && x == 0) throw Failure(kFailOverflow, "Overflow");
+  if (y > 0) {
+    if (x >= y) return std::atan(y / x);
+    if (x > -y) return kHalfPi - std::atan(x / y);
+    return std::atan(y / x) + kPi;
+  }
+  if (x >= -y) return std::atan(y / x);
+  if (x > y) return -std::atan(x / y) - kHalfPi;
+  return std::atan(y / x) - kPi;
+}
+
+double Lon2MercX(double lonDeg) {
+  const double lambda = lonDeg * kPi / 180;
+  return lambda * kLogGridRadiusM;
+}
+
+double Lat2MercY(double latDeg) {
+  const double e = kLogEccentricity;
+  const double phi = latDeg * kPi / 180;
+  const double s = std::sin(phi);
+  const double q = std::pow((1 - e * s) / (1 + e * s), e / 2);
+  const double t = std::tan(kPi / 4 + phi / 2) * q;
+  if (!(t > 0) || !std::isfinite(t)) throw Failure(5, "Invalid procedure call or argument");
+  return kLogGridRadiusM * (std::log(t) / std::log(2.71828182845904));
+}
+
+float StepDist(float x, float y, int32_t prevX, int32_t prevY) {
+  const float dx = x - static_cast<float>(prevX);
+  const float dy = y - static_cast<float>(prevY);
+  const float d = std::sqrt(std::fabs(dy) * std::fabs(dy) + std::fabs(dx) * std::fabs(dx));
+  return static_cast<float>(std::nearbyint(static_cast<double>(d) * 10) / 10);
+}
+
+double Nmea2Deg(std::string_view field) {
+  const size_t n = field.size();
+  if (n < 9 || n > 11) return 0;
+  const size_t point = field.find('.');
+  if (point == std::string_view::npos || point < 2)
+    throw Failure(kFailOutOfRange, "Invalid procedure call or argument");
+  const float deg = static_cast<float>(LeadingNumber(field.substr(0, point - 2)));
+  const float minutes = static_cast<float>(LeadingNumber(field.substr(point - 2)) / 60);
+  return static_cast<double>(deg) + static_cast<double>(minutes);
+}
+
+std::string PadDec(std::string text, int n) {
+  size_t point = text.find('.');
+  if (point == std::string::npos) {
+    text += ".0";
+    point = text.size() - 2;
+  }
+  while (static_cast<int>(text.size() - point - 1) < n) text += '0';
+  return text;
+}
+
+bool ParseDecimal(std::string_view text, double& value, char point) {
+  size_t b = 0, e = text.size();
+  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+  if (b == e) return false;
+  std::string s(text.substr(b, e - b));
+  if (point != '.') {
+    for (char& c : s) {
+      if (c == '.') return false;
+      if (c == point) c = '.';
+    }
+  }
+  // from_chars takes no leading "+", and neither "inf" nor "nan" are typed numbers.
+  size_t start = 0;
+  if (s[0] == '+') start = 1;
+  for (size_t i = start; i < s.size(); ++i) {
+    const char c = s[i];
+    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' ||
+          c == 'e' || c == 'E'))
+      return false;
+  }
+  const char* first = s.data() + start;
+  const char* last = s.data() + s.size();
+  double v = 0;
+  auto res = std::from_chars(first, last, v);
+  if (res.ec != std::errc() || res.ptr != last) return false;
+  value = v;
+  return true;
+}
+
+double LeadingNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  size_t j = i;
+  if (j < text.size() && (text[j] == '-' || text[j] == '+')) ++j;
+  bool digits = false, point = false;
+  while (j < text.size()) {
+    const char c = text[j];
+    if (std::isdigit(static_cast<unsigned char>(c))) digits = true;
+    else if (c == '.' && !point) point = true;
+    else break;
+    ++j;
+  }
+  if (!digits) return 0;
+  std::string s(text.substr(i, j - i));
+  if (s[0] == '+') s.erase(0, 1);
+  double v = 0;
+  std::from_chars(s.data(), s.data() + s.size(), v);
+  return v;
+}
+
+}  // namespace sondrex

@@ -1,0 +1,68 @@
+#pragma once
+// Rounding, decimal texts, Lowrance grid and unit conversions.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sondrex {
+
+inline constexpr double kGridRadiusM = 6356752.31424518;  // sphere of the Lowrance grid
+inline constexpr double kDegPerRad = 57.2957795132;
+inline constexpr double kPi = 3.14159265358979;
+inline constexpr double kHalfPi = 1.5707963267949;
+inline constexpr double kFeetToMetres = 0.30480000376701355;  // float nearest to 0.3048
+inline constexpr float kFeetToMetresF = 0.3048f;
+inline constexpr double kSpeedToKmh = 1.609344;
+
+// Half-up rounding to n decimals; the binary value of x decides borderline cases.
+double RoundTo(double x, int n);
+
+// Decimal texts independent of the locale: 15 significant digits for a 64-bit
+// value, 7 for a 32-bit one; ".5" rather than "0.5"; exponent form "1E-05".
+std::string DecText(double x);
+std::string DecText32(float x);
+// Same with a "0" before a leading point (".85" -> "0.85", "-.5" -> "-0.5").
+std::string DecTextLead0(std::string text);
+
+// A depth in feet as a metre text with a correction in metres; 1 decimal when
+// useDcm (the "Rounding depth to decimeters" box) is ticked, else n.
+std::string Ft2Mt(float feet, float correctionM, int n, bool useDcm);
+
+// Lowrance grid metres to degrees, rounded to n decimals.
+double MercY2Lat(double northingM, int n);
+double MercX2Lon(double eastingM, int n);
+std::string MercY2LatText(double northingM, int n);
+std::string MercX2LonText(double eastingM, int n);
+
+// Milliseconds as hh:mm:ss; hours are not limited to 24. Negative values get
+// a leading "-" before the magnitude (floor to whole seconds first).
+std::string MsToHms(int32_t ms);
+
+// An empty field value counts as "0".
+std::string Nz(std::string_view value);
+
+// Four-quadrant arc tangent, radians in -pi..pi; (0, 0) is a numeric failure.
+double Atan2(double y, double x);
+
+// Forward Mercator of the sounder-log jobs (metres).
+inline constexpr double kLogGridRadiusM = 6375585.745200001;
+inline constexpr double kLogEccentricity = 0.081819190928906;
+double Lon2MercX(double lonDeg);
+double Lat2MercY(double latDeg);
+// Grid distance in metres, rounded to 0.1 m with ties to even.
+float StepDist(float x, float y, int32_t prevX, int32_t prevY);
+// NMEA ddmm.mmmm / dddmm.mmmm field to degrees without sign. The degrees are
+// the digits ahead of the two minute digits before the ".". Fields shorter
+// than 9 or longer than 11 characters give 0; a field of that length whose
+// "." is missing or too far left is a run-time failure.
+double Nmea2Deg(std::string_view field);
+// At least n digits after a decimal point; never shortens.
+std::string PadDec(std::string text, int n);
+
+// Plain decimal reading with "." as point; nullopt-like false when the whole
+// text (blanks around it aside) is not a number.
+bool ParseDecimal(std::string_view text, double& value, char point = '.');
+// VB Val: the leading number of a text, 0 when there is none.
+double LeadingNumber(std::string_view text);
+
+}  // namespace sondrex

@@ -1,0 +1,169 @@
+#include "ozi/ozi_api.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace sondrex {
+
+namespace {
+
+#ifdef _WIN32
+#define OZI_CALL __stdcall
+#else
+#define OZI_CALL
+#endif
+
+// The library's exports: texts come back through a pointer and a length.
+using VersionFn = int(OZI_CALL*)(char** text, int* length);
+using VoidFn = int(OZI_CALL*)();
+using TrackFn = int(OZI_CALL*)(int* track);
+using TrackPointFn = int(OZI_CALL*)(int track, int code, double lat, double lon, double altitude,
+                                    double date);
+using PositionFn = int(OZI_CALL*)(double lat, double lon);
+using CreateWpFn = int(OZI_CALL*)(const char* name, int symbol, double lat, double lon,
+                                  double altitude, double date, int mapDisplayFormat,
+                                  int pointerDirection, int garminDisplayFormat, int foreColour,
+                                  int backColour, int proximityDistance, const char* description,
+                                  int fontSize, int fontStyle, int symbolSize);
+
+class LoadedOzi : public OziApi {
+public:
+  explicit LoadedOzi(void* handle) : handle_(handle) {
+    apiVersion_ = Get<VersionFn>("oziGetApiVersion");
+    version_ = Get<VersionFn>("oziGetVersion");
+    findOzi_ = Get<VoidFn>("oziFindOzi");
+    closeApi_ = Get<VoidFn>("oziCloseApi");
+    showAllTracks_ = Get<VoidFn>("oziShowAllTracks");
+    showTrack_ = Get<TrackFn>("oziShowTrack");
+    createTrackPoint_ = Get<TrackPointFn>("oziCreateTrackPoint");
+    center_ = Get<PositionFn>("oziCenterMapAtPosition");
+    centerMark_ = Get<PositionFn>("oziCenterMapAtPositionWithMark");
+    onMap_ = Get<PositionFn>("oziIsPositionOnMap");
+    findMap_ = Get<PositionFn>("oziFindMapAtPosition");
+    createWp_ = Get<CreateWpFn>("oziCreateWP");
+  }
+  ~LoadedOzi() override {
+#ifdef _WIN32
+    FreeLibrary(static_cast<HMODULE>(handle_));
+#else
+    dlclose(handle_);
+#endif
+  }
+  bool complete() const {
+    return apiVersion_ && version_ && findOzi_ && closeApi_ && showAllTracks_ && showTrack_ &&
+           createTrackPoint_ && center_ && centerMark_ && onMap_ && findMap_ && createWp_;
+  }
+
+  std::string getApiVersion() override { return Text(apiVersion_); }
+  std::string getVersion() override { return Text(version_); }
+  int32_t findOzi() override { return findOzi_(); }
+  void closeApi() override { closeApi_(); }
+  void showAllTracks() override { showAllTracks_(); }
+  void showTrack(int32_t track) override {
+    int t = track;
+    showTrack_(&t);
+  }
+  void createTrackPoint(int32_t track, int32_t code, double lat, double lon, double altitudeFt,
+                        double oleDate) override {
+    createTrackPoint_(track, code, lat, lon, altitudeFt, oleDate);
+  }
+  void centerMapAtPosition(double lat, double lon) override { center_(lat, lon); }
+  void centerMapAtPositionWithMark(double lat, double lon) override { centerMark_(lat, lon); }
+  int32_t isPositionOnMap(double lat, double lon) override { return onMap_(lat, lon); }
+  void findMapAtPosition(double lat, double lon) override { findMap_(lat, lon); }
+  int32_t createWaypoint(const OziWaypoint& w) override {
+    return createWp_(w.name.c_str(), w.symbol, w.lat, w.lon, w.altitude, w.date,
+                     w.mapDisplayFormat, w.pointerDirection, w.garminDisplayFormat, w.foreColour,
+                     w.backColour, w.proximityDistance, w.description.c_str(), w.fontSize,
+                     w.fontStyle, w.symbolSize);
+  }
+
+private:
+  template <typename F>
+  F Get(const char* name) {
+#ifdef _WIN32
+    return reinterpret_cast<F>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+#else
+    return reinterpret_cast<F>(dlsym(handle_, name));
+#endif
+  }
+  static std::string Text(VersionFn fn) {
+    char* text = nullptr;
+    int length = 0;
+    fn(&text, &length);
+    if (!text || length <= 0) return "";
+    return std::string(text, static_cast<size_t>(length));
+  }
+
+  void* handle_;
+  VersionFn apiVersion_{}, version_{};
+  VoidFn findOzi_{}, closeApi_{}, showAllTracks_{};
+  TrackFn showTrack_{};
+  TrackPointFn createTrackPoint_{};
+  PositionFn center_{}, centerMark_{}, onMap_{}, findMap_{};
+  CreateWpFn createWp_{};
+};
+
+}  // namespace
+
+std::unique_ptr<OziApi> LoadOziApi() {
+#ifdef _WIN32
+  void* handle = LoadLibraryA("OziAPI.dll");
+#else
+  void* handle = dlopen("libOziAPI.so", RTLD_NOW | RTLD_LOCAL);
+#endif
+  if (!handle) return nullptr;
+  auto api = std::make_unique<LoadedOzi>(handle);
+  if (!api->complete()) return nullptr;
+  return api;
+}
+
+std::string RecordingOzi::getApiVersion() {
+  calls.push_back({"oziGetApiVersion", {}, {}});
+  return "1.0";
+}
+std::string RecordingOzi::getVersion() {
+  calls.push_back({"oziGetVersion", {}, {}});
+  return "3.95";
+}
+int32_t RecordingOzi::findOzi() {
+  calls.push_back({"oziFindOzi", {}, {}});
+  return findOziResult;
+}
+void RecordingOzi::closeApi() { calls.push_back({"oziCloseApi", {}, {}}); }
+void RecordingOzi::showAllTracks() { calls.push_back({"oziShowAllTracks", {}, {}}); }
+void RecordingOzi::showTrack(int32_t track) {
+  calls.push_back({"oziShowTrack", {static_cast<double>(track)}, {}});
+}
+void RecordingOzi::createTrackPoint(int32_t track, int32_t code, double lat, double lon,
+                                    double altitudeFt, double oleDate) {
+  calls.push_back({"oziCreateTrackPoint",
+                   {static_cast<double>(track), static_cast<double>(code), lat, lon, altitudeFt,
+                    oleDate},
+                   {}});
+}
+void RecordingOzi::centerMapAtPosition(double lat, double lon) {
+  calls.push_back({"oziCenterMapAtPosition", {lat, lon}, {}});
+}
+void RecordingOzi::centerMapAtPositionWithMark(double lat, double lon) {
+  calls.push_back({"oziCenterMapAtPositionWithMark", {lat, lon}, {}});
+}
+int32_t RecordingOzi::isPositionOnMap(double lat, double lon) {
+  calls.push_back({"oziIsPositionOnMap", {lat, lon}, {}});
+  return onMapResult;
+}
+void RecordingOzi::findMapAtPosition(double lat, double lon) {
+  calls.push_back({"oziFindMapAtPosition", {lat, lon}, {}});
+}
+int32_t RecordingOzi::createWaypoint(const OziWaypoint& wp) {
+  calls.push_back({"oziCreateWP",
+                   {static_cast<double>(wp.symbol), wp.lat, wp.lon, wp.altitude, wp.date,
+                    static_cast<double>(wp.backColour)},
+                   wp.name + "|" + wp.description});
+  return nextWaypoint++;
+}
+
+}  // namespace sondrex

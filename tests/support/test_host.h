@@ -1,0 +1,79 @@
+#pragma once
+// A host for tests: controls start at their built-in values, every status
+// text is kept, questions get a preset answer.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/host.h"
+#include "core/job_context.h"
+#include "core/messages.h"
+
+namespace sondrex::test {
+
+class TestHost : public Host {
+public:
+  TestHost();
+
+  std::string control(std::string_view name) const override;
+  void setControl(std::string_view name, const std::string& value) override;
+  std::string status() const override { return status_; }
+  void setStatus(const std::string& text) override;
+  void processEvents() override;
+  void sleepMs(int ms) override { sleptMs += ms; }
+  void beep() override { ++beeps; }
+  bool askYesNo(const std::string& text, const std::string& title) override;
+  void messageBox(const std::string& text, const std::string& title) override;
+  void setBusyPointer(bool busy) override { busy_ = busy; }
+  void setSettingsLocked(bool locked) override { lockedCalls.push_back(locked); }
+
+  std::map<std::string, std::string, std::less<>> controls;
+  std::vector<std::string> statusHistory;  // only with keepHistory
+  bool keepHistory = false;
+  int beeps = 0;
+  int sleptMs = 0;
+  long events = 0;
+  int questions = 0;
+  bool answerYes = true;
+  std::vector<std::string> messageBoxes;
+  std::vector<bool> lockedCalls;
+  // Called at every processEvents, e.g. to press pause or stop mid-job.
+  std::function<void(long eventCount)> onEvents;
+
+private:
+  std::string status_;
+  bool busy_ = false;
+};
+
+// A host, settings, flags and English messages wired into a JobContext.
+struct TestJob {
+  TestHost host;
+  JobSettings settings;
+  JobFlags flags;
+  MessageTable msg{kLangEng};
+  JobContext ctx{host, settings, flags, msg, nullptr};
+};
+
+// A fresh empty folder under the build's temporary area, removed with the object.
+class TempDir {
+public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  // path() joined with a name.
+  std::string file(const std::string& name) const;
+
+private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+// The real recordings beside the checkout; empty when the folder is absent.
+std::string SamplePath(const std::string& name);
+
+}  // namespace sondrex::test

@@ -1,0 +1,106 @@
+#include "slbuilder/sl_builder.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "formats/bytes.h"
+#include "formats/sl_layout.h"
+
+namespace sondrex::slb {
+
+int HeaderBytes(int format) { return SlLayoutForFormat(format).headerBytes; }
+
+std::vector<uint8_t> EncodeFrame(int format, const FrameSpec& f, uint32_t fileOffset) {
+  const SlLayout l = SlLayoutForFormat(format);
+  const int header = f.headerBytes.value_or(l.headerBytes);
+  const size_t total = static_cast<size_t>(header) + f.samples.size();
+  if (total > 32767) throw std::invalid_argument("frame longer than 32767 bytes");
+  // Room for the fixed fields even when a short header is asked for.
+  std::vector<uint8_t> b(std::max<size_t>(total, static_cast<size_t>(l.headerBytes)), 0);
+  uint8_t* p = b.data();
+  le::PutU32(p + l.frameOffset, fileOffset);
+  le::PutU16(p + l.frameSize, static_cast<uint16_t>(f.frameSizeField.value_or(static_cast<int16_t>(total))));
+  le::PutU16(p + l.prevFrameSize, static_cast<uint16_t>(total));
+  le::PutU16(p + l.channel, f.channel);
+  le::PutU16(p + l.packetSize,
+             static_cast<uint16_t>(f.packetSizeField.value_or(static_cast<int16_t>(f.samples.size()))));
+  le::PutI32(p + l.frameIndex, f.frameIndex);
+  le::PutF32(p + l.upperLimit, f.upperLimitFt);
+  le::PutF32(p + l.lowerLimit, f.lowerLimitFt);
+  p[l.frequency] = f.frequency;
+  le::PutI32(p + l.recordingTime, f.recordingTime);
+  le::PutF32(p + l.waterDepth, f.depthFt);
+  le::PutF32(p + l.speed, f.speed);
+  le::PutF32(p + l.temperature, f.temperature);
+  le::PutI32(p + l.gridEasting, f.gridEasting);
+  le::PutI32(p + l.gridNorthing, f.gridNorthing);
+  le::PutF32(p + l.course, f.courseRad);
+  le::PutF32(p + l.altitude, f.altitudeFt);
+  le::PutF32(p + l.heading, f.headingRad);
+  le::PutI32(p + l.elapsedMs, f.elapsedMs);
+  std::copy(f.samples.begin(), f.samples.end(), b.begin() + header);
+  b.resize(total);
+  return b;
+}
+
+namespace {
+
+std::vector<uint8_t> FileHeader(int format) {
+  std::vector<uint8_t> h(kSlFileHeaderBytes, 0);
+  le::PutU16(h.data(), static_cast<uint16_t>(format));
+  le::PutU16(h.data() + 2, 0);
+  le::PutU16(h.data() + 4, format == 2 ? 3200 : 1970);
+  return h;
+}
+
+}  // namespace
+
+RecordingBuilder::RecordingBuilder(int format) : format_(format), bytes_(FileHeader(format)) {}
+
+RecordingBuilder& RecordingBuilder::add(const FrameSpec& frame) {
+  const std::vector<uint8_t> b = EncodeFrame(format_, frame, static_cast<uint32_t>(bytes_.size()));
+  bytes_.insert(bytes_.end(), b.begin(), b.end());
+  return *this;
+}
+
+RecordingBuilder& RecordingBuilder::addRaw(const std::vector<uint8_t>& bytes) {
+  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  return *this;
+}
+
+void RecordingBuilder::writeTo(const std::string& path) const {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot write " + path);
+  const bool ok = std::fwrite(bytes_.data(), 1, bytes_.size(), f) == bytes_.size();
+  if (std::fclose(f) != 0 || !ok) throw std::runtime_error("cannot write " + path);
+}
+
+RecordingWriter::RecordingWriter(const std::string& path, int format) : format_(format) {
+  file_ = std::fopen(path.c_str(), "wb");
+  if (!file_) throw std::runtime_error("cannot write " + path);
+  addRaw(FileHeader(format));
+}
+
+RecordingWriter::~RecordingWriter() {
+  if (file_) std::fclose(file_);
+}
+
+void RecordingWriter::add(const FrameSpec& frame) {
+  addRaw(EncodeFrame(format_, frame, static_cast<uint32_t>(offset_)));
+}
+
+void RecordingWriter::addRaw(const std::vector<uint8_t>& bytes) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+    throw std::runtime_error("write failed");
+  offset_ += bytes.size();
+}
+
+void RecordingWriter::close() {
+  if (file_ && std::fclose(file_) != 0) {
+    file_ = nullptr;
+    throw std::runtime_error("close failed");
+  }
+  file_ = nullptr;
+}
+
+}  // namespace sondrex::slb

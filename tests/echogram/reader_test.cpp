@@ -1,0 +1,358 @@
+// The frame walk: channels, checks, crop interval, damaged stretches,
+// pause and stop, bad files.
+#include <gtest/gtest.h>
+
+#include "echo_fixture.h"
+#include "formats/bytes.h"
+#include "geo/datetime.h"
+
+namespace sondrex::test {
+namespace {
+
+constexpr int32_t kE = 4200000;  // 37.856166492 E
+constexpr int32_t kN = 7500000;  // 55.832941568 N
+
+TEST(EchogramReader, WritesOneLinePerScanOfTheSelectedChannel) {
+  EchoRun r;
+  slb::RecordingBuilder b(2);
+  b.add(Scan(0, kE, kN, 10, 0)).add(Scan(0, kE, kN, 10, 2)).add(Scan(0, kE, kN, 20, 5, 2800));
+  b.add(Scan(1, kE, kN - 10, 11.5f, 2)).add(Scan(1, kE, kN, 12, 0));
+  r.write(b);
+  r.run(2);
+  EXPECT_EQ(r.pointText(),
+            "55.832941568,37.856166492,3.05,2019-05-01T10:12:34\r\n"
+            "55.832890948,37.856166492,3.51,2019-05-01T10:12:35\r\n"
+            "\r\n");
+  // The last frame is a Primary one: its progress text ends the job.
+  EXPECT_EQ(r.status(), " 100%  scan 2 * done");
+  EXPECT_FALSE(r.hasReport());
+}
+
+TEST(EchogramReader, EachSelectableChannelGivesItsOwnScans) {
+  slb::RecordingBuilder b(2);
+  for (int i = 0; i < 4; ++i) {
+    b.add(Scan(i, kE + i * 10, kN, 10, 0));
+    b.add(Scan(i, kE + i * 10, kN, 20, 2));
+    b.add(Scan(i, kE + i * 10, kN, 30, 5, 2800));
+  }
+  const struct {
+    uint8_t channel;
+    const char* depth;
+  } cases[] = {{0, "3.05"}, {2, "6.1"}, {5, "9.14"}};
+  for (const auto& c : cases) {
+    EchoRun r;
+    r.write(b);
+    r.run(c.channel);
+    const auto lines = r.points();
+    ASSERT_EQ(lines.size(), 4u) << int(c.channel);
+    for (const auto& l : lines) EXPECT_NE(l.find(std::string(",") + c.depth + ","), std::string::npos) << l;
+  }
+}
+
+TEST(EchogramReader, DistanceFilterAndZeroDepth) {
+  EchoRun r;
+  r.job.host.controls["DistDiff"] = "5";
+  slb::RecordingBuilder b(2);
+  b.add(Scan(1, kE, kN, 10));          // 4.2 million metres from grid 0: a point
+  b.add(Scan(2, kE + 3, kN + 4, 10));  // exactly 5 m: no point
+  b.add(Scan(3, kE + 1, kN + 5, 0));   // 5.099 m but no depth: no point, position kept
+  b.add(Scan(4, kE + 1, kN + 5, 10));  // 5.099 m from the first point: a point
+  r.write(b);
+  r.run();
+  const auto lines = r.points();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("T10:12:35"), std::string::npos);
+  EXPECT_NE(lines[1].find("T10:12:38"), std::string::npos);
+}
+
+TEST(EchogramReader, ImplausibleDepthsAreSkippedWithoutReport) {
+  EchoRun r;
+  slb::RecordingBuilder b(2);
+  b.add(Scan(1, kE, kN, 1500)).add(Scan(2, kE, kN, 1500.01f)).add(Scan(3, kE, kN, -1)).add(Scan(4, kE, kN, 10));
+  r.write(b);
+  r.run();
+  const auto lines = r.points();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find(",457.2,"), std::string::npos);
+  EXPECT_NE(lines[1].find(",3.05,"), std::string::npos);
+  EXPECT_FALSE(r.hasReport());
+}
+
+TEST(EchogramReader, ChangedSampleCountIsReportedAndSkipped) {
+  EchoRun r;
+  slb::RecordingBuilder b(2);
+  b.add(Scan(1, kE, kN, 10)).add(Scan(2, kE, kN, 11, 2, 1000)).add(Scan(3, kE, kN, 12)).add(Scan(4, kE, kN, 13));
+  r.write(b);
+  r.run();
+  const auto lines = r.points();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[1].find(",3.66,"), std::string::npos);
+  const int64_t badOffset = 8 + 144 + 1920;
+  EXPECT_EQ(r.report(), " ! log-file error " + std::to_string(badOffset * 100 / int64_t(b.size())) +
+                            "% offset " + std::to_string(badOffset) + "...\r\n\r\n");
+}
+
+TEST(EchogramReader, ResyncFindsAFrameAtAnyByteAfterGarbage) {
+  // Odd-length garbage: a search in steps of two would miss the next frame.
+  for (size_t garbage : {size_t(1), size_t(77), size_t(1234)}) {
+    EchoRun r;
+    slb::RecordingBuilder b(2);
+    b.add(Scan(1, kE, kN, 10));
+    slb::FrameSpec broken = Scan(2, kE, kN, 10);
+    broken.packetSizeField = 0;  // a damaged frame
+    b.add(broken);
+    b.addRaw(std::vector<uint8_t>(garbage, 0xA5));
+    b.add(Scan(3, kE, kN, 12)).add(Scan(4, kE, kN, 13));
+    r.write(b);
+    r.run();
+    EXPECT_EQ(r.points().size(), 3u) << garbage;
+    EXPECT_EQ(SplitCrLf(r.report()).size(), 3u) << r.report();
+  }
+}
+
+TEST(EchogramReader, ResyncLooksForTheSampleCountOfTheChannel) {
+  // 1000-sample scans: once the count is known the search finds them too.
+  EchoRun r;
+  slb::RecordingBuilder b(2);
+  b.add(Scan(1, kE, kN, 10, 2, 1000));
+  b.addRaw(std::vector<uint8_t>(301, 0));  // reads as a frame of size 0
+  b.add(Scan(2, kE, kN, 11, 0, 1000)).add(Scan(3, kE, kN, 12, 2, 1000));
+  r.write(b);
+  r.run();
+  // The search passes over the Primary scan and finds the Downscan one,
+  // which the fixed 1920-sample signature would never match.
+  const auto lines = r.points();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[1].find(",3.66,"), std::string::npos);
+}
+
+TEST(EchogramReader, Sl3DamagedFrameStopsTheJob) {
+  EchoRun r;
+  slb::RecordingBuilder b(3);
+  b.add(Scan(1, kE, kN, 10, 2, 1400)).add(Scan(2, kE, kN, 11, 2, 1000)).add(Scan(3, kE, kN, 12, 2, 1400));
+  r.write(b, "in.sl3");
+  r.run();
+  EXPECT_EQ(r.points().size(), 1u);
+  EXPECT_EQ(r.status(), " * process stopped");
+  const std::string report = r.report();
+  EXPECT_EQ(report.find(" ! log-file error "), 0u);
+  EXPECT_EQ(report.find(" ! log-file error ", 1), std::string::npos);
+}
+
+TEST(EchogramReader, CropIntervalLimitsTheScans) {
+  EchoRun r;
+  r.job.host.controls["ScanSkip"] = "100";
+  r.job.host.controls["ScanCut"] = "200";
+  r.job.host.keepHistory = true;
+  slb::RecordingBuilder b(2);
+  for (int i : {98, 99, 100, 150, 200, 201, 202}) b.add(Scan(i, kE + i, kN, 10));
+  r.write(b);
+  r.run();
+  const auto lines = r.points();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[2].find("T10:15:54"), std::string::npos);  // scan 200
+  EXPECT_EQ(r.job.host.statusHistory.at(0), " skip scan # 98");
+  EXPECT_EQ(r.status(), " 100%  scan 103 ^00:03:20 * done");  // counting starts at 100
+}
+
+TEST(EchogramReader, CropIntervalErrors) {
+  struct Case {
+    const char* skip;
+    const char* cut;
+    const char* status;
+  } cases[] = {{"200", "100", " ! selected interval # is incorrect..."},
+               {"100", "100", " ! selected interval # is incorrect..."},
+               {"abc", "", " ! error JobSl: 13. Type mismatch"}};
+  for (const Case& c : cases) {
+    EchoRun r;
+    r.job.host.controls["ScanSkip"] = c.skip;
+    r.job.host.controls["ScanCut"] = c.cut;
+    r.write(slb::RecordingBuilder(2).add(Scan(1, kE, kN, 10)));
+    r.run();
+    EXPECT_EQ(r.status(), c.status) << c.skip;
+    EXPECT_EQ(r.job.host.lockedCalls, (std::vector<bool>{true, false}));
+  }
+}
+
+TEST(EchogramReader, FractionalScanSkipRoundsToEven) {
+  EchoRun r;
+  r.job.host.controls["ScanSkip"] = "12.5";
+  slb::RecordingBuilder b(2);
+  for (int i = 10; i < 15; ++i) b.add(Scan(i, kE + i, kN, 10));
+  r.write(b);
+  r.run();
+  EXPECT_EQ(r.points().size(), 3u);  // 12, 13, 14
+}
+
+TEST(EchogramReader, StopKeepsTheLinesSoFar) {
+  EchoRun r;
+  slb::RecordingBuilder b(2);
+  for (int i = 0; i < 50; ++i) b.add(Scan(i, kE + i, kN, 10));
+  r.write(b);
+  // Two events per scan: one after its point, one after it.
+  r.job.host.onEvents = [&](long n) {
+    if (n == 20) r.job.flags.StopRequest = true;
+  };
+  r.run();
+  EXPECT_EQ(r.status(), " * processing aborted by user");
+  EXPECT_EQ(r.points().size(), 10u);
+  EXPECT_EQ(r.pointText().substr(r.pointText().size() - 4), "\r\n\r\n");
+}
+
+TEST(EchogramReader, StopWhilePaused) {
+  EchoRun r;
+  slb::RecordingBuilder b(2);
+  for (int i = 0; i < 10; ++i) b.add(Scan(i, kE + i, kN, 10));
+  r.write(b);
+  r.job.host.onEvents = [&](long n) {
+    if (n == 4) r.job.flags.PauseRequest = true;
+    if (n == 6) r.job.flags.StopRequest = true;
+  };
+  r.run();
+  EXPECT_EQ(r.status(), " * processing aborted by user");
+  EXPECT_EQ(r.job.host.sleptMs, 2000);  // two rounds of 1000 ms while paused
+  EXPECT_EQ(r.points().size(), 2u);
+}
+
+TEST(EchogramReader, QuestionWhenTheChannelIsMissing) {
+  for (bool yes : {true, false}) {
+    EchoRun r;
+    r.job.host.answerYes = yes;
+    slb::RecordingBuilder b(2);
+    for (int i = 4999; i < 5004; ++i) b.add(Scan(i, kE, kN, 10, 0));
+    r.write(b);
+    r.run(5);
+    EXPECT_EQ(r.job.host.questions, yes ? 3 : 1);
+    EXPECT_EQ(r.status(), yes ? " 100%  scan 0 * done" : " * processing aborted by user");
+  }
+}
+
+TEST(EchogramReader, StartDateAndElapsedTime) {
+  // Elapsed times before the start and a day after it are dated, not refused.
+  EchoRun r;
+  slb::RecordingBuilder b(2);
+  slb::FrameSpec early = Scan(1, kE, kN, 10);
+  early.elapsedMs = -479;
+  slb::FrameSpec late = Scan(2, kE + 5, kN, 10);
+  late.elapsedMs = 90'000'000;
+  b.add(early).add(late);
+  r.write(b);
+  r.run();
+  const auto lines = r.points();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find(",2019-05-01T10:12:33"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find(",2019-05-02T11:12:34"), std::string::npos) << lines[1];
+  EXPECT_EQ(r.status(), " 100%  scan 2 ^25:00:00 * done");
+}
+
+TEST(EchogramReader, RecordingTimeZeroTakesTodaysDate) {
+  EchoRun r;
+  slb::FrameSpec f = Scan(1, kE, kN, 10);
+  f.recordingTime = 0;
+  f.elapsedMs = 0;
+  r.write(slb::RecordingBuilder(2).add(f));
+  r.run();
+  const std::string today = IsoDateTimeText(LocalNowSeconds()).substr(0, 10);
+  ASSERT_EQ(r.points().size(), 1u);
+  EXPECT_NE(r.points()[0].find("," + today + "T"), std::string::npos);
+}
+
+TEST(EchogramReader, SmallWindowReadsEveryFrameOnce) {
+  slb::RecordingBuilder b(2);
+  for (int i = 0; i < 300; ++i) {
+    b.add(Scan(i, kE + i * 3, kN + i, 5 + (i % 17), 0, 700));
+    b.add(Scan(i, kE + i * 3, kN + i, 5 + (i % 13), 2, 1920));
+  }
+  EchoRun whole, windowed;
+  whole.write(b);
+  windowed.write(b);
+  whole.run(2);
+  windowed.run(2, SlReaderOptions{5000});  // frames straddle every window end
+  EXPECT_EQ(whole.points().size(), 300u);
+  EXPECT_EQ(windowed.pointText(), whole.pointText());
+  EXPECT_EQ(windowed.status(), whole.status());
+}
+
+TEST(EchogramReader, PointFileIsWrittenInBlocks) {
+  EchoRun r;
+  slb::RecordingBuilder b(2);
+  for (int i = 0; i < 2000; ++i) b.add(Scan(i, kE + i, kN, 10, 2, 16));
+  r.write(b);
+  size_t sizeSeenMidway = 0;
+  r.job.host.onEvents = [&](long n) {
+    if (n == 3000) sizeSeenMidway = ReadFile(r.dir.file("out.csv")).size();
+  };
+  r.run();
+  EXPECT_EQ(r.points().size(), 2000u);
+  EXPECT_GT(sizeSeenMidway, 32768u);
+  EXPECT_LT(sizeSeenMidway, r.pointText().size());
+}
+
+// Files that are no good recordings end with a clear status and never hang.
+TEST(EchogramReader, BadFiles) {
+  std::vector<uint8_t> good = slb::RecordingBuilder(2).add(Scan(1, kE, kN, 10)).add(Scan(2, kE + 9, kN, 11)).bytes();
+  auto cut = good;
+  cut.resize(good.size() - 500);
+  auto stray = good;
+  stray.insert(stray.end(), {1, 2, 3, 4, 5});
+  std::vector<uint8_t> garbage(50000);
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+  garbage[0] = 2;
+  garbage[1] = 0;
+  auto zeroSize = slb::RecordingBuilder(2).add(Scan(1, kE, kN, 10)).bytes();
+  {
+    slb::FrameSpec z = Scan(2, kE, kN, 10);
+    z.frameSizeField = 0;
+    auto more = slb::EncodeFrame(2, z, 0);
+    zeroSize.insert(zeroSize.end(), more.begin(), more.end());
+  }
+  auto negativeSize = zeroSize;
+  le::PutU16(negativeSize.data() + 8 + 144 + 1920 + 28, 0x8001);
+  const std::string text = "lat,lon,depth\r\n55.1,37.2,3.4\r\n";
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    size_t points;
+    const char* status;
+  } cases[] = {
+      {"empty", {}, 0, " ! error JobSl: 62. Input past end of file"},
+      {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 8), 0, " 100gin processing... * done"},
+      {"cut in a frame", cut, 1, " 100  scan 1 ^00:00:01 * done"},
+      {"stray bytes", stray, 2, " 100%  scan 2 ^00:00:02 * done"},
+      {"garbage", garbage, 0, nullptr},
+      {"frame size 0", zeroSize, 1, nullptr},
+      {"frame size negative", negativeSize, 1, nullptr},
+      {"text", std::vector<uint8_t>(text.begin(), text.end()), 0, " ! error JobSl: 6. Overflow"},
+  };
+  for (const Case& c : cases) {
+    EchoRun r;
+    WriteFile(r.source(), std::string(c.bytes.begin(), c.bytes.end()));
+    r.job.host.controls["Source"] = r.source();
+    r.job.host.setStatus(" begin processing...");
+    r.run();
+    EXPECT_EQ(r.points().size(), c.points) << c.name;
+    EXPECT_TRUE(FileExists(r.dir.file("out.csv"))) << c.name;
+    if (c.status) EXPECT_EQ(r.status(), c.status) << c.name;
+    else EXPECT_NE(r.status().find(" * done"), std::string::npos) << c.name << ": " << r.status();
+  }
+}
+
+TEST(EchogramReader, MissingSourceAndUnwritableTarget) {
+  {
+    EchoRun r;
+    r.job.host.controls["Source"] = r.dir.file("absent.sl2");
+    r.run();
+    EXPECT_EQ(r.status(), " ! error JobSl: 53. File not found");
+  }
+  {
+    EchoRun r;
+    r.write(slb::RecordingBuilder(2).add(Scan(1, kE, kN, 10)));
+    r.job.host.controls["TargetPath"] = r.dir.file("no/such/folder") + "/";
+    r.run();
+    EXPECT_EQ(r.status(), " ! error JobSl: 76. Path not found");
+  }
+}
+
+}  // namespace
+}  // namespace sondrex::test

@@ -1,0 +1,131 @@
+// Point lines: transducer offset, course or heading, UTM, depth texts.
+#include <gtest/gtest.h>
+
+#include "echo_fixture.h"
+#include "geo/geodesic.h"
+#include "geo/numeric.h"
+#include "geo/utm.h"
+
+namespace sondrex::test {
+namespace {
+
+constexpr int32_t kE = 4200000;
+constexpr int32_t kN = 7500000;
+constexpr double kLat = 55.832941568;
+constexpr double kLon = 37.856166492;
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = line.find(',', start);
+    out.push_back(line.substr(start, comma - start));
+    if (comma == std::string::npos) return out;
+    start = comma + 1;
+  }
+}
+
+slb::FrameSpec Heading(float courseRad, float headingRad) {
+  slb::FrameSpec f = Scan(1, kE, kN, 10);
+  f.courseRad = courseRad;
+  f.headingRad = headingRad;
+  return f;
+}
+
+TEST(EchogramPoints, TransducerOffsetFollowsHeadingOrCourse) {
+  // 1 m to starboard; the boat heads east while its course is north.
+  struct Case {
+    const char* useHead;
+    double bearing;  // of the transducer from the antenna
+  } cases[] = {{"1", kHalfPi + kHalfPi}, {"0", kHalfPi}};
+  for (const Case& c : cases) {
+    EchoRun r;
+    r.job.host.controls["DucerX"] = "100";
+    r.job.host.controls["UseHead"] = c.useHead;
+    r.write(slb::RecordingBuilder(2).add(Heading(0.0f, static_cast<float>(kHalfPi))));
+    r.run();
+    ASSERT_EQ(r.points().size(), 1u);
+    const auto f = Fields(r.points()[0]);
+    const GeoDirectResult expected = GeoDirect(kLat, kLon, c.bearing, 1.0, 9);
+    EXPECT_EQ(f[0], expected.latText) << c.useHead;
+    EXPECT_EQ(f[1], expected.lonText) << c.useHead;
+    if (c.useHead[0] == '1') EXPECT_LT(std::stod(f[0]), kLat);  // moved south
+    else EXPECT_GT(std::stod(f[1]), kLon);                      // moved east
+  }
+}
+
+TEST(EchogramPoints, OffsetAheadAndBehind) {
+  EchoRun ahead, behind;
+  ahead.job.host.controls["DucerY"] = "250";
+  behind.job.host.controls["DucerY"] = "-250";
+  for (EchoRun* r : {&ahead, &behind}) {
+    r->job.host.controls["UseHead"] = "0";
+    r->write(slb::RecordingBuilder(2).add(Heading(0.0f, 1.0f)));
+    r->run();
+  }
+  const double north = std::stod(Fields(ahead.points().at(0))[0]);
+  const double south = std::stod(Fields(behind.points().at(0))[0]);
+  // 2.5 m is about 2.25e-5 degrees of latitude.
+  EXPECT_NEAR(north - kLat, 2.5 / 111300, 2e-7);
+  EXPECT_NEAR(kLat - south, 2.5 / 111300, 2e-7);
+}
+
+TEST(EchogramPoints, UtmLinesStartWithTheEasting) {
+  EchoRun r;
+  r.job.host.controls["UseUTM"] = "1";
+  r.write(slb::RecordingBuilder(2).add(Scan(1, kE, kN, 10)));
+  r.run();
+  ASSERT_EQ(r.points().size(), 1u);
+  const auto f = Fields(r.points()[0]);
+  std::string northing, easting;
+  Geo2Utm(kLat, kLon, northing, easting);
+  EXPECT_EQ(f[0], easting);
+  EXPECT_EQ(f[1], northing);
+  EXPECT_LT(std::stod(f[0]), 500000);  // west of the central meridian of zone 37
+  for (int i : {0, 1}) {
+    const size_t point = f[i].find('.');
+    EXPECT_TRUE(point == std::string::npos || f[i].size() - point - 1 <= 2) << f[i];
+  }
+  EXPECT_EQ(f[2], "3.05");
+}
+
+TEST(EchogramPoints, DepthTexts) {
+  const struct {
+    float feet;
+    const char* text;
+  } cases[] = {{2.78871f, "0.85"}, {10, "3.05"}, {0.1f, "0.03"}, {32.8084f, "10"}, {1000, "304.8"}};
+  for (const auto& c : cases) {
+    EchoRun r;
+    r.write(slb::RecordingBuilder(2).add(Scan(1, kE, kN, c.feet)));
+    r.run();
+    ASSERT_EQ(r.points().size(), 1u);
+    EXPECT_EQ(Fields(r.points()[0])[2], c.text) << c.feet;
+  }
+}
+
+TEST(EchogramPoints, SouthernAndWesternPositions) {
+  EchoRun r;
+  r.write(slb::RecordingBuilder(2).add(Scan(1, -500000, -5000000, 10)));
+  r.run();
+  ASSERT_EQ(r.points().size(), 1u);
+  const auto f = Fields(r.points()[0]);
+  EXPECT_EQ(f[0], MercY2LatText(-5000000, 9));
+  EXPECT_EQ(f[1], "-4.506686487");
+}
+
+TEST(EchogramPoints, MessagesFollowTheLanguage) {
+  const struct {
+    int32_t lang;
+    const char* status;
+  } cases[] = {{kLangRus, " 100  скан 1 ^00:00:01 * выполнено"}, {kLangDeu, " 100  Scan 1 ^00:00:01 * Ausgeführt"}};
+  for (const auto& c : cases) {
+    EchoRun r;
+    r.job.msg.apply(c.lang);
+    r.write(slb::RecordingBuilder(2).add(Scan(1, kE, kN, 10)));
+    r.run();
+    EXPECT_EQ(r.status(), c.status);
+  }
+}
+
+}  // namespace
+}  // namespace sondrex::test

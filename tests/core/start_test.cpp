@@ -1,0 +1,184 @@
+// The start button and the conversion of the window's fields.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "core/settings.h"
+#include "core/start.h"
+#include "geo/numeric.h"
+#include "support/test_host.h"
+
+namespace sondrex::test {
+namespace {
+
+class RecordingLook : public StartHost {
+public:
+  void setStartEnabled(bool enabled) override { events.push_back(enabled ? "go on" : "go off"); }
+  void setRunButtons(bool enabled) override { events.push_back(enabled ? "run on" : "run off"); }
+  std::vector<std::string> events;
+};
+
+struct StartRun {
+  TestJob job;
+  RecordingLook look;
+  std::vector<std::string> ran;  // "sl2", "sl3", "log", "mp", "csv" with the target name
+  std::string csvAnswer;
+
+  JobTable jobs() {
+    return {
+        [this](JobContext& c, int type) { ran.push_back("sl" + std::to_string(type) + ":" + c.host.control("TargetName")); },
+        [this](JobContext& c) { ran.push_back("log:" + c.host.control("TargetName")); return std::string(); },
+        [this](JobContext& c) { ran.push_back("mp:" + c.host.control("TargetName")); },
+        [this](JobContext& c) { ran.push_back("csv:" + c.host.control("TargetName")); return csvAnswer; },
+    };
+  }
+  StartOutcome click() { return StartButton(job.ctx, look, jobs(), ReadNumberDot); }
+};
+
+TEST(StartButton, DispatchByExtension) {
+  const struct {
+    const char* source;
+    const char* job;
+  } cases[] = {
+      {"/data/lake.sl2", "sl2:lake"},       {"/data/lake.SL2", "sl2:lake"},
+      {"/data/lake.Sl3", "sl3:lake"},       {"/data/nmea.log", "log:nmea"},
+      {"/data/map.MP", "mp:map"},           {"/data/track.csv", "csv:track"},
+      {"/data/a.b/log.2020.csv", "csv:log.2020"}, {"/data/noextension", "csv:noextension"},
+  };
+  for (const auto& c : cases) {
+    StartRun s;
+    s.job.host.controls["Source"] = c.source;
+    EXPECT_EQ(s.click(), StartOutcome::Ran);
+    ASSERT_EQ(s.ran.size(), 1u);
+    EXPECT_EQ(s.ran[0], c.job);
+    EXPECT_EQ(s.job.host.control("TargetName"), "") << "the name filled in is emptied again";
+    EXPECT_FALSE(s.job.flags.AutoTargetName);
+  }
+}
+
+TEST(StartButton, GivenTargetNameIsKept) {
+  StartRun s;
+  s.job.host.controls["Source"] = "/data/lake.sl2";
+  s.job.host.controls["TargetName"] = "mine";
+  s.click();
+  EXPECT_EQ(s.ran.at(0), "sl2:mine");
+  EXPECT_EQ(s.job.host.control("TargetName"), "mine");
+}
+
+TEST(StartButton, NoSourceOrAFolder) {
+  StartRun empty;
+  EXPECT_EQ(empty.click(), StartOutcome::NoSource);
+  EXPECT_EQ(empty.job.host.status(), " * select source file...");
+  EXPECT_EQ(empty.job.host.beeps, 1);
+
+  StartRun folder;
+  folder.job.host.controls["Source"] = "/data/folder/";
+  EXPECT_EQ(folder.click(), StartOutcome::NoJob);
+  EXPECT_TRUE(folder.ran.empty());
+  EXPECT_EQ(folder.job.host.status(), " begin processing...");
+  EXPECT_EQ(folder.look.events.back(), "go on");
+}
+
+TEST(StartButton, TargetFolderIsCreatedAndEndsWithASeparator) {
+  TempDir dir;
+  StartRun s;
+  s.job.host.controls["Source"] = "/data/lake.csv";
+  s.job.host.controls["TargetPath"] = dir.file("a/b/out");
+  s.job.host.controls["DepthMP"] = "";
+  s.click();
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("a/b/out")));
+  EXPECT_EQ(s.job.host.control("TargetPath"), dir.file("a/b/out") + "/");
+  EXPECT_EQ(s.job.host.control("DepthMP"), "0x1000");
+}
+
+TEST(StartButton, TargetFolderThatCannotBeMade) {
+  TempDir dir;
+  WriteFile(dir.file("file"), "x");
+  StartRun s;
+  s.job.host.controls["Source"] = "/data/lake.csv";
+  s.job.host.controls["TargetPath"] = dir.file("file/sub");
+  EXPECT_EQ(s.click(), StartOutcome::TargetFailed);
+  EXPECT_EQ(s.job.host.status(), " ! target folder access denied");
+  EXPECT_TRUE(s.ran.empty());
+}
+
+TEST(StartButton, FailureTextOfALogJobIsShown) {
+  StartRun s;
+  s.job.host.controls["Source"] = "/data/lake.csv";
+  s.csvAnswer = " ! error JobCsv: 53. File not found";
+  s.click();
+  EXPECT_EQ(s.job.host.status(), s.csvAnswer);
+  EXPECT_EQ(s.look.events, (std::vector<std::string>{"go off", "run on", "run off", "go on"}));
+}
+
+TEST(StartButton, DepthAdjustmentThatIsNoNumber) {
+  StartRun s;
+  s.job.host.controls["Source"] = "/data/lake.csv";
+  s.job.host.controls["DepthSm"] = "ab";
+  EXPECT_EQ(s.click(), StartOutcome::Failed);
+  EXPECT_EQ(s.job.host.status(), " ! error GO: 13. Type mismatch");
+  EXPECT_TRUE(s.ran.empty());
+  EXPECT_EQ(s.look.events.back(), "go on");
+}
+
+TEST(StartButton, FlagsAroundTheJob) {
+  StartRun s;
+  s.job.host.controls["Source"] = "/data/lake.csv";
+  s.job.flags.PauseRequest = true;
+  s.job.flags.StopRequest = true;
+  s.job.flags.UserWptText = "old";
+  s.click();
+  EXPECT_FALSE(s.job.flags.PauseRequest);
+  EXPECT_FALSE(s.job.flags.StopRequest);
+  EXPECT_TRUE(s.job.flags.UserWptText.empty());
+}
+
+TEST(JobSettingsConversion, FieldsToUnits) {
+  TestHost host;
+  host.controls["DepthSm"] = "-25";
+  host.controls["DepthDiff"] = "10";
+  host.controls["DistDiff"] = "2.5";
+  host.controls["MaxDiff"] = "letters";
+  host.controls["MaxSide"] = "";
+  host.controls["MaxProc"] = "80.5";
+  host.controls["MaxGrad"] = "30";
+  host.controls["DucerX"] = "100";
+  host.controls["DucerY"] = "0";
+  const JobSettings s = ConvertJobSettings(host, ReadNumberDot);
+  EXPECT_EQ(s.DepthSm, -0.25f);
+  EXPECT_EQ(s.DepthDiff, 0.1f);
+  EXPECT_EQ(s.DistDiff, 2.5f);
+  EXPECT_EQ(s.MaxDiff, 0.0f);
+  EXPECT_EQ(s.MaxSide, 0.0f);
+  EXPECT_EQ(s.MaxProc, 80);
+  EXPECT_EQ(s.MaxGrad, 0.5235988f);
+  EXPECT_DOUBLE_EQ(s.OffsetDistance, 1.0);
+  EXPECT_DOUBLE_EQ(s.OffsetAzimuth, kHalfPi);
+}
+
+TEST(JobSettingsConversion, RoundingAndOffsets) {
+  const struct {
+    const char* maxProc;
+    int16_t expected;
+  } procs[] = {{"81.5", 82}, {"80.5", 80}, {"-3", -3}, {"x", 0}};
+  for (const auto& c : procs) {
+    TestHost host;
+    host.controls["MaxProc"] = c.maxProc;
+    EXPECT_EQ(ConvertJobSettings(host, ReadNumberDot).MaxProc, c.expected) << c.maxProc;
+  }
+  TestHost host;
+  host.controls["DucerX"] = "-30";
+  host.controls["DucerY"] = "-40";
+  JobSettings s = ConvertJobSettings(host, ReadNumberDot);
+  EXPECT_NEAR(s.OffsetDistance, 0.5, 1e-7);
+  EXPECT_NEAR(s.OffsetAzimuth, std::atan2(-0.3, -0.4), 1e-7);  // behind, to port
+  host.controls["DucerX"] = "";
+  host.controls["DucerY"] = "";
+  s = ConvertJobSettings(host, ReadNumberDot);
+  EXPECT_EQ(s.OffsetDistance, 0.0);
+  EXPECT_EQ(s.OffsetAzimuth, 0.0);
+}
+
+}  // namespace
+}  // namespace sondrex::test

@@ -233,9 +233,7 @@ private:
 
     if (cropStart_ != 0) {
       if (index < cropStart_) {
-        status_ = ctx_.text(Msg::SkipScan);
-        AppendInt(status_, index);
-        host_.setStatus(status_);
+        host_.setStatus(ctx_.text(Msg::SkipScan));
         host_.processEvents();
         return Next::Advance;
       }

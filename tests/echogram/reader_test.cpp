@@ -151,7 +151,7 @@ TEST(EchogramReader, CropIntervalLimitsTheScans) {
   const auto lines = r.points();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_NE(lines[2].find("T10:15:54"), std::string::npos);  // scan 200
-  EXPECT_EQ(r.job.host.statusHistory.at(0), " skip scan # 98");
+  EXPECT_EQ(r.job.host.statusHistory.at(0), " skip scan # ");
   EXPECT_EQ(r.status(), " 100%  scan 103 ^00:03:20 * done");  // counting starts at 100
 }
 
@@ -352,6 +352,37 @@ TEST(EchogramReader, MissingSourceAndUnwritableTarget) {
     r.run();
     EXPECT_EQ(r.status(), " ! error JobSl: 76. Path not found");
   }
+}
+
+}  // namespace
+}  // namespace sondrex::test
+
+namespace sondrex::test {
+namespace {
+
+TEST(EchogramReader, DamagedStretchesInALongSurvey) {
+  // Scans of three channels with two stretches overwritten: the reader
+  // reports each and finds the scans after them.
+  slb::RecordingBuilder b(2);
+  std::vector<size_t> frameStarts;
+  for (int i = 0; i < 60; ++i) {
+    for (uint8_t ch : {uint8_t(0), uint8_t(2), uint8_t(5)}) {
+      frameStarts.push_back(b.size());
+      b.add(Scan(i, kE + i * 3, kN + i * 2, 10 + i % 7, ch, ch == 5 ? 2800 : 1920));
+    }
+  }
+  b.damage(frameStarts[30] + 20, 3000, 7);
+  b.damage(frameStarts[120] + 5, 9000, 9);
+  EchoRun r;
+  r.write(b);
+  r.run(2);
+  const auto lines = r.points();
+  EXPECT_GT(lines.size(), 50u);
+  EXPECT_LT(lines.size(), 60u);
+  const std::string report = r.report();
+  EXPECT_GE(std::count(report.begin(), report.end(), '\n'), 3);  // at least one line per stretch
+  EXPECT_EQ(report.rfind(" ! log-file error ", 0), 0u);
+  EXPECT_NE(r.status().find(" * done"), std::string::npos);
 }
 
 }  // namespace

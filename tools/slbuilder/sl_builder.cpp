@@ -68,6 +68,17 @@ RecordingBuilder& RecordingBuilder::addRaw(const std::vector<uint8_t>& bytes) {
   return *this;
 }
 
+RecordingBuilder& RecordingBuilder::damage(size_t offset, size_t length, uint32_t seed) {
+  uint32_t x = seed ? seed : 1;
+  for (size_t i = offset; i < offset + length && i < bytes_.size(); ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    bytes_[i] = static_cast<uint8_t>(x);
+  }
+  return *this;
+}
+
 void RecordingBuilder::writeTo(const std::string& path) const {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) throw std::runtime_error("cannot write " + path);

@@ -63,8 +63,10 @@ std::string Ft2Mt(float feet, float correctionM, int n, bool useDcm) {
 }
 
 double MercY2Lat(double northingM, int n) {
-  const double phi = (2 * std::atan(std::exp(northingM / kGridRadiusM)) - kHalfPi) * kDegPerRad;
-  if (!std::isfinite(phi)) throw Failure(kFailOverflow, "Overflow");
+  // atan(inf) is finite, so the overflow must be caught at the exponential.
+  const double ex = std::exp(northingM / kGridRadiusM);
+  if (!std::isfinite(ex)) throw Failure(kFailOverflow, "Overflow");
+  const double phi = (2 * std::atan(ex) - kHalfPi) * kDegPerRad;
   return RoundTo(phi, n);
 }
 

@@ -1,0 +1,251 @@
+// Rounding, decimal texts, Lowrance grid conversions and the small helpers.
+#include "geo/numeric.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <locale>
+#include <numbers>
+#include <string>
+
+#include "geo/failure.h"
+
+namespace sondrex {
+namespace {
+
+double ParseOrNan(const std::string& text) {
+  double v = std::nan("");
+  auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nan("");
+  return v;
+}
+
+struct RoundCase {
+  double x;
+  int n;
+  double expected;
+};
+
+TEST(RoundTo, HalfUpAndBinaryValueDecides) {
+  const RoundCase cases[] = {
+      {3.0480000376701355, 2, 3.05},
+      {-1.255, 2, -1.25},  // halves go up, also below zero
+      {2.5, 0, 3},
+      {-2.5, 0, -2},
+      {2.4999, 0, 2},
+      {-0.5, 0, 0},
+      {0.125, 2, 0.13},  // exact binary half
+      {1.005, 2, 1.0},   // binary value lies below the half
+      {37.8561664921, 9, 37.856166492},
+      {1234.5, -2, 1200},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RoundTo(c.x, c.n), c.expected) << c.x << " n=" << c.n;
+  }
+}
+
+struct TextCase {
+  double x;
+  const char* expected;
+};
+
+TEST(DecText, DoubleTexts) {
+  const TextCase cases[] = {
+      {0, "0"},
+      {0.5, ".5"},
+      {-0.5, "-.5"},
+      {3.05, "3.05"},
+      {-37.5, "-37.5"},
+      {100, "100"},
+      {1234567.125, "1234567.125"},
+      {0.1 + 0.2, ".3"},                      // 15 significant digits
+      {1.0 / 3, ".333333333333333"},
+      {2.0 / 3, ".666666666666667"},
+      {123456789012345.0, "123456789012345"},
+      {0.0001, ".0001"},
+      {1e-5, "1E-05"},
+      {-1.5e-7, "-1.5E-07"},
+      {1e15, "1E+15"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecText(c.x), c.expected) << c.x;
+}
+
+TEST(DecText, FloatTexts) {
+  struct Case {
+    float x;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0.0f, "0"},          {0.1f, ".1"},           {-0.5f, "-.5"},
+      {3.05f, "3.05"},      {123.4567f, "123.4567"}, {1.0f / 3, ".3333333"},
+      {1e-5f, "1E-05"},     {16777216.0f, "1.677722E+07"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecText32(c.x), c.expected) << c.x;
+}
+
+TEST(DecText, LeadingZero) {
+  const std::pair<const char*, const char*> cases[] = {
+      {".85", "0.85"}, {"-.5", "-0.5"}, {"3.05", "3.05"}, {"0", "0"}, {"-3", "-3"}, {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(DecTextLead0(in), out) << in;
+}
+
+// Restores the C and C++ locales of the test program.
+class ForeignLocale {
+public:
+  ForeignLocale() : savedGlobal_(std::locale()), savedC_(std::setlocale(LC_ALL, nullptr)) {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "ru_RU.UTF-8", "ru_RU.utf8",
+                             "ru_RU", "German_Germany.1252", "Russian_Russia.1251"}) {
+      try {
+        std::locale::global(std::locale(name));  // also sets the C locale
+        name_ = name;
+        break;
+      } catch (const std::runtime_error&) {
+      }
+      if (std::setlocale(LC_NUMERIC, name)) {
+        name_ = name;
+        break;
+      }
+    }
+  }
+  ~ForeignLocale() {
+    std::locale::global(savedGlobal_);
+    std::setlocale(LC_ALL, savedC_.c_str());
+  }
+  const std::string& name() const { return name_; }
+
+private:
+  std::locale savedGlobal_;
+  std::string savedC_;
+  std::string name_;
+};
+
+TEST(DecText, IndependentOfLocale) {
+  ForeignLocale foreign;
+  if (foreign.name().empty()) GTEST_SKIP() << "no German or Russian locale installed";
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+  ASSERT_STREQ(probe, "0,5") << "locale " << foreign.name() << " has no decimal comma";
+
+  EXPECT_EQ(DecText(-1234567.25), "-1234567.25");
+  EXPECT_EQ(DecText32(0.5f), ".5");
+  EXPECT_EQ(DecText(1e-5), "1E-05");
+  EXPECT_EQ(MercX2LonText(-500000, 6), "-4.506686");
+  EXPECT_EQ(Ft2Mt(10, 0.25f, 2, false), "3.3");
+}
+
+TEST(Ft2Mt, MetreTexts) {
+  struct Case {
+    float feet, correctionM;
+    int n;
+    bool useDcm;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {10, 0, 2, false, "3.05"},  {10, 0.25f, 2, false, "3.3"}, {10, 0, 2, true, "3"},
+      {0, 0.25f, 2, false, "0"},  {0, 0.25f, 2, true, "0"},     {1, 0, 2, false, ".3"},
+      {-10, 0, 2, false, "-3.05"}, {10, 0, 0, false, "3"},       {33.3f, 0, 3, false, "10.15"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Ft2Mt(c.feet, c.correctionM, c.n, c.useDcm), c.expected)
+        << c.feet << " ft + " << c.correctionM << " m, n=" << c.n << " dcm=" << c.useDcm;
+}
+
+TEST(LowranceGrid, WorkedValues) {
+  EXPECT_EQ(MercX2Lon(4200000, 9), 37.856166492);
+  EXPECT_EQ(MercX2LonText(-500000, 6), "-4.506686");
+  EXPECT_EQ(MercY2Lat(0, 9), 0);
+  EXPECT_EQ(MercX2Lon(0, 9), 0);
+  EXPECT_EQ(MercY2LatText(0, 6), "0");
+  EXPECT_EQ(MercX2LonText(0, 6), "0");
+
+  EXPECT_NEAR(MercY2Lat(7500000, 9), 55.83, 0.005);
+  const std::string lat = MercY2LatText(7500000, 6);
+  const size_t point = lat.find('.');
+  ASSERT_NE(point, std::string::npos) << lat;
+  EXPECT_EQ(lat.size() - point - 1, 6u) << lat;
+  EXPECT_EQ(lat.substr(0, point), "55") << lat;
+}
+
+TEST(LowranceGrid, AgreesWithSphericalMercatorInverse) {
+  // Independent closed form: the inverse Gudermannian on the polar-radius sphere.
+  constexpr double R = 6356752.31424518;
+  double maxLatErr = 0, maxLonErr = 0;
+  for (double m = -20e6; m <= 20e6; m += 12345.678) {
+    const double latRef = std::atan(std::sinh(m / R)) * 180 / std::numbers::pi;
+    const double lonRef = m / R * 180 / std::numbers::pi;
+    const double lat = MercY2Lat(m, 9), lon = MercX2Lon(m, 9);
+    maxLatErr = std::max(maxLatErr, std::fabs(lat - latRef));
+    maxLonErr = std::max(maxLonErr, std::fabs(lon - lonRef));
+    // The text form is the same number.
+    ASSERT_EQ(ParseOrNan(MercY2LatText(m, 9)), lat) << m;
+    ASSERT_EQ(ParseOrNan(MercX2LonText(m, 9)), lon) << m;
+  }
+  // 9-decimal rounding plus the short degrees-per-radian constant.
+  EXPECT_LT(maxLatErr, 1e-9);
+  EXPECT_LT(maxLonErr, 1e-9);
+  std::printf("grid inverse max error: lat %.3g deg, lon %.3g deg\n", maxLatErr, maxLonErr);
+}
+
+TEST(LowranceGrid, AbsurdNorthingIsANumericFailure) {
+  try {
+    MercY2Lat(5e9, 9);
+    FAIL() << "no failure";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.code(), kFailOverflow);
+  }
+  EXPECT_THROW(MercY2LatText(1e10, 6), Failure);
+}
+
+TEST(MsToHms, Texts) {
+  const std::pair<int32_t, const char*> cases[] = {
+      {0, "00:00:00"},
+      {999, "00:00:00"},
+      {59999, "00:00:59"},
+      {(3600 + 2 * 60 + 3) * 1000 + 999, "01:02:03"},  // parts of a second are dropped
+      {90000000, "25:00:00"},                          // hours not limited to 24
+      {2147483647, "596:31:23"},
+      // Negative times: the floored whole seconds, with a sign.
+      {-1, "-00:00:01"},
+      {-3600000, "-01:00:00"},
+  };
+  for (const auto& [ms, text] : cases) EXPECT_EQ(MsToHms(ms), text) << ms;
+}
+
+TEST(Nz, EmptyIsZero) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "0"}, {"12", "12"}, {" ", " "}, {"abc", "abc"}, {"0", "0"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(Nz(in), out) << '"' << in << '"';
+}
+
+TEST(Atan2, Axes) {
+  EXPECT_NEAR(Atan2(1, 1), std::numbers::pi / 4, 1e-15);
+  EXPECT_EQ(Atan2(0, -1), -kPi);  // not +pi
+  EXPECT_EQ(Atan2(-0.0, -1), -kPi);
+  EXPECT_EQ(Atan2(-1, 0), -kHalfPi);
+  EXPECT_EQ(Atan2(1, 0), kHalfPi);
+  EXPECT_EQ(Atan2(0, 1), 0);
+  EXPECT_THROW(Atan2(0, 0), Failure);
+}
+
+TEST(Atan2, AllQuadrantsAgreeWithLibrary) {
+  // The pi constants are short by a few 1e-15.
+  for (int deg = -179; deg <= 180; deg += 1) {
+    for (double r : {1e-3, 1.0, 7e6}) {
+      const double a = deg * std::numbers::pi / 180;
+      const double y = r * std::sin(a), x = r * std::cos(a);
+      if (deg == 180) {
+        EXPECT_NEAR(Atan2(0.0, -r), -std::numbers::pi, 1e-14);
+        continue;
+      }
+      EXPECT_NEAR(Atan2(y, x), std::atan2(y, x), 1e-14) << deg << " r=" << r;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sondrex

@@ -2,7 +2,7 @@
 # Installs the Debian packages sondrex needs to build and test (as root or with sudo).
 set -euo pipefail
 packages=(build-essential cmake qt6-base-dev libcli11-dev libgtest-dev libgmock-dev
-          libgeographiclib-dev gpsbabel mkgmap xvfb xauth)
+          libgeographiclib-dev gpsbabel mkgmap xvfb xauth locales)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -13,4 +13,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+# A German locale lets the tests show that output numbers ignore the locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE.utf-\?8$'; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8 >/dev/null 2>&1 || echo "note: no German locale; one test will be skipped"
 fi

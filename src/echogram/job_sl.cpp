@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "core/text_file.h"
 #include "echogram/sl_frame.h"
@@ -61,13 +62,14 @@ public:
     length_ = static_cast<int64_t>(in_.tellg());
     if (length_ < 0) throw Failure(kFailPathFileAccess, "Path/File access error");
     // As the original: L + 1 bytes for short files, the window plus one otherwise.
-    buffer_.resize(static_cast<size_t>(std::min(length_, windowBytes_) + 1));
+    // Not zeroed: every byte the reader looks at comes from the file first.
+    buffer_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(std::min(length_, windowBytes_) + 1));
   }
 
   int64_t length() const { return length_; }
   int64_t base() const { return base_; }
   int64_t filled() const { return filled_; }
-  const uint8_t* at(int64_t pos) const { return buffer_.data() + pos; }
+  const uint8_t* at(int64_t pos) const { return buffer_.get() + pos; }
   bool atFileEnd() const { return base_ + filled_ >= length_; }
 
   void fill(int64_t fileOffset) {
@@ -75,7 +77,7 @@ public:
     const int64_t want = std::min<int64_t>(windowBytes_, length_ - fileOffset);
     in_.clear();
     in_.seekg(fileOffset);
-    in_.read(reinterpret_cast<char*>(buffer_.data()), static_cast<std::streamsize>(want));
+    in_.read(reinterpret_cast<char*>(buffer_.get()), static_cast<std::streamsize>(want));
     filled_ = static_cast<int64_t>(in_.gcount());
     if (filled_ != want) throw Failure(kFailPathFileAccess, "Path/File access error");
   }
@@ -98,7 +100,7 @@ private:
   int64_t length_ = 0;
   int64_t base_ = 0;
   int64_t filled_ = 0;
-  std::vector<uint8_t> buffer_;
+  std::unique_ptr<uint8_t[]> buffer_;
 };
 
 class EchogramJob {
@@ -358,7 +360,12 @@ private:
 
   // The per-scan sequence for an accepted frame of the selected channel.
   void acceptScan() {
-    timeText_ = IsoDateTimeText(startSeconds_ + static_cast<int64_t>(std::floor(frame_.elapsedMs / 1000.0)));
+    // About a dozen scans share a second; the text is made once per second.
+    const int64_t seconds = startSeconds_ + static_cast<int64_t>(std::floor(frame_.elapsedMs / 1000.0));
+    if (timeText_.empty() || seconds != timeTextSeconds_) {
+      timeText_ = IsoDateTimeText(seconds);
+      timeTextSeconds_ = seconds;
+    }
     showSpeed();
     pointSteps();
     writeCropFrame();
@@ -536,6 +543,7 @@ private:
   double direction_ = 0;
   double latDeg_ = 0, lonDeg_ = 0;
   std::string latText_, lonText_, eastingText_, northingText_, depthText_, timeText_;
+  int64_t timeTextSeconds_ = 0;
 };
 
 }  // namespace

@@ -1,0 +1,99 @@
+// sondrex-make-sample: writes the sample lake survey as an SL2 or SL3 recording.
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "slbuilder/sample_survey.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;
+
+const char kUsage[] =
+    "usage: sondrex-make-sample [--format 2|3] [--scans N | --size-mb M] [--seed S]\n"
+    "                           [--no-secondary] OUT.sl2\n"
+    "Writes a made-up survey of a small lake near 55.8 N 37.9 E: Primary, Secondary,\n"
+    "Downscan and Sidescan scans, 3000 per channel unless told (--size-mb: as many\n"
+    "as make about M megabytes). The same options give the same file.\n";
+
+int Usage(const std::string& problem) {
+  if (!problem.empty()) std::fprintf(stderr, "sondrex-make-sample: %s\n", problem.c_str());
+  std::fputs(kUsage, stderr);
+  return kExitUsage;
+}
+
+template <typename T>
+bool ParseWhole(std::string_view text, T& out) {
+  const char* end = text.data() + text.size();
+  auto r = std::from_chars(text.data(), end, out);
+  return r.ec == std::errc() && r.ptr == end;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  sondrex::slb::SurveyOptions options;
+  std::string out;
+  int64_t sizeMb = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    auto value = [&](std::string_view& v) {
+      if (i + 1 >= argc) return false;
+      v = argv[++i];
+      return true;
+    };
+    std::string_view v;
+    if (a == "-h" || a == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--format") {
+      if (!value(v) || !ParseWhole(v, options.format) || (options.format != 2 && options.format != 3))
+        return Usage("--format takes 2 (SL2) or 3 (SL3)");
+    } else if (a == "--scans") {
+      if (!value(v) || !ParseWhole(v, options.scans) || options.scans < 1)
+        return Usage("--scans takes a whole number above 0");
+    } else if (a == "--size-mb") {
+      if (!value(v) || !ParseWhole(v, sizeMb) || sizeMb < 1) return Usage("--size-mb takes a whole number above 0");
+    } else if (a == "--seed") {
+      if (!value(v) || !ParseWhole(v, options.seed)) return Usage("--seed takes a whole number");
+    } else if (a == "--no-secondary") {
+      options.secondary = false;
+    } else if (!a.empty() && a[0] == '-') {
+      return Usage("unknown option " + std::string(a));
+    } else if (out.empty()) {
+      out = a;
+    } else {
+      return Usage("one output file only");
+    }
+  }
+  if (out.empty()) return Usage("no output file");
+  if (sizeMb > 0) {
+    const int64_t perScan = sondrex::slb::SurveyBytesPerScan(options);
+    options.scans = (sizeMb * 1'000'000 + perScan - 1) / perScan;
+  }
+
+  try {
+    const std::filesystem::path parent = std::filesystem::path(out).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent);
+    sondrex::slb::RecordingWriter writer(out, options.format);
+    int64_t frames = 0;
+    sondrex::slb::GenerateSurvey(options, [&](const sondrex::slb::FrameSpec& f) {
+      writer.add(f);
+      ++frames;
+    });
+    const uint64_t bytes = writer.size();
+    writer.close();
+    std::printf("%s: SL%d, %lld scans per channel, %lld frames, %llu bytes\n", out.c_str(), options.format,
+                static_cast<long long>(options.scans), static_cast<long long>(frames),
+                static_cast<unsigned long long>(bytes));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "sondrex-make-sample: %s: %s\n", out.c_str(), e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,370 @@
+#include "slbuilder/sample_survey.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "formats/sl_layout.h"
+
+namespace sondrex::slb {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kGridRadiusM = 6356752.31424518;  // sphere of the Lowrance grid
+constexpr double kDegPerRad = 57.2957795132;
+constexpr double kEarthMeanRadiusM = 6371000;      // local metres to degrees
+constexpr double kFeetPerMetre = 1 / 0.3048;
+constexpr double kKmhPerMph = 1.609344;
+
+// South-west end of the first leg: a small lake east of Moscow.
+constexpr double kOriginLatDeg = 55.7985;
+constexpr double kOriginLonDeg = 37.9040;
+
+// Lawnmower: east-west legs, up the lake and back down between the old legs.
+constexpr double kLegM = 60;
+constexpr int kRowsUp = 5;
+constexpr double kRowGapM = 10;
+constexpr double kShoreM = 12;  // the bottom rises to 1 m this far beyond the legs
+
+constexpr int kFrameMsNominal = 80;  // about 12.5 scans a second per channel
+constexpr int kFrameMsJitter = 4;
+constexpr int32_t kFirstElapsedMs = 350;
+
+constexpr float kSideRangeFt = 100;
+constexpr double kAltitudeM = 148;
+
+// Auto range of the sounder, feet; steps up above 80 % of the range and
+// down once the depth fits into 60 % of the next smaller one.
+constexpr std::array<float, 9> kRangesFt{10, 15, 20, 30, 40, 50, 60, 80, 100};
+constexpr double kRangeUpShare = 0.8;
+constexpr double kRangeDownShare = 0.6;
+
+// Lowrance frequency codes.
+constexpr uint8_t kFreq200kHz = 0;
+constexpr uint8_t kFreq83kHz = 2;
+constexpr uint8_t kFreq455kHz = 3;
+
+// splitmix64: the same stream on every platform and compiler.
+class Rng {
+public:
+  explicit Rng(uint64_t seed) : state_(seed) {}
+  uint64_t next() {
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }  // [0, 1)
+  double symmetric() { return 2 * uniform() - 1; }                           // [-1, 1)
+  // One byte at a time from a 64-bit draw: cheap noise for the samples.
+  uint8_t byte() {
+    if (bytesLeft_ == 0) {
+      bits_ = next();
+      bytesLeft_ = 8;
+    }
+    --bytesLeft_;
+    const uint8_t b = static_cast<uint8_t>(bits_);
+    bits_ >>= 8;
+    return b;
+  }
+
+private:
+  uint64_t state_;
+  uint64_t bits_ = 0;
+  int bytesLeft_ = 0;
+};
+
+uint32_t Hash3(uint32_t a, uint32_t b, uint32_t c) {
+  uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u ^ (c + 0x165667B1u) * 0xC2B2AE3Du;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  return h;
+}
+
+double WrapRad(double a) {
+  a = std::fmod(a, 2 * kPi);
+  return a < 0 ? a + 2 * kPi : a;
+}
+
+// Local metres east/north of the origin to the Lowrance grid (the inverse
+// of the reader's MercX2Lon / MercY2Lat).
+int32_t GridEasting(double eastM) {
+  const double latRad = kOriginLatDeg / kDegPerRad;
+  const double lonDeg = kOriginLonDeg + eastM / (kEarthMeanRadiusM * std::cos(latRad)) * kDegPerRad;
+  return static_cast<int32_t>(std::lround(lonDeg / kDegPerRad * kGridRadiusM));
+}
+
+int32_t GridNorthing(double northM) {
+  const double latRad = kOriginLatDeg / kDegPerRad + northM / kEarthMeanRadiusM;
+  return static_cast<int32_t>(std::lround(kGridRadiusM * std::log(std::tan(kPi / 4 + latRad / 2))));
+}
+
+// Lake bottom, metres: a bowl from 1 m at the shore to 12 m in the middle,
+// crossed by a ridge in its eastern part, with a gentle ripple.
+double LakeDepthM(double eastM, double northM) {
+  const double u = (eastM - kLegM / 2) / (kLegM / 2 + kShoreM);
+  const double halfNorth = (kRowsUp - 1) * kRowGapM / 2;
+  const double v = (northM - halfNorth) / (halfNorth + kShoreM);
+  const double bowl = std::pow(std::max(0.0, 1 - (u * u + v * v)), 0.8);
+  const double across = (u - 0.25 - 0.15 * v) / 0.12;
+  const double ridge = 0.5 * std::exp(-across * across);
+  const double ripple = 0.15 * std::sin(eastM / 7) * std::cos(northM / 9);
+  return std::clamp(1 + 11 * bowl * (1 - ridge) + ripple * bowl, 1.0, 12.0);
+}
+
+// The boat's path: straight legs joined by half circles, walked by distance.
+class LawnmowerPath {
+public:
+  LawnmowerPath() { startLeg(0, 0, kPi / 2); }
+
+  void advance(double metres) {
+    walked_ += metres;
+    segDone_ += metres;
+    while (segDone_ >= segLength_) {
+      segDone_ -= segLength_;
+      nextSegment();
+    }
+  }
+
+  bool turning() const { return turning_; }
+  double walked() const { return walked_; }
+
+  // Position and course on the path, with a helmsman's small meander.
+  void pose(double& eastM, double& northM, double& courseRad) const {
+    double x, y, c;
+    at(segDone_, x, y, c);
+    const double s = walked_;
+    const double offset = 0.6 * std::sin(2 * kPi * s / 37) + 0.3 * std::sin(2 * kPi * s / 13 + 1);
+    const double slope = 0.6 * 2 * kPi / 37 * std::cos(2 * kPi * s / 37) +
+                         0.3 * 2 * kPi / 13 * std::cos(2 * kPi * s / 13 + 1);
+    eastM = x + offset * std::cos(c);  // to starboard
+    northM = y - offset * std::sin(c);
+    courseRad = WrapRad(c + std::atan(slope));
+  }
+
+private:
+  void at(double d, double& x, double& y, double& c) const {
+    if (!turning_) {
+      x = sx_ + d * std::sin(sc_);
+      y = sy_ + d * std::cos(sc_);
+      c = sc_;
+      return;
+    }
+    c = sc_ + sigma_ * d / radius_;
+    x = cx_ - sigma_ * radius_ * std::cos(c);
+    y = cy_ + sigma_ * radius_ * std::sin(c);
+  }
+
+  void startLeg(double x, double y, double c) {
+    turning_ = false;
+    sx_ = x, sy_ = y, sc_ = c;
+    segLength_ = kLegM;
+  }
+
+  void nextSegment() {
+    double x, y, c;
+    at(segLength_, x, y, c);
+    if (turning_) {
+      startLeg(x, y, WrapRad(c));
+      return;
+    }
+    double radius = kRowGapM / 2;
+    if (--legsLeft_ == 0) {  // end of a pass: turn back half a row gap
+      up_ = !up_;
+      legsLeft_ = up_ ? kRowsUp : kRowsUp - 1;
+      radius = kRowGapM / 4;
+    }
+    const bool eastbound = std::sin(c) > 0;
+    sigma_ = eastbound == up_ ? -1 : 1;  // +1 turns to starboard
+    radius_ = radius;
+    turning_ = true;
+    sx_ = x, sy_ = y, sc_ = c;
+    cx_ = x + sigma_ * radius * std::cos(c);
+    cy_ = y - sigma_ * radius * std::sin(c);
+    segLength_ = kPi * radius;
+  }
+
+  bool turning_ = false;
+  bool up_ = true;
+  int legsLeft_ = kRowsUp;
+  double sx_ = 0, sy_ = 0, sc_ = 0;  // start of the segment
+  double cx_ = 0, cy_ = 0, radius_ = 1;
+  int sigma_ = 1;
+  double segLength_ = 0, segDone_ = 0, walked_ = 0;
+};
+
+// How one vertical channel draws the water column and the bottom.
+struct EchoLook {
+  double clutterM;  // surface clutter depth
+  double bandM;     // thickness of the hard bottom band
+  double tailM;     // decay length below it
+  int peak;
+  int noiseMax;
+};
+
+constexpr EchoLook kPrimaryLook{0.5, 0.10, 0.8, 240, 28};
+constexpr EchoLook kSecondaryLook{0.7, 0.25, 1.2, 225, 34};
+constexpr EchoLook kDownscanLook{0.35, 0.06, 0.5, 250, 22};
+
+struct Fish {
+  int left = 0;  // scans still to draw
+  int length = 0;
+  double depthM = 0;
+};
+
+void Raise(uint8_t& sample, double value) {
+  const int v = static_cast<int>(std::min(255.0, value));
+  if (v > sample) sample = static_cast<uint8_t>(v);
+}
+
+void DrawVertical(std::vector<uint8_t>& out, const EchoLook& look, double rangeM, double depthM,
+                  const Fish& fish, Rng& rng) {
+  const int n = static_cast<int>(out.size());
+  const double rowsPerM = n / rangeM;
+  for (int i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(rng.byte() % (look.noiseMax + 1));
+
+  const int clutterRows = std::max(2, static_cast<int>(look.clutterM * rowsPerM));
+  double amp = 215;
+  const double clutterDecay = std::exp(-3.0 / clutterRows);
+  for (int i = 0; i < std::min(n, 2 * clutterRows); ++i, amp *= clutterDecay)
+    Raise(out[i], amp * (0.8 + 0.2 * (rng.byte() / 255.0)));
+
+  auto band = [&](double atM, double thickM, double tailM, double peak) {
+    const int top = static_cast<int>(atM * rowsPerM);
+    const int rows = std::max(2, static_cast<int>(thickM * rowsPerM));
+    for (int i = std::max(0, top - 2); i < std::min(n, top); ++i) Raise(out[i], peak * 0.5);
+    for (int i = std::max(0, top); i < std::min(n, top + rows); ++i) Raise(out[i], peak - rng.byte() % 16);
+    if (tailM <= 0) return;
+    double a = peak * 0.7;
+    const double decay = std::exp(-1 / (tailM * rowsPerM));
+    for (int i = std::max(0, top + rows); i < n && a > look.noiseMax; ++i, a *= decay)
+      Raise(out[i], a * (0.7 + 0.3 * (rng.byte() / 255.0)));
+  };
+  band(depthM, look.bandM, look.tailM, look.peak);
+  band(2 * depthM, look.bandM * 1.5, look.tailM * 0.5, look.peak * 0.4);  // second echo
+  if (fish.left > 0) {
+    // An arch: the fish is deepest in the picture at the ends of its pass.
+    const double t = (fish.left - fish.length / 2.0) / (fish.length / 2.0);
+    const double side = t * fish.depthM * 0.35;
+    const double atM = std::sqrt(fish.depthM * fish.depthM + side * side);
+    if (atM < depthM - 0.2) band(atM, 0.12, 0, 130 + 90 * (1 - t * t));
+  }
+}
+
+// Sidescan: 1400 samples a side, the port side stored from its outer edge in.
+void DrawSidescan(std::vector<uint8_t>& out, double rangeM, double depthM, double walkedM, Rng& rng) {
+  const int half = static_cast<int>(out.size()) / 2;
+  const double mPerRow = rangeM / half;
+  const uint32_t along = static_cast<uint32_t>(walkedM / 0.5);
+  for (int side = 0; side < 2; ++side) {
+    for (int j = 0; j < half; ++j) {
+      const double slant = j * mPerRow;
+      double v = rng.byte() % 20;
+      if (slant < 0.3) {
+        v = 160 * (1 - slant / 0.3) + rng.byte() % 30;
+      } else if (slant >= depthM) {
+        const double ground = std::sqrt(slant * slant - depthM * depthM);
+        const uint32_t h = Hash3(along, static_cast<uint32_t>(ground / 0.6), static_cast<uint32_t>(side));
+        const double texture = 0.6 + 0.6 * ((h & 0xFFFF) / 65535.0);
+        const double rock = (h >> 16) % 97 == 0 ? 1.6 : 1.0;
+        v = (slant - depthM < 0.15 ? 235 : 175 * std::exp(-ground / 15) * texture * rock) + rng.byte() % 18;
+      }
+      out[side == 0 ? half - 1 - j : half + j] = static_cast<uint8_t>(std::min(255.0, v));
+    }
+  }
+}
+
+}  // namespace
+
+int64_t SurveyBytesPerScan(const SurveyOptions& o) {
+  const int h = HeaderBytes(o.format);
+  const int narrow = o.secondary ? 3 : 2;
+  return narrow * static_cast<int64_t>(h + kSurveyNarrowSamples) + h + kSurveySideSamples;
+}
+
+void GenerateSurvey(const SurveyOptions& o, const std::function<void(const FrameSpec&)>& emit) {
+  Rng rng(o.seed);
+  LawnmowerPath path;
+  Fish fish;
+  size_t rangeIndex = 3;
+  double speedKmh = 4.0;
+  double crabRad = 0;
+  int32_t elapsedMs = kFirstElapsedMs;
+  bool first = true;
+
+  FrameSpec f;
+  std::vector<uint8_t> narrow(kSurveyNarrowSamples), side(kSurveySideSamples);
+
+  for (int64_t scan = 0; scan < o.scans; ++scan) {
+    const int dtMs = kFrameMsNominal + static_cast<int>(rng.symmetric() * kFrameMsJitter);
+    const double tS = elapsedMs / 1000.0;
+
+    // Slower in the turns, 4.5 to 5.5 km/h on the legs.
+    const double target = path.turning() ? 3.2 : 5.0 + 0.5 * std::sin(tS / 45);
+    speedKmh += (target - speedKmh) * (1 - std::exp(-dtMs / 4000.0));
+    speedKmh = std::clamp(speedKmh, 3.0, 6.0);
+    path.advance(speedKmh / 3.6 * dtMs / 1000.0);
+
+    double eastM, northM, courseRad;
+    path.pose(eastM, northM, courseRad);
+    crabRad = 0.9 * crabRad + 0.1 * rng.symmetric() * 0.05;  // wind and waves, a few degrees
+    const double headingRad = WrapRad(courseRad + 0.03 + crabRad + rng.symmetric() * 0.01);
+
+    const double depthM = std::max(1.0, LakeDepthM(eastM, northM) + rng.symmetric() * 0.02);
+    const double depthFt = depthM * kFeetPerMetre;
+    while (rangeIndex + 1 < kRangesFt.size() && depthFt > kRangeUpShare * kRangesFt[rangeIndex]) ++rangeIndex;
+    while (rangeIndex > 0 && depthFt < kRangeDownShare * kRangesFt[rangeIndex - 1]) --rangeIndex;
+    const float rangeFt = kRangesFt[rangeIndex];
+    const double rangeM = rangeFt / kFeetPerMetre;
+
+    if (fish.left > 0) {
+      --fish.left;
+    } else if (depthM > 2.5 && rng.uniform() < 1.0 / 180) {
+      fish.length = fish.left = 18 + static_cast<int>(rng.next() % 20);
+      fish.depthM = 1.2 + rng.uniform() * (depthM - 2.0);
+    }
+
+    f.upperLimitFt = 0;
+    f.depthFt = static_cast<float>(depthFt);
+    f.speed = static_cast<float>((speedKmh + rng.symmetric() * 0.1) / kKmhPerMph);
+    f.temperature = static_cast<float>(18.2 + 0.4 * std::sin(tS / 600) + rng.symmetric() * 0.05);
+    f.gridEasting = GridEasting(eastM);
+    f.gridNorthing = GridNorthing(northM);
+    f.courseRad = static_cast<float>(courseRad);
+    f.headingRad = static_cast<float>(headingRad);
+    f.altitudeFt = static_cast<float>((kAltitudeM + 1.5 * std::sin(tS / 90) + rng.symmetric() * 0.3) *
+                                      kFeetPerMetre);
+    f.frameIndex = static_cast<int32_t>(scan);
+
+    auto send = [&](uint8_t channel, uint8_t frequency, float lowerFt, int32_t atMs,
+                    const std::vector<uint8_t>& samples) {
+      f.channel = channel;
+      f.frequency = frequency;
+      f.lowerLimitFt = lowerFt;
+      f.elapsedMs = atMs;
+      // Real units put the start date in the first frame only and the
+      // elapsed milliseconds in the field of every later one.
+      f.recordingTime = first ? kSurveyStartSeconds : atMs;
+      first = false;
+      f.samples = samples;
+      emit(f);
+    };
+
+    DrawVertical(narrow, kPrimaryLook, rangeM, depthM, fish, rng);
+    send(kChannelPrimary, kFreq200kHz, rangeFt, elapsedMs, narrow);
+    if (o.secondary) {
+      DrawVertical(narrow, kSecondaryLook, rangeM, depthM, fish, rng);
+      send(kChannelSecondary, kFreq83kHz, rangeFt, elapsedMs, narrow);
+    }
+    DrawVertical(narrow, kDownscanLook, rangeM, depthM, fish, rng);
+    send(kChannelDownscan, kFreq455kHz, rangeFt, elapsedMs + 3, narrow);
+    DrawSidescan(side, kSideRangeFt / kFeetPerMetre, depthM, path.walked(), rng);
+    send(kChannelSidescan, kFreq455kHz, kSideRangeFt, elapsedMs + 5, side);
+
+    elapsedMs += dtMs;
+  }
+}
+
+}  // namespace sondrex::slb

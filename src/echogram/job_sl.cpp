@@ -10,7 +10,9 @@
 #include <memory>
 
 #include "core/text_file.h"
+#include "echogram/crop_writer.h"
 #include "echogram/sl_frame.h"
+#include "echogram/swath3d.h"
 #include "formats/bytes.h"
 #include "formats/sl_layout.h"
 #include "geo/datetime.h"
@@ -143,11 +145,18 @@ private:
       unlock();
       return false;
     }
+    if (host_.checked("MakeCut") && channel_ == kChannel3d) {
+      host_.beep();
+      host_.setStatus(ctx_.text(Msg::No3dInSl2));
+      unlock();
+      return false;
+    }
 
     viewHeight_ = 0;
     window_ = std::make_unique<SlWindow>(host_.control("Source"), options_.windowBytes);
     openPointFile();
     window_->fill(0);
+    if (host_.checked("MakeCut")) openCrop();
 
     if (window_->length() < kSlFileHeaderBytes)
       throw Failure(kFailInputPastEnd, "Input past end of file");
@@ -281,7 +290,7 @@ private:
     s.elapsedMs = le::I32(f + l.elapsedMs);
     s.fileOffset = window_->base() + pos_;
     s.samples.assign(f + l.headerBytes, f + l.headerBytes + packet);
-    if (channel_ == kChannel3d && window_->filled() - pos_ >= kSl3dThird + 2) {
+    if (channel_ == kChannel3d && frameSize_ >= kSl3dThird + 2 && window_->filled() - pos_ >= kSl3dThird + 2) {
       s.leftLength = le::I16(f + kSl3dLeftLength);
       s.rightLength = le::I16(f + kSl3dRightLength);
       s.third3d = le::I16(f + kSl3dThird);
@@ -500,14 +509,54 @@ private:
   // display, cropping, 3D and waypoint work; their places in the sequence stand.
   void setupView() {}
   void showSpeed() {}
-  void updateDirections() {}
-  void writeCropFrame() {}
   void drawAndReviewScan() {}
-  void drawAndEmit3d() {}
   void plotTrackPoint() {}
   void serveWaypointRequest() {}
-  void finishCrop() {}
   void createUserWaypoints() {}
+
+  // Needles: only their turn state for now.
+  void updateDirections() {
+    turn_.updateCourse(frame_.courseRad, ctx_.settings.MaxGrad);
+    turn_.updateHeading(frame_.headingRad, ctx_.settings.MaxGrad);
+  }
+
+  // Cropping: the crop is gathered in memory, up to its buffer's size.
+  void openCrop() {
+    const int64_t capacity = std::min(window_->length(), options_.cropBufferBytes) + 1;
+    crop_ = std::make_unique<CropWriter>(
+        CropFilePath(host_.control("TargetPath"), host_.control("TargetName"), channel_), capacity);
+  }
+
+  void writeCropFrame() {
+    if (!crop_ || !host_.checked("MakeCut")) return;
+    const int64_t whole = window_->ensure(pos_, frameSize_);  // the tail may cross the window's end
+    if (whole >= 0) pos_ = whole;
+    const auto available = static_cast<size_t>(std::min<int64_t>(frameSize_, window_->filled() - pos_));
+    crop_->add(window_->at(pos_), available, format_, layout_, frame_, startSeconds_,
+               {host_.checked("HideCut"), host_.checked("UseRad")});
+  }
+
+  // A crop that cannot be written fails the job but keeps the point file.
+  void finishCrop() {
+    if (!crop_) return;
+    try {
+      crop_->finish();
+    } catch (const Failure& f) {
+      if (failure_.empty()) failure_ = " ! error JobSl: " + std::to_string(f.code()) + ". " + f.what();
+    }
+  }
+
+  void drawAndEmit3d() {
+    SwathOptions o;
+    o.maxSideM = ctx_.settings.MaxSide;
+    o.maxProc = ctx_.settings.MaxProc;
+    o.distDiffM = ctx_.settings.DistDiff;
+    o.depthSmM = ctx_.settings.DepthSm;
+    o.useRev = host_.checked("UseRev");
+    o.useUtm = host_.checked("UseUTM");
+    o.useDcm = host_.checked("UseDcm");
+    swath_.Emit3dPoints(frame_, {latDeg_, lonDeg_, direction_, valid_}, turn_, o, timeText_, points_);
+  }
 
   JobContext& ctx_;
   Host& host_;
@@ -544,6 +593,10 @@ private:
   double latDeg_ = 0, lonDeg_ = 0;
   std::string latText_, lonText_, eastingText_, northingText_, depthText_, timeText_;
   int64_t timeTextSeconds_ = 0;
+
+  TurnState turn_;
+  Swath3d swath_;
+  std::unique_ptr<CropWriter> crop_;
 };
 
 }  // namespace

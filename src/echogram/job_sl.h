@@ -12,6 +12,8 @@ struct SlReaderOptions {
   // frames read are the same whatever its size (it only has to hold the
   // largest frame, 32767 bytes).
   int64_t windowBytes = 4 * 1024 * 1024;
+  // Largest crop file kept in memory before it is written.
+  int64_t cropBufferBytes = 200'000'000;
 };
 
 // fileType 2 or 3 comes from the extension; the file header decides.

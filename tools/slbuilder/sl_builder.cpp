@@ -10,9 +10,47 @@ namespace sondrex::slb {
 
 int HeaderBytes(int format) { return SlLayoutForFormat(format).headerBytes; }
 
-std::vector<uint8_t> EncodeFrame(int format, const FrameSpec& f, uint32_t fileOffset) {
+int16_t HalfLength3d(size_t records) { return static_cast<int16_t>(records == 0 ? 0 : 8 * (records + 1)); }
+
+namespace {
+
+constexpr size_t k3dRecordsAt = 80;
+constexpr int k3dFieldsEnd = kSl3dThird + 2;  // frame offset past the third 3D value
+
+bool Is3d(const FrameSpec& f) { return f.channel == kChannel3d || !f.left3d.empty() || !f.right3d.empty(); }
+
+// The packet of a 3D frame: the given samples with the records written in.
+std::vector<uint8_t> Samples3d(const FrameSpec& f, int header) {
+  std::vector<uint8_t> s = f.samples;
+  const size_t leftLength = static_cast<size_t>(HalfLength3d(f.left3d.size()));
+  const size_t rightAt = k3dRecordsAt + leftLength;
+  size_t need = std::max(k3dRecordsAt + 8 * f.left3d.size(), rightAt + 8 * f.right3d.size());
+  need = std::max(need, static_cast<size_t>(std::max(0, k3dFieldsEnd - header)));
+  if (s.size() < need) s.resize(need, 0);
+  if (s.size() == 256) s.resize(264, 0);
+  auto put = [&](size_t at, const std::vector<Record3d>& records) {
+    for (const Record3d& r : records) {
+      le::PutF32(s.data() + at, r.vFt);
+      le::PutF32(s.data() + at + 4, r.wFt);
+      at += 8;
+    }
+  };
+  put(k3dRecordsAt, f.left3d);
+  put(rightAt, f.right3d);
+  return s;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeFrame(int format, const FrameSpec& spec, uint32_t fileOffset) {
   const SlLayout l = SlLayoutForFormat(format);
-  const int header = f.headerBytes.value_or(l.headerBytes);
+  const int header = spec.headerBytes.value_or(l.headerBytes);
+  FrameSpec f3d;
+  if (Is3d(spec)) {
+    f3d = spec;
+    f3d.samples = Samples3d(spec, header);
+  }
+  const FrameSpec& f = Is3d(spec) ? f3d : spec;
   const size_t total = static_cast<size_t>(header) + f.samples.size();
   if (total > 32767) throw std::invalid_argument("frame longer than 32767 bytes");
   // Room for the fixed fields even when a short header is asked for.
@@ -40,6 +78,14 @@ std::vector<uint8_t> EncodeFrame(int format, const FrameSpec& f, uint32_t fileOf
   le::PutI32(p + l.elapsedMs, f.elapsedMs);
   std::copy(f.samples.begin(), f.samples.end(), b.begin() + header);
   b.resize(total);
+  if (Is3d(f)) {
+    p = b.data();
+    le::PutU16(p + kSl3dLeftLength,
+               static_cast<uint16_t>(f.leftLengthField.value_or(HalfLength3d(f.left3d.size()))));
+    le::PutU16(p + kSl3dRightLength,
+               static_cast<uint16_t>(f.rightLengthField.value_or(HalfLength3d(f.right3d.size()))));
+    le::PutU16(p + kSl3dThird, static_cast<uint16_t>(f.third3d));
+  }
   return b;
 }
 

@@ -38,7 +38,20 @@ struct FrameSpec {
   // Header length of this frame; default: that of the file's format (SL3
   // channels 7 and 8 of real files use 128).
   std::optional<int> headerBytes;
+
+  // 3D (channel 9) frames: the records of the left and right halves, put
+  // into the samples from sample offset 80, 8 bytes each (v, w); each half
+  // is 8 x (records + 1) bytes long, so its width (sample offset length + 68)
+  // is the w of its last record. The samples grow to hold them (and never
+  // end up 256 bytes long, which the reader would pass over). The length
+  // fields at frame offsets 172 and 176 can be overridden to damage a frame.
+  std::vector<Record3d> left3d, right3d;
+  std::optional<int16_t> leftLengthField, rightLengthField;
+  int16_t third3d = 0;
 };
+
+// Byte length of a 3D half with n records (0 for none).
+int16_t HalfLength3d(size_t records);
 
 // Frame header length of a format: 144 for SL2, 168 for SL3.
 int HeaderBytes(int format);

@@ -1,0 +1,149 @@
+#include "echogram/crop_writer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "core/text_file.h"
+#include "formats/bytes.h"
+#include "geo/failure.h"
+
+namespace sondrex {
+
+namespace {
+
+constexpr uint16_t kCropFormat = 2;
+constexpr uint32_t kCropBlockSize = 1973;
+constexpr int kChannelOffsetFields = 6;  // frame offsets 4, 8, ... 24: channels 0 to 5
+constexpr int kOutHeader = 144;          // SL2 frame header, also the sample offset
+constexpr int kMaxFrameSize = 32767;     // the frame size field is 16-bit signed
+
+// SL2 frame offsets written by the crop (the reader's table covers only
+// what it reads; the crop also fills fields the sounder writes).
+constexpr int kOffPrevFrameSize = 30;
+constexpr int kOffChannel = 32;
+constexpr int kOffPacketSize = 34;
+constexpr int kOffFrameIndex = 36;
+constexpr int kOffFlagsBlock = 48;  // 4 bytes, frequency in its third byte
+constexpr int kOffFrequency = 50;
+constexpr int kOffRecordingTime = 60;
+constexpr int kOffMinusOne[] = {80, 84, 88, 92};
+constexpr int kOffZero[] = {52, 56, 68, 72, 76, 96, 116};
+constexpr int kOffMarker1 = 132;
+constexpr uint32_t kMarker1 = 698;
+constexpr int kOffMarker2 = 136;
+constexpr uint32_t kMarker2 = 0x01140001;
+
+[[noreturn]] void ThrowIo(int err) {
+  const IoFailure e = IoFailureFromErrno(err ? err : EIO);
+  throw Failure(e.code, e.description);
+}
+
+// The SL2 header of a frame from an SL3 recording, from the decoded scan.
+void RebuildSl2Header(uint8_t* f, const SlFrame& s, int32_t recordingTime) {
+  const SlLayout& o = kSl2Layout;
+  le::PutU16(f + kOffChannel, s.channel);
+  le::PutU16(f + kOffPacketSize, static_cast<uint16_t>(s.packetSize));
+  le::PutF32(f + o.upperLimit, s.upperLimitFt);
+  le::PutF32(f + o.lowerLimit, s.lowerLimitFt);
+  le::PutU32(f + kOffFlagsBlock, 0);
+  f[kOffFrequency] = s.frequency;
+  for (int off : kOffZero) le::PutU32(f + off, 0);
+  le::PutI32(f + kOffRecordingTime, recordingTime);
+  le::PutF32(f + o.waterDepth, s.depthFt);
+  for (int off : kOffMinusOne) le::PutF32(f + off, -1.0f);
+  le::PutF32(f + o.speed, s.speed);
+  le::PutF32(f + o.temperature, s.temperature);
+  le::PutI32(f + o.gridEasting, s.gridEasting);
+  le::PutI32(f + o.gridNorthing, s.gridNorthing);
+  le::PutF32(f + o.course, s.courseRad);
+  le::PutF32(f + o.altitude, s.altitudeFt);
+  le::PutF32(f + o.heading, s.headingRad);
+  le::PutU32(f + kOffMarker1, kMarker1);
+  le::PutU32(f + kOffMarker2, kMarker2);
+  le::PutI32(f + o.elapsedMs, s.elapsedMs);
+  std::copy(s.samples.begin(), s.samples.end(), f + kOutHeader);
+}
+
+}  // namespace
+
+std::string CropFilePath(const std::string& targetPath, const std::string& targetName, uint8_t channel) {
+  return targetPath + targetName + "_ch" + std::to_string(channel) + ".sl2";
+}
+
+CropWriter::CropWriter(std::string path, int64_t capacityBytes)
+    : path_(std::move(path)), capacity_(capacityBytes) {
+  std::error_code ec;
+  // A folder of that name is not removed; creating the file then fails.
+  if (!std::filesystem::is_directory(path_, ec)) std::filesystem::remove(path_, ec);
+  std::FILE* f = std::fopen(path_.c_str(), "wb");
+  if (!f) ThrowIo(errno);
+  if (std::fclose(f) != 0) ThrowIo(errno);
+
+  buffer_.assign(kSlFileHeaderBytes, 0);
+  le::PutU16(buffer_.data(), kCropFormat);
+  le::PutU16(buffer_.data() + 2, 0);
+  le::PutU32(buffer_.data() + 4, kCropBlockSize);
+}
+
+void CropWriter::add(const uint8_t* source, size_t available, int sourceFormat, const SlLayout& layout,
+                     const SlFrame& scan, int64_t startSeconds, const CropOptions& options) {
+  const int32_t sourceSize = scan.frameSize;
+  const int32_t packet = scan.packetSize;
+  if (sourceSize <= 0 || packet < 0) return;
+  // A frame too short for its samples after an SL2 header is lengthened so
+  // that the crop stays a readable recording.
+  const int32_t size = std::max(sourceSize, kOutHeader + packet);
+  if (size > kMaxFrameSize) return;  // no frame size field could describe it
+
+  // Frames follow one another; for frames of one length this is F x k + 8.
+  const int64_t at = static_cast<int64_t>(buffer_.size());
+  if (at + size > capacity_) throw Failure(kFailOutOfRange, "Subscript out of range");
+  buffer_.resize(static_cast<size_t>(at + size), 0);
+  uint8_t* f = buffer_.data() + at;
+  std::memcpy(f, source, std::min(available, static_cast<size_t>(sourceSize)));
+
+  const uint32_t offset = static_cast<uint32_t>(at);
+  le::PutU32(f + kSl2Layout.frameOffset, offset);
+  for (int c = 0; c < kChannelOffsetFields; ++c) le::PutU32(f + 4 + 4 * c, c == scan.channel ? offset : 0);
+  le::PutU16(f + kSl2Layout.frameSize, static_cast<uint16_t>(size));
+  le::PutU16(f + kOffPrevFrameSize, frames_ == 0 ? 0 : previousSize_);
+  le::PutI32(f + kOffFrameIndex, frames_);
+
+  // The reader takes the start date from the first frame; keep the source's.
+  int32_t recordingTime = 0;
+  if (available >= static_cast<size_t>(layout.recordingTime) + 4)
+    recordingTime = le::I32(source + layout.recordingTime);
+  if (frames_ == 0 && startSeconds >= INT32_MIN && startSeconds <= INT32_MAX)
+    recordingTime = static_cast<int32_t>(startSeconds);
+
+  if (sourceFormat != kCropFormat) {
+    RebuildSl2Header(f, scan, recordingTime);
+  } else {
+    le::PutI32(f + kOffRecordingTime, recordingTime);
+    std::copy(scan.samples.begin(), scan.samples.end(), f + kOutHeader);  // also past a short frame
+  }
+
+  if (options.headingAsCourse && scan.headingRad != 0) le::PutF32(f + kSl2Layout.course, scan.headingRad);
+  if (options.hideCoordinates) {
+    le::PutI32(f + kSl2Layout.gridEasting, 0);
+    le::PutI32(f + kSl2Layout.gridNorthing, 0);
+    le::PutF32(f + kSl2Layout.course, 0);
+  }
+  previousSize_ = static_cast<uint16_t>(size);
+  ++frames_;
+}
+
+void CropWriter::finish() {
+  std::FILE* f = std::fopen(path_.c_str(), "wb");
+  if (!f) ThrowIo(errno);
+  const bool written = std::fwrite(buffer_.data(), 1, buffer_.size(), f) == buffer_.size();
+  const int err = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (!written) ThrowIo(err);
+  if (!closed) ThrowIo(errno);
+}
+
+}  // namespace sondrex

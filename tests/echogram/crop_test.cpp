@@ -16,6 +16,8 @@
 namespace sondrex {
 namespace {
 
+using test::CommaFields;
+using test::NonEmptyLines;
 using test::ReadFile;
 using test::TempDir;
 using test::TestJob;
@@ -80,29 +82,6 @@ void Prepare(TestJob& job, const TempDir& dir, const std::string& source, const 
 void RunJob(TestJob& job, const SlReaderOptions& options = {}) {
   job.settings = ConvertJobSettings(job.host, ReadNumberDot);
   JobSl(job.ctx, 2, options);
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    if (end > at) lines.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
-}
-
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> f;
-  size_t at = 0;
-  for (;;) {
-    const size_t comma = line.find(',', at);
-    f.push_back(line.substr(at, comma - at));
-    if (comma == std::string::npos) return f;
-    at = comma + 1;
-  }
 }
 
 const uint8_t* Bytes(const std::string& s, size_t at) { return reinterpret_cast<const uint8_t*>(s.data() + at); }
@@ -206,9 +185,9 @@ TEST_P(CropRoundTrip, ReadsBackWithTheSameScans) {
   Prepare(back, dir, cropPath, "back", c.channel);
   RunJob(back);
   ASSERT_EQ(back.host.status().rfind(" 100", 0), 0u) << back.host.status();
-  const std::vector<std::string> original = Lines(ReadFile(dir.file("lake.csv")));
+  const std::vector<std::string> original = NonEmptyLines(ReadFile(dir.file("lake.csv")));
   EXPECT_EQ(original.size(), static_cast<size_t>(count));
-  EXPECT_EQ(Lines(ReadFile(dir.file("back.csv"))), original);
+  EXPECT_EQ(NonEmptyLines(ReadFile(dir.file("back.csv"))), original);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, CropRoundTrip,
@@ -281,12 +260,12 @@ TEST(Crop, HideCutReadsBackAtZeroPosition) {
   TestJob back;
   Prepare(back, dir, dir.file("t_ch0.sl2"), "back", 0);
   RunJob(back);
-  const std::vector<std::string> original = Lines(ReadFile(dir.file("t.csv")));
-  const std::vector<std::string> read = Lines(ReadFile(dir.file("back.csv")));
+  const std::vector<std::string> original = NonEmptyLines(ReadFile(dir.file("t.csv")));
+  const std::vector<std::string> read = NonEmptyLines(ReadFile(dir.file("back.csv")));
   ASSERT_EQ(original.size(), 4u);
   ASSERT_EQ(read.size(), original.size());
   for (size_t i = 0; i < read.size(); ++i) {
-    const std::vector<std::string> a = Fields(original[i]), b = Fields(read[i]);
+    const std::vector<std::string> a = CommaFields(original[i]), b = CommaFields(read[i]);
     ASSERT_EQ(b.size(), 4u);
     EXPECT_NE(a[0], "0");
     EXPECT_EQ(b[0], "0");
@@ -317,7 +296,7 @@ TEST(Crop, IntervalKeepsItsLastFrame) {
     EXPECT_EQ(le::I32(Bytes(cut, starts[k] + 36)), static_cast<int32_t>(k));
     EXPECT_EQ(le::F32(Bytes(cut, starts[k] + 64)), frames[10 + k].depthFt);
   }
-  EXPECT_EQ(Lines(ReadFile(dir.file("t.csv"))).size(), 101u);
+  EXPECT_EQ(NonEmptyLines(ReadFile(dir.file("t.csv"))).size(), 101u);
 }
 
 TEST(Crop, NothingCroppedLeavesAnEmptyRecording) {
@@ -362,7 +341,7 @@ TEST(Crop, BufferLimitFailsTheJob) {
   EXPECT_EQ(cut.size(), 8 + 4 * 2064u);
   EXPECT_EQ(FrameStarts(cut).size(), 4u);
   // The fifth scan gave its point before it was cropped.
-  EXPECT_EQ(Lines(ReadFile(dir.file("t.csv"))).size(), 5u);
+  EXPECT_EQ(NonEmptyLines(ReadFile(dir.file("t.csv"))).size(), 5u);
 }
 
 // A folder where the crop file should be: nothing can be cropped.
@@ -401,7 +380,7 @@ TEST(Crop, UnwritableCropKeepsThePointFile) {
   RunJob(job);
   EXPECT_EQ(job.host.status(), " ! error JobSl: 75. Path/File access error");
   const std::string points = ReadFile(dir.file("t.csv"));
-  EXPECT_EQ(Lines(points).size(), 40u);
+  EXPECT_EQ(NonEmptyLines(points).size(), 40u);
   EXPECT_EQ(points, ReadFile(dir.file("plain.csv")));
 }
 
@@ -446,7 +425,7 @@ TEST(Crop, FramesOfDifferentLengthFollowEachOther) {
   TestJob back;
   Prepare(back, dir, dir.file("t_ch0.sl2"), "back", 0);
   RunJob(back);
-  EXPECT_EQ(Lines(ReadFile(dir.file("back.csv"))), Lines(ReadFile(dir.file("t.csv"))));
+  EXPECT_EQ(NonEmptyLines(ReadFile(dir.file("back.csv"))), NonEmptyLines(ReadFile(dir.file("t.csv"))));
 }
 
 // The real recordings, when they are beside the checkout.
@@ -468,9 +447,9 @@ TEST(Crop, RealRecordingsReadBack) {
     TestJob back;
     Prepare(back, dir, dir.file("t_ch" + std::to_string(r.channel) + ".sl2"), "back", r.channel);
     RunJob(back);
-    const std::vector<std::string> original = Lines(ReadFile(dir.file("t.csv")));
+    const std::vector<std::string> original = NonEmptyLines(ReadFile(dir.file("t.csv")));
     EXPECT_GT(original.size(), 50u);
-    EXPECT_EQ(Lines(ReadFile(dir.file("back.csv"))), original);
+    EXPECT_EQ(NonEmptyLines(ReadFile(dir.file("back.csv"))), original);
   }
 }
 

@@ -14,17 +14,6 @@ constexpr int32_t kN = 7500000;
 constexpr double kLat = 55.832941568;
 constexpr double kLon = 37.856166492;
 
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = line.find(',', start);
-    out.push_back(line.substr(start, comma - start));
-    if (comma == std::string::npos) return out;
-    start = comma + 1;
-  }
-}
-
 slb::FrameSpec Heading(float courseRad, float headingRad) {
   slb::FrameSpec f = Scan(1, kE, kN, 10);
   f.courseRad = courseRad;
@@ -45,7 +34,7 @@ TEST(EchogramPoints, TransducerOffsetFollowsHeadingOrCourse) {
     r.write(slb::RecordingBuilder(2).add(Heading(0.0f, static_cast<float>(kHalfPi))));
     r.run();
     ASSERT_EQ(r.points().size(), 1u);
-    const auto f = Fields(r.points()[0]);
+    const auto f = CommaFields(r.points()[0]);
     const GeoDirectResult expected = GeoDirect(kLat, kLon, c.bearing, 1.0, 9);
     EXPECT_EQ(f[0], expected.latText) << c.useHead;
     EXPECT_EQ(f[1], expected.lonText) << c.useHead;
@@ -63,8 +52,8 @@ TEST(EchogramPoints, OffsetAheadAndBehind) {
     r->write(slb::RecordingBuilder(2).add(Heading(0.0f, 1.0f)));
     r->run();
   }
-  const double north = std::stod(Fields(ahead.points().at(0))[0]);
-  const double south = std::stod(Fields(behind.points().at(0))[0]);
+  const double north = std::stod(CommaFields(ahead.points().at(0))[0]);
+  const double south = std::stod(CommaFields(behind.points().at(0))[0]);
   // 2.5 m is about 2.25e-5 degrees of latitude.
   EXPECT_NEAR(north - kLat, 2.5 / 111300, 2e-7);
   EXPECT_NEAR(kLat - south, 2.5 / 111300, 2e-7);
@@ -76,7 +65,7 @@ TEST(EchogramPoints, UtmLinesStartWithTheEasting) {
   r.write(slb::RecordingBuilder(2).add(Scan(1, kE, kN, 10)));
   r.run();
   ASSERT_EQ(r.points().size(), 1u);
-  const auto f = Fields(r.points()[0]);
+  const auto f = CommaFields(r.points()[0]);
   std::string northing, easting;
   Geo2Utm(kLat, kLon, northing, easting);
   EXPECT_EQ(f[0], easting);
@@ -99,7 +88,7 @@ TEST(EchogramPoints, DepthTexts) {
     r.write(slb::RecordingBuilder(2).add(Scan(1, kE, kN, c.feet)));
     r.run();
     ASSERT_EQ(r.points().size(), 1u);
-    EXPECT_EQ(Fields(r.points()[0])[2], c.text) << c.feet;
+    EXPECT_EQ(CommaFields(r.points()[0])[2], c.text) << c.feet;
   }
 }
 
@@ -108,7 +97,7 @@ TEST(EchogramPoints, SouthernAndWesternPositions) {
   r.write(slb::RecordingBuilder(2).add(Scan(1, -500000, -5000000, 10)));
   r.run();
   ASSERT_EQ(r.points().size(), 1u);
-  const auto f = Fields(r.points()[0]);
+  const auto f = CommaFields(r.points()[0]);
   EXPECT_EQ(f[0], MercY2LatText(-5000000, 9));
   EXPECT_EQ(f[1], "-4.506686487");
 }

@@ -22,6 +22,8 @@ namespace sondrex {
 namespace {
 
 using slb::Record3d;
+using test::CommaFields;
+using test::NonEmptyLines;
 using test::ReadFile;
 using test::TempDir;
 using test::TestJob;
@@ -29,29 +31,6 @@ using test::TestJob;
 constexpr double kDeg = 3.14159265358979 / 180;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find("\r\n", at);
-    if (end == std::string::npos) end = text.size();
-    if (end > at) lines.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
-}
-
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> f;
-  size_t at = 0;
-  for (;;) {
-    const size_t comma = line.find(',', at);
-    f.push_back(line.substr(at, comma - at));
-    if (comma == std::string::npos) return f;
-    at = comma + 1;
-  }
-}
 
 // Records at distances w (feet) whose depth v tells them apart: v = 10 + index.
 std::vector<Record3d> Records(const std::vector<float>& w, float firstV = 10) {
@@ -99,7 +78,7 @@ SwathOptions Plain() {
 // Depth texts of the lines, which tell the records apart.
 std::vector<std::string> Depths(const std::string& csv) {
   std::vector<std::string> d;
-  for (const std::string& l : Lines(csv)) d.push_back(Fields(l).at(2));
+  for (const std::string& l : NonEmptyLines(csv)) d.push_back(CommaFields(l).at(2));
   return d;
 }
 
@@ -288,10 +267,10 @@ TEST(Swath3d, HalvesLieSquareToTheDirection) {
     Swath3d swath;
     std::string out;
     swath.Emit3dPoints(s, kAnchor, TurnState{}, o, "2019-05-01T10:12:34", out);
-    const std::vector<std::string> lines = Lines(out);
+    const std::vector<std::string> lines = NonEmptyLines(out);
     ASSERT_EQ(lines.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
-      const std::vector<std::string> f = Fields(lines[i]);
+      const std::vector<std::string> f = CommaFields(lines[i]);
       ASSERT_EQ(f.size(), 4u);
       EXPECT_EQ(f[3], "2019-05-01T10:12:34");
       const double dLat = (LeadingNumber(f[0]) - kAnchor.latDeg) * 111000;
@@ -411,7 +390,7 @@ std::vector<std::string> RunJob(TestJob& job, const TempDir& dir, const std::vec
   JobSl(job.ctx, 3);
   const std::string status = job.host.status();
   EXPECT_EQ(status.substr(status.size() - std::min<size_t>(status.size(), 7)), " * done") << status;
-  return Lines(ReadFile(dir.file(job.host.controls["TargetName"] + ".csv")));
+  return NonEmptyLines(ReadFile(dir.file(job.host.controls["TargetName"] + ".csv")));
 }
 
 // The point file of a 3D job holds the swath points only; a scan that fails
@@ -435,15 +414,15 @@ TEST(Swath3dJob, PointsAnchorAtTheLastPassingScan) {
   const std::vector<std::string> lines = RunJob(job, dir, frames);
   ASSERT_EQ(lines.size(), 9u);
   for (size_t i = 0; i < 4; ++i) {
-    const std::vector<std::string> a = Fields(lines[i]), b = Fields(lines[4 + i]);
+    const std::vector<std::string> a = CommaFields(lines[i]), b = CommaFields(lines[4 + i]);
     EXPECT_EQ(b[0], a[0]);
     EXPECT_EQ(b[1], a[1]);
     EXPECT_EQ(b[2], a[2]);
     EXPECT_EQ(a[3], "2019-05-01T10:12:35");
     EXPECT_EQ(b[3], "2019-05-01T10:12:37");
   }
-  EXPECT_EQ(Fields(lines[0])[2], "3.55");  // 10 ft with 50 cm added
-  EXPECT_EQ(Fields(lines[8])[3], "2019-05-01T10:12:40");
+  EXPECT_EQ(CommaFields(lines[0])[2], "3.55");  // 10 ft with 50 cm added
+  EXPECT_EQ(CommaFields(lines[8])[3], "2019-05-01T10:12:40");
 }
 
 // A sharp turn drops the inner half; 359 deg to 1 deg is no sharp turn.
@@ -473,7 +452,7 @@ TEST(Swath3dJob, TurnsChooseTheHalves) {
     job.host.controls["MaxGrad"] = "5";
     const std::vector<std::string> lines = RunJob(job, dir, frames);
     ASSERT_EQ(lines.size(), 4 + c.secondScanLines);
-    EXPECT_EQ(Fields(lines[4])[2], Depth(c.firstV));
+    EXPECT_EQ(CommaFields(lines[4])[2], Depth(c.firstV));
   }
 }
 
@@ -492,7 +471,7 @@ TEST(Swath3dJob, UtmPerPoint) {
   ASSERT_EQ(metres.size(), degrees.size());
   std::string firstEasting;
   for (size_t i = 0; i < degrees.size(); ++i) {
-    const std::vector<std::string> d = Fields(degrees[i]), m = Fields(metres[i]);
+    const std::vector<std::string> d = CommaFields(degrees[i]), m = CommaFields(metres[i]);
     std::string northing, easting;
     Geo2Utm(LeadingNumber(d[0]), LeadingNumber(d[1]), northing, easting);
     EXPECT_EQ(m[0], easting);
@@ -527,7 +506,7 @@ TEST(Swath3dJob, DamagedScansDoNotEndTheJob) {
   const std::vector<std::string> lines = RunJob(job, dir, frames);
   // Scans 2 (left only), 4 (right only), 5 (left only), 6 (right only) and 7 (both).
   std::vector<std::string> depths;
-  for (const std::string& l : lines) depths.push_back(Fields(l)[2]);
+  for (const std::string& l : lines) depths.push_back(CommaFields(l)[2]);
   EXPECT_EQ(depths, (std::vector<std::string>{Depth(10), Depth(30), Depth(10), Depth(30), Depth(10),
                                               Depth(30)}));
   EXPECT_FALSE(test::FileExists(dir.file("t_bad.txt")));

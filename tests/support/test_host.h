@@ -73,6 +73,10 @@ private:
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+// The non-empty lines of a CR LF text.
+std::vector<std::string> NonEmptyLines(const std::string& text);
+// The comma-separated fields of a line.
+std::vector<std::string> CommaFields(const std::string& line);
 // The real recordings beside the checkout; empty when the folder is absent.
 std::string SamplePath(const std::string& name);
 

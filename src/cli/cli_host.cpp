@@ -99,9 +99,11 @@ void CliHost::draw(bool force) {
   std::fflush(stderr);
 }
 
+// The progress line is erased; the final status follows on standard output.
 void CliHost::finish() {
   if (tty_ && drawnLine_) {
-    std::fputc('\n', stderr);
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
     drawnLine_ = false;
   }
 }

@@ -33,7 +33,7 @@ public:
 
   // True once Ctrl-C was pressed during a job.
   bool interrupted() const;
-  // Ends the progress line before the final status is printed.
+  // Ends the progress line before the final status or a question is printed.
   void finish();
 
 private:

@@ -40,7 +40,6 @@ QColor WinColour(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (b
 
 void DrawOffsetDiagram(PictureBox& echo, const OffsetDiagram& diagram) {
   QPainter p(&echo.image());
-  p.setRenderHint(QPainter::Antialiasing, true);
   QFont font = echo.font();
   p.setFont(font);
   const double unitX = echo.image().width() / echo.scaleWidth();
@@ -52,7 +51,9 @@ void DrawOffsetDiagram(PictureBox& echo, const OffsetDiagram& diagram) {
       case DiagramOp::Circle: {
         const double r = op.radius * unitX;
         p.setBrush(Qt::NoBrush);
+        p.setRenderHint(QPainter::Antialiasing, true);
         p.drawEllipse(a, r, r);
+        p.setRenderHint(QPainter::Antialiasing, false);
         break;
       }
       case DiagramOp::Text: {

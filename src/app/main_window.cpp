@@ -387,8 +387,8 @@ void MainWindow::buildControls() {
     return b;
   };
   auto fieldRow = [&](const char* lbl, const char* field, int width = kField) {
-    grid->addWidget(label(lbl), row, 0);
-    grid->addWidget(edit(field, true, width), row++, 1, 1, 2, Qt::AlignRight);
+    grid->addWidget(label(lbl), row, 0, 1, 2);
+    grid->addWidget(edit(field, true, width), row++, 2, Qt::AlignRight);
   };
   auto pairRow = [&](const char* lbl, QWidget* a, QWidget* mid, QWidget* b) {
     grid->addWidget(label(lbl), row, 0);
@@ -415,7 +415,10 @@ void MainWindow::buildControls() {
 
   QPushButton* btnSource = pathRow("lblSource", "Source", "btnSource");
   QPushButton* btnTargetPath = pathRow("lblTargetPath", "TargetPath", "btnTargetPath");
-  fieldRow("lblTargetName", "TargetName", 2 * kField + 3);
+  {
+    grid->addWidget(label("lblTargetName"), row, 0);
+    grid->addWidget(edit("TargetName", true, 2 * kField + 3), row++, 1, 1, 2, Qt::AlignRight);
+  }
   fieldRow("lblDepthMP", "DepthMP");
   fieldRow("lblMaxDiff", "MaxDiff");
   fieldRow("lblDistDiff", "DistDiff");

@@ -91,7 +91,6 @@ TEST(UseRad, DoubleClickOnTheCourseLabelSwitchesTheHiddenOption) {
   auto w = rig.open();
   QLabel* label = Child<QLabel>(*w, "lblCrsHed");
   EXPECT_FALSE(Child<QCheckBox>(*w, "UseRad")->isVisible());
-  const QColor normal = label->palette().color(QPalette::WindowText);
   QTest::mouseDClick(label, Qt::LeftButton);
   EXPECT_EQ(w->host().control("UseRad"), "1");
   EXPECT_EQ(w->host().status(), " ! Track Course = Heading");
@@ -100,7 +99,6 @@ TEST(UseRad, DoubleClickOnTheCourseLabelSwitchesTheHiddenOption) {
   EXPECT_EQ(w->host().control("UseRad"), "0");
   EXPECT_EQ(w->host().status(), "");
   EXPECT_EQ(label->palette().color(QPalette::WindowText), w->palette().color(QPalette::ButtonText));
-  (void)normal;
 }
 
 TEST(Channel, OptionButtonsChooseTheChannelAndItsSignature) {

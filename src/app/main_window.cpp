@@ -1,0 +1,820 @@
+#include "app/main_window.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QOperatingSystemVersion>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QScreen>
+#include <QSysInfo>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+#include "app/captions.h"
+#include "app/help_text.h"
+#include "app/key_filter.h"
+#include "app/picture_box.h"
+#include "app/settings_file.h"
+#include "core/host.h"
+#include "core/settings.h"
+#include "core/text_file.h"
+#include "echogram/job_sl.h"
+#include "geo/failure.h"
+#include "logs/log_jobs.h"
+#include "ozi/ozi_api.h"
+
+namespace sondrex {
+
+namespace {
+
+constexpr const char* kTitle = "sondrex v22";
+// The hidden option's caption, the same in every language.
+constexpr const char* kUseRadCaption = "Track Course = Heading";
+constexpr int kField = 60;  // width of a numeric field, pixels
+constexpr int kCyrillicCharset = 204;
+constexpr int kWesternCharset = 0;
+constexpr int32_t kWaypointRelief = 65535;
+constexpr int32_t kWaypointFish = 16776960;
+constexpr uint32_t kResyncPrimary = 0x07800000;
+constexpr uint32_t kResyncOthers = 0x07800002;
+
+const char* const kPauseCaption = "II";
+const char* const kResumeCaption = ">>";
+
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QFont ControlFont(bool bold) {
+  QFont f(QStringLiteral("Tahoma"));
+  f.setPointSizeF(8.25);
+  f.setBold(bold);
+  return f;
+}
+
+JobTable RealJobs() {
+  return JobTable{
+      [](JobContext& c, int type) { JobSl(c, type); },
+      [](JobContext& c) { return JobLog(c); },
+      [](JobContext& c) { JobMp(c); },
+      [](JobContext& c) { return JobCsv(c); },
+  };
+}
+
+// Check-box values as the settings file keeps them: 0 clear, 1 ticked, 2 greyed.
+int CheckValue(Qt::CheckState state) {
+  switch (state) {
+    case Qt::Checked: return 1;
+    case Qt::PartiallyChecked: return 2;
+    default: return 0;
+  }
+}
+
+Qt::CheckState CheckState(int value) {
+  switch (value) {
+    case 1: return Qt::Checked;
+    case 2: return Qt::PartiallyChecked;
+    default: return Qt::Unchecked;
+  }
+}
+
+void OsVersion(int& major, int& minor) {
+  const QOperatingSystemVersion v = QOperatingSystemVersion::current();
+  if (v.type() != QOperatingSystemVersion::Unknown && v.majorVersion() >= 0) {
+    major = v.majorVersion();
+    minor = v.minorVersion() < 0 ? 0 : v.minorVersion();
+    return;
+  }
+  // Elsewhere the kernel's version stands in, "6.1.0-18-amd64" as 6.1.
+  const QStringList parts = QSysInfo::kernelVersion().split(QLatin1Char('.'));
+  major = parts.size() > 0 ? parts[0].toInt() : 0;
+  minor = parts.size() > 1 ? parts[1].toInt() : 0;
+}
+
+}  // namespace
+
+// How the jobs see the window.
+class WindowHost : public Host, public StartHost {
+public:
+  explicit WindowHost(MainWindow& w) : w_(w) {}
+
+  std::string control(std::string_view name) const override {
+    if (name == "UseEho") return std::to_string(w_.flags_.Channel);
+    QWidget* c = w_.namedControl(name);
+    if (auto* e = qobject_cast<QLineEdit*>(c)) return e->text().toStdString();
+    if (auto* b = qobject_cast<QCheckBox*>(c)) return std::to_string(CheckValue(b->checkState()));
+    if (auto* s = qobject_cast<QScrollBar*>(c)) return std::to_string(s->value());
+    if (auto* box = qobject_cast<QComboBox*>(c)) return box->currentText().toStdString();
+    return "";
+  }
+
+  void setControl(std::string_view name, const std::string& value) override {
+    if (name == "UseEho") {
+      w_.chooseChannel(std::atoi(value.c_str()));
+      return;
+    }
+    QWidget* c = w_.namedControl(name);
+    if (auto* e = qobject_cast<QLineEdit*>(c)) {
+      e->setText(Q(value));
+    } else if (auto* b = qobject_cast<QCheckBox*>(c)) {
+      const Qt::CheckState state = CheckState(std::atoi(value.c_str()));
+      b->setTristate(state == Qt::PartiallyChecked);
+      b->setCheckState(state);
+    } else if (auto* s = qobject_cast<QScrollBar*>(c)) {
+      s->setValue(std::atoi(value.c_str()));
+    } else if (qobject_cast<QComboBox*>(c)) {
+      w_.restoreLanguage(value);
+    }
+  }
+
+  std::string status() const override { return w_.att_->text().toStdString(); }
+  void setStatus(const std::string& text) override { w_.att_->setText(Q(text)); }
+  void processEvents() override { QApplication::processEvents(); }
+
+  // The window keeps serving its events while a job waits.
+  void sleepMs(int ms) override {
+    if (ms <= 0) return;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+
+  void beep() override { QApplication::beep(); }
+
+  bool askYesNo(const std::string& text, const std::string& title) override {
+    if (w_.options_.askYesNo) return w_.options_.askYesNo(text, title);
+    return QMessageBox::question(&w_, Q(title), Q(text), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  }
+
+  void messageBox(const std::string& text, const std::string& title) override {
+    if (w_.options_.messageBox) {
+      w_.options_.messageBox(text, title);
+      return;
+    }
+    QMessageBox::information(&w_, Q(title), Q(text));
+  }
+
+  void setBusyPointer(bool busy) override {
+    if (busy == w_.busyPointer_) return;
+    w_.busyPointer_ = busy;
+    if (busy)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
+  }
+
+  void setSettingsLocked(bool locked) override { w_.setSettingsLocked(locked); }
+
+  void setStartEnabled(bool enabled) override { w_.btnGO_->setEnabled(enabled); }
+
+  void setRunButtons(bool enabled) override {
+    if (!enabled) w_.runSet_->setText(kPauseCaption);
+    w_.runSet_->setEnabled(enabled);
+    w_.runEnd_->setEnabled(enabled);
+  }
+
+  void clearJobViews() override {
+    w_.spd_->clear();
+    w_.smpl_->clear();
+    w_.echo_->clear();
+    w_.metr_->clear();
+  }
+
+  void repaint() override { w_.content_->repaint(); }
+
+private:
+  MainWindow& w_;
+};
+
+MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)), host_(std::make_unique<WindowHost>(*this)) {
+  if (options_.programFile.empty()) options_.programFile = QCoreApplication::applicationFilePath().toStdString();
+  settingsFile_ = options_.settingsFile.empty() ? BesideProgram(options_.programFile, ".ini") : options_.settingsFile;
+  helpFile_ = options_.helpFile.empty() ? BesideProgram(options_.programFile, ".txt") : options_.helpFile;
+  dialogs_ = options_.dialogs ? options_.dialogs : std::make_shared<QtDialogs>();
+  if (!options_.shellOpen) options_.shellOpen = DesktopOpen;
+  if (!options_.loadOzi) options_.loadOzi = LoadOziApi;
+  jobs_ = options_.jobs ? *options_.jobs : RealJobs();
+  systemLangId_ = options_.systemLangId ? options_.systemLangId : LangIdFromLocale(QLocale::system());
+  userLangId_ = options_.userLangId ? options_.userLangId : systemLangId_;
+  OsVersion(osMajor_, osMinor_);
+
+  // Where Tahoma is missing, a narrow sans keeps the captions in their room.
+  static const bool substituted = [] {
+    QFont::insertSubstitutions("Tahoma", {"Liberation Sans", "Arial", "DejaVu Sans Condensed"});
+    return true;
+  }();
+  (void)substituted;
+  setObjectName("Main");
+  setWindowTitle(kTitle);
+  buildControls();
+  startSequence();
+}
+
+MainWindow::~MainWindow() {
+  if (busyPointer_) QApplication::restoreOverrideCursor();
+}
+
+Host& MainWindow::host() { return *host_; }
+
+bool MainWindow::jobRunning() const { return !btnGO_->isEnabled(); }
+
+int MainWindow::twipsToPixels(int twips) const {
+  const int dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
+  return (twips * dpi + 720) / 1440;
+}
+
+PictureBox* MainWindow::picture(const QString& name) const {
+  return qobject_cast<PictureBox*>(namedControl(name.toStdString()));
+}
+
+QWidget* MainWindow::namedControl(std::string_view name) const {
+  auto it = controls_.find(name);
+  return it == controls_.end() ? nullptr : it->second;
+}
+
+std::string MainWindow::programDir() const {
+  return std::filesystem::path(options_.programFile).parent_path().string();
+}
+
+void MainWindow::buildControls() {
+  content_ = new QWidget(this);
+  auto reg = [this](QWidget* w, const char* name, bool settingsTag = false) {
+    w->setObjectName(name);
+    if (settingsTag) w->setProperty("tag", "s");
+    controls_[name] = w;
+    return w;
+  };
+  auto label = [&](const char* name, bool wrap = true) {
+    auto* l = new QLabel(content_);
+    l->setFont(ControlFont(false));
+    l->setWordWrap(wrap);
+    reg(l, name);
+    return l;
+  };
+  auto edit = [&](const char* name, bool settingsTag, int width = 0) {
+    auto* e = new QLineEdit(content_);
+    e->setFont(ControlFont(false));
+    if (width) e->setFixedWidth(width);
+    reg(e, name, settingsTag);
+    return e;
+  };
+  auto check = [&](const char* name, bool settingsTag) {
+    auto* b = new QCheckBox(content_);
+    b->setFont(ControlFont(false));
+    // A greyed box that the user clicks becomes a plain two-state box again.
+    connect(b, &QCheckBox::clicked, b, [b] {
+      if (b->checkState() != Qt::PartiallyChecked) b->setTristate(false);
+    });
+    reg(b, name, settingsTag);
+    return b;
+  };
+  auto button = [&](const char* name, const char* caption, bool settingsTag = false) {
+    auto* b = new QPushButton(QString::fromUtf8(caption), content_);
+    b->setFont(ControlFont(true));
+    b->setAutoDefault(false);
+    reg(b, name, settingsTag);
+    return b;
+  };
+  auto picture = [&](const char* name, int w, int h) {
+    auto* p = new PictureBox(name, w, h, content_);
+    controls_[name] = p;
+    return p;
+  };
+
+  // Left: the pictures and the job's buttons.
+  auto* left = new QWidget(content_);
+  left->setFixedWidth(twipsToPixels(kNarrowTwips));
+  auto* leftBox = new QVBoxLayout(left);
+  leftBox->setContentsMargins(2, 5, 2, 0);
+  leftBox->setSpacing(4);
+  auto* pictures = new QHBoxLayout;
+  pictures->setSpacing(0);
+  echo_ = picture("ECHO", 227, 420);
+  smpl_ = picture("SMPL", 152, 420);
+  metr_ = picture("METR", 26, 420);
+  pictures->addWidget(echo_);
+  pictures->addWidget(smpl_);
+  pictures->addWidget(metr_);
+  pictures->addStretch();
+  leftBox->addLayout(pictures);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(3);
+  btnGO_ = button("btnGO", "!!!");
+  runSet_ = button("RunSet", kPauseCaption);
+  runEnd_ = button("RunEnd", "X");
+  auto* makeScrn = button("MakeScrn", "[-]");
+  auto* wpt = button("WPT", "/\\/");
+  auto* wpf = button("WPF", ">)>");
+  auto* btnHelp = button("btnHelp", "???");
+  frmSize_ = button("FrmSize", "<<");
+  for (QPushButton* b : {btnGO_, runSet_, runEnd_, makeScrn, wpt, wpf, btnHelp, frmSize_}) {
+    b->setFixedSize(44, 26);
+    buttons->addWidget(b);
+  }
+  buttons->addStretch();
+  leftBox->addLayout(buttons);
+  runSet_->setEnabled(false);
+  runEnd_->setEnabled(false);
+
+  auto* below = new QGridLayout;
+  below->setHorizontalSpacing(6);
+  below->setVerticalSpacing(2);
+  lblCrsHed_ = label("lblCrsHed", false);
+  lblCrsHed_->installEventFilter(this);
+  crs_ = picture("CRS", 40, 40);
+  hed_ = picture("HED", 40, 40);
+  auto* needles = new QHBoxLayout;
+  needles->setSpacing(4);
+  needles->addWidget(crs_);
+  needles->addWidget(hed_);
+  below->addWidget(lblCrsHed_, 0, 0);
+  below->addLayout(needles, 1, 0, 2, 1, Qt::AlignLeft | Qt::AlignTop);
+  spd_ = edit("SPD", false, 90);
+  spd_->setReadOnly(true);
+  spd_->setAlignment(Qt::AlignCenter);
+  below->addWidget(spd_, 1, 1, Qt::AlignTop);
+  auto* lblEhoSens = label("lblEhoSens", false);
+  below->addWidget(lblEhoSens, 0, 2);
+  ehoSens_ = new QScrollBar(Qt::Horizontal, content_);
+  reg(ehoSens_, "EhoSens");
+  ehoSens_->setRange(-100, 50);
+  ehoSens_->setPageStep(10);
+  ehoSens_->setFixedWidth(150);
+  below->addWidget(ehoSens_, 1, 2, Qt::AlignTop);
+  boxLang_ = new QComboBox(content_);
+  reg(boxLang_, "boxLang");
+  controls_["DefLang"] = boxLang_;
+  boxLang_->setFont(ControlFont(true));
+  boxLang_->setEditable(true);
+  boxLang_->setInsertPolicy(QComboBox::NoInsert);
+  boxLang_->setCompleter(nullptr);
+  boxLang_->setFixedWidth(64);
+  below->addWidget(boxLang_, 1, 3, Qt::AlignTop | Qt::AlignRight);
+  below->setColumnStretch(2, 1);
+  leftBox->addLayout(below);
+  leftBox->addStretch();
+
+  // Right: the settings panel.
+  auto* right = new QWidget(content_);
+  auto* grid = new QGridLayout(right);
+  grid->setContentsMargins(4, 5, 8, 0);
+  grid->setHorizontalSpacing(4);
+  grid->setVerticalSpacing(3);
+  int row = 0;
+
+  auto pathRow = [&](const char* lbl, const char* field, const char* btn) {
+    grid->addWidget(label(lbl), row++, 0, 1, 3);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(3);
+    line->addWidget(edit(field, true));
+    QPushButton* b = button(btn, "...", true);
+    b->setFixedSize(28, 21);
+    line->addWidget(b);
+    grid->addLayout(line, row++, 0, 1, 3);
+    return b;
+  };
+  auto fieldRow = [&](const char* lbl, const char* field, int width = kField) {
+    grid->addWidget(label(lbl), row, 0, 1, 2);
+    grid->addWidget(edit(field, true, width), row++, 2, Qt::AlignRight);
+  };
+  auto pairRow = [&](const char* lbl, QWidget* a, QWidget* mid, QWidget* b) {
+    grid->addWidget(label(lbl), row, 0);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(3);
+    line->addStretch();
+    line->addWidget(a);
+    if (mid) line->addWidget(mid);
+    line->addWidget(b);
+    grid->addLayout(line, row++, 1, 1, 2);
+  };
+  auto checkRow = [&](const char* box, const char* lbl, bool settingsTag) {
+    auto* line = new QHBoxLayout;
+    line->setSpacing(4);
+    QCheckBox* b = check(box, settingsTag);
+    QLabel* l = label(lbl);
+    l->setProperty("checkBox", QString::fromUtf8(box));
+    l->installEventFilter(this);
+    line->addWidget(b, 0, Qt::AlignTop);
+    line->addWidget(l, 1);
+    grid->addLayout(line, row++, 0, 1, 3);
+    return b;
+  };
+
+  QPushButton* btnSource = pathRow("lblSource", "Source", "btnSource");
+  QPushButton* btnTargetPath = pathRow("lblTargetPath", "TargetPath", "btnTargetPath");
+  {
+    grid->addWidget(label("lblTargetName"), row, 0);
+    grid->addWidget(edit("TargetName", true, 2 * kField + 3), row++, 1, 1, 2, Qt::AlignRight);
+  }
+  fieldRow("lblDepthMP", "DepthMP");
+  fieldRow("lblMaxDiff", "MaxDiff");
+  fieldRow("lblDistDiff", "DistDiff");
+  fieldRow("lblDepthDiff", "DepthDiff");
+  fieldRow("lblDepthSm", "DepthSm");
+  fieldRow("lblDefLvl", "DefLvl");
+  fieldRow("lblDefSlp", "DefSlp");
+  {
+    QLineEdit* skip = edit("ScanSkip", true, kField);
+    QLabel* to = label("lblScanTo", false);
+    QLineEdit* cut = edit("ScanCut", true, kField);
+    pairRow("lblScanSkip", skip, to, cut);
+  }
+  {
+    // Keeps the single field in the column of the pairs' first field.
+    auto* gap = new QWidget(content_);
+    gap->setFixedWidth(kField);
+    pairRow("lblMaxGrad", edit("MaxGrad", true, kField), nullptr, gap);
+  }
+  pairRow("lblMaxSide", edit("MaxSide", true, kField), nullptr, edit("MaxProc", true, kField));
+  pairRow("lblDucerX", edit("DucerX", true, kField), nullptr, edit("DucerY", true, kField));
+  {
+    grid->addWidget(label("lblUseTyp", false), row++, 0, 1, 3);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(8);
+    useTyp_ = new QButtonGroup(this);
+    const std::pair<const char*, int> channels[] = {
+        {"Primary", 0}, {"Downscan", 2}, {"Sidescan", 5}, {"3D", 9}};
+    for (const auto& [caption, id] : channels) {
+      auto* r = new QRadioButton(caption, content_);
+      r->setFont(ControlFont(false));
+      const std::string name = "UseTyp" + std::to_string(id);
+      r->setObjectName(Q(name));
+      r->setProperty("tag", "s");
+      controls_[name] = r;
+      useTyp_->addButton(r, id);
+      line->addWidget(r);
+    }
+    line->addStretch();
+    grid->addLayout(line, row++, 0, 1, 3);
+  }
+  checkRow("MakeCut", "lblMakeCut", true);
+  checkRow("HideCut", "lblHideCut", true);
+  checkRow("SaveGraf", "lblSaveGraf", false);
+  checkRow("UseBeep", "lblUseBeep", false);
+  checkRow("UseDcm", "lblUseDcm", true);
+  checkRow("UseRev", "lblUseRev", true);
+  checkRow("UseHead", "lblUseHead", true);
+  checkRow("UseXYZ", "lblUseXYZ", true);
+  checkRow("UseUTM", "lblUseUTM", true);
+  checkRow("MakeGraf", "lblMakeGraf", false);
+  viewOzi_ = checkRow("ViewOzi", "lblViewOzi", false);
+  grid->setColumnStretch(0, 1);
+  grid->setRowStretch(row, 1);
+
+  // Not shown: the "to meters" box that nothing reads, and the hidden option.
+  QCheckBox* useMet = check("UseMet", false);
+  QLabel* lblUseMet = label("lblUseMet");
+  useRad_ = check("UseRad", false);
+  lblUseRad_ = label("lblUseRad");
+  lblUseRad_->setText(kUseRadCaption);
+  for (QWidget* w : std::initializer_list<QWidget*>{useMet, lblUseMet, useRad_, lblUseRad_}) w->hide();
+
+  att_ = new QLabel(content_);
+  att_->setObjectName("Att");
+  att_->setFont(ControlFont(false));
+  att_->setFrameShape(QFrame::StyledPanel);
+  att_->setFrameShadow(QFrame::Sunken);
+  att_->setFixedHeight(22);
+  att_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  att_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+  auto* top = new QVBoxLayout(content_);
+  top->setContentsMargins(0, 0, 0, 4);
+  top->setSpacing(4);
+  auto* columns = new QHBoxLayout;
+  columns->setContentsMargins(0, 0, 0, 0);
+  columns->setSpacing(0);
+  columns->addWidget(left, 0, Qt::AlignTop);
+  columns->addWidget(right, 1);
+  top->addLayout(columns, 1);
+  auto* statusLine = new QHBoxLayout;
+  statusLine->setContentsMargins(5, 0, 5, 0);
+  statusLine->addWidget(att_);
+  top->addLayout(statusLine);
+
+  // The content keeps its full width; folding narrows the window over it.
+  content_->setFixedWidth(twipsToPixels(kWideTwips));
+  content_->adjustSize();
+  content_->move(0, 0);
+  setFixedHeight(content_->height());
+  setMinimumWidth(120);
+
+  for (const char* name : {"DepthSm", "DucerX", "DucerY", "DepthDiff", "MaxDiff", "MaxSide", "MaxGrad", "MaxProc"})
+    namedControl(name)->installEventFilter(this);
+
+  // Built-in values, kept where no settings file says otherwise.
+  for (const SettingKey& k : SettingKeys())
+    if (k.kind == KeyKind::Text || k.kind == KeyKind::CheckBox || k.kind == KeyKind::ScrollBar)
+      host_->setControl(k.name, k.builtIn);
+
+  boxLang_->addItem("RUS", kLangRus);
+  boxLang_->addItem("ENG", kLangEng);
+  boxLang_->addItem("DEU", kLangDeu);
+  boxLang_->setCurrentIndex(-1);
+  boxLang_->setEditText("");
+
+  // Russian until a language is applied.
+  for (const CaptionRow& r : CaptionTable()) {
+    QWidget* w = namedControl(r.control);
+    if (!w) continue;
+    if (r.property == CaptionProperty::Caption) {
+      if (auto* l = qobject_cast<QLabel*>(w)) l->setText(Q(r.rus));
+    } else {
+      w->setToolTip(Q(r.rus));
+    }
+  }
+  for (auto& [name, w] : controls_)
+    if (qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w)) w->setProperty("charset", kCyrillicCharset);
+
+  connect(btnGO_, &QPushButton::clicked, this, [this] { startClicked(); });
+  connect(runSet_, &QPushButton::clicked, this, [this] {
+    flags_.PauseRequest = !flags_.PauseRequest;
+    runSet_->setText(runSet_->text() == kPauseCaption ? kResumeCaption : kPauseCaption);
+  });
+  connect(runEnd_, &QPushButton::clicked, this, [this] { flags_.StopRequest = true; });
+  connect(wpt, &QPushButton::clicked, this, [this] { flags_.WaypointRequest = kWaypointRelief; });
+  connect(wpf, &QPushButton::clicked, this, [this] { flags_.WaypointRequest = kWaypointFish; });
+  connect(frmSize_, &QPushButton::clicked, this, [this] { foldPanel(); });
+  connect(btnHelp, &QPushButton::clicked, this, [this] { helpClicked(); });
+  connect(btnSource, &QPushButton::clicked, this, [this] { sourceClicked(); });
+  connect(btnTargetPath, &QPushButton::clicked, this, [this] { targetClicked(); });
+  connect(viewOzi_, &QCheckBox::clicked, this, [this](bool checked) { viewOziClicked(checked); });
+  connect(useTyp_, &QButtonGroup::idClicked, this, [this](int id) { chooseChannel(id); });
+  connect(boxLang_, &QComboBox::activated, this, [this](int) { languageChosen(); });
+  connect(boxLang_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) { languageEdited(t); });
+  for (const char* name : {"DucerX", "DucerY"})
+    connect(qobject_cast<QLineEdit*>(namedControl(name)), &QLineEdit::textChanged, this, [this] { offsetChanged(); });
+}
+
+void MainWindow::startSequence() {
+  langId_ = systemLangId_;
+  resize(twipsToPixels(kWideTwips), height());
+  frmSize_->setText("<<");
+
+  SettingsLoad load;
+  bool languageRefused = false;
+  if (!std::filesystem::is_regular_file(settingsFile_)) {
+    host_->setControl("TargetPath", OpenPath(programDir()));
+    ehoSens_->setValue(0);
+  } else {
+    load = ReadSettings(*host_, settingsFile_, ReadNumberSystem);
+    if (load.languageRead) languageRefused = !restoreLanguage(load.language);
+  }
+
+  chooseChannel(2);
+  if (boxLang_->currentText().isEmpty()) {
+    const int index = boxLang_->findData(langId_);
+    if (index >= 0) boxLang_->setCurrentIndex(index);
+  }
+  if (langId_ == 0) langId_ = systemLangId_;
+  applyLanguage();
+  ehoSens_->setRange(-100, 50);
+  ehoSens_->setPageStep(10);
+
+  if (load.failed)
+    host_->setStatus(load.failureText());
+  else if (languageRefused)
+    host_->setStatus(messages_[Msg::ConfigErroneous]);
+  drawOffsetDiagram();
+}
+
+bool MainWindow::restoreLanguage(const std::string& code) {
+  if (code.empty()) {
+    boxLang_->setCurrentIndex(-1);
+    boxLang_->setEditText("");
+    return true;
+  }
+  const int index = boxLang_->findText(Q(code), Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (index < 0) return false;
+  boxLang_->setCurrentIndex(index);
+  langId_ = boxLang_->itemData(index).toInt();
+  return true;
+}
+
+void MainWindow::applyLanguage() {
+  const int charset = langId_ == kLangRus ? kCyrillicCharset : kWesternCharset;
+  for (auto& [name, w] : controls_)
+    if (qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w)) w->setProperty("charset", charset);
+  if (langId_ != kLangRus && langId_ != kLangEng && langId_ != kLangDeu) return;
+
+  for (const CaptionRow& r : CaptionTable()) {
+    QWidget* w = namedControl(CaptionTarget(r, langId_));
+    if (!w) continue;
+    if (r.property == CaptionProperty::Caption) {
+      if (auto* l = qobject_cast<QLabel*>(w)) l->setText(Q(r.text(langId_)));
+    } else {
+      w->setToolTip(Q(r.text(langId_)));
+    }
+  }
+  useTyp_->button(0)->setText("Primary");
+  useTyp_->button(2)->setText("Downscan");
+  useTyp_->button(5)->setText("Sidescan");
+
+  messages_.apply(langId_);
+  host_->setStatus(messages_[Msg::HelpHint]);
+  // The diagram carries the transducer word of the language.
+  if (!jobRunning()) drawOffsetDiagram();
+}
+
+void MainWindow::languageChosen() {
+  const int index = boxLang_->findText(boxLang_->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (index >= 0) langId_ = boxLang_->itemData(index).toInt();
+  if (langId_ > 0) applyLanguage();
+}
+
+void MainWindow::languageEdited(const QString& text) {
+  if (text.isEmpty()) {
+    langId_ = 0;
+    return;
+  }
+  const int index = boxLang_->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (index >= 0) {
+    boxLang_->setCurrentIndex(index);
+    languageChosen();
+  }
+  if (langId_ > 0) applyLanguage();
+}
+
+void MainWindow::chooseChannel(int channel) {
+  if (channel != 0 && channel != 2 && channel != 5 && channel != 9) return;
+  flags_.Channel = static_cast<uint8_t>(channel);
+  resyncSignature_ = channel == 0 ? kResyncPrimary : kResyncOthers;
+  if (QAbstractButton* b = useTyp_->button(channel)) b->setChecked(true);
+}
+
+void MainWindow::offsetChanged() {
+  drawOffsetDiagram();
+}
+
+void MainWindow::drawOffsetDiagram() {
+  auto offset = [this](const char* name) {
+    double v = 0;
+    return ReadNumberSystem(host_->control(name), v) ? static_cast<float>(v / 100) : 0.0f;
+  };
+  ducerAcross_ = offset("DucerX");
+  ducerAlong_ = offset("DucerY");
+  echo_->setScale(kDiagramScale, kDiagramScale);
+  echo_->clear();
+  smpl_->setScale(256, 256);
+  smpl_->clear();
+  metr_->setScale(100, 256);
+  metr_->clear();
+  diagram_ = BuildOffsetDiagram(ducerAcross_, ducerAlong_, messages_[Msg::WordDucer], messages_.ducerWidth());
+  DrawOffsetDiagram(*echo_, diagram_);
+}
+
+void MainWindow::switchUseRad() {
+  QPalette pal = lblCrsHed_->palette();
+  if (useRad_->checkState() == Qt::Unchecked) {
+    host_->beep();
+    useRad_->setChecked(true);
+    pal.setColor(QPalette::WindowText, palette().color(QPalette::Highlight));
+    host_->setStatus(" ! " + lblUseRad_->text().toStdString());
+  } else {
+    useRad_->setChecked(false);
+    pal.setColor(QPalette::WindowText, palette().color(QPalette::ButtonText));
+    host_->setStatus("");
+  }
+  lblCrsHed_->setPalette(pal);
+}
+
+void MainWindow::foldPanel() {
+  const int wide = twipsToPixels(kWideTwips);
+  if (width() != wide) {
+    resize(wide, height());
+    frmSize_->setText("<<");
+  } else {
+    resize(twipsToPixels(kNarrowTwips), height());
+    frmSize_->setText(">>");
+  }
+}
+
+void MainWindow::startClicked() {
+  JobContext ctx{*host_, settings_, flags_, messages_, ozi_.get()};
+  StartButton(ctx, *host_, jobs_, ReadNumberSystem);
+}
+
+void MainWindow::sourceClicked() {
+  host_->setControl("Source", OpenDialog(*host_, *dialogs_, "", messages_[Msg::OpenFilter]));
+}
+
+void MainWindow::targetClicked() {
+  try {
+    if (host_->control("TargetPath").empty()) host_->setControl("TargetPath", programDir());
+    host_->setControl("TargetPath", FolderSel(*host_, *dialogs_, host_->control("TargetPath"),
+                                              messages_[Msg::SelectTargetFolder]));
+  } catch (const std::exception& e) {
+    const auto* f = dynamic_cast<const Failure*>(&e);
+    host_->setStatus(" ! error TargetPath: " + std::to_string(f ? f->code() : 5) + ". " + e.what());
+  }
+}
+
+void MainWindow::helpClicked() {
+  try {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(helpFile_, ec)) std::filesystem::remove(helpFile_);
+    HelpSystemInfo info;
+    info.osMajor = osMajor_;
+    info.osMinor = osMinor_;
+    info.systemLangId = systemLangId_;
+    info.userLangId = userLangId_;
+    QWidget* depthSm = namedControl("lblDepthSm");
+    info.fontName = depthSm->font().family().toStdString();
+    info.charset = depthSm->property("charset").toInt();
+    if (WriteF(*host_, helpFile_, HelpText(langId_, info))) ShellOpen(*host_, options_.shellOpen, helpFile_);
+  } catch (const std::exception& e) {
+    const auto* f = dynamic_cast<const Failure*>(&e);
+    host_->setStatus(" ! error btnHelp_Click: " + std::to_string(f ? f->code() : 5) + ". " + e.what());
+  }
+}
+
+void MainWindow::viewOziClicked(bool checked) {
+  if (!checked) return;
+  try {
+    if (!ozi_) ozi_ = options_.loadOzi();
+    if (!ozi_) {
+      host_->beep();
+      host_->setStatus(messages_[Msg::CopyOziApi]);
+      viewOzi_->setChecked(false);
+      return;
+    }
+    host_->setStatus(" API v" + ozi_->getApiVersion());
+    oziOpened_ = true;
+    host_->setStatus(host_->status() + " запущен OziExplorer v" + ozi_->getVersion());
+    if (ozi_->findOzi() != 0) {
+      host_->beep();
+      host_->setStatus(messages_[Msg::RunOzi]);
+      viewOzi_->setChecked(false);
+    }
+  } catch (...) {
+    viewOzi_->setChecked(false);
+  }
+}
+
+void MainWindow::setSettingsLocked(bool locked) {
+  for (auto& [name, w] : controls_)
+    if (w->property("tag").toString() == "s") w->setEnabled(!locked);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (jobRunning()) {
+    flags_.StopRequest = true;
+    event->ignore();
+    return;
+  }
+  if (oziOpened_ && ozi_) {
+    try {
+      ozi_->closeApi();
+    } catch (...) {
+    }
+  }
+  try {
+    WriteSettings(*host_, settingsFile_);
+  } catch (...) {
+    // A settings file that cannot be written does not keep the window open.
+  }
+  event->accept();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lblCrsHed_ && event->type() == QEvent::MouseButtonDblClick) {
+    switchUseRad();
+    return true;
+  }
+  if (event->type() == QEvent::MouseButtonRelease) {
+    // A check box's caption is a label beside it; a click on it toggles the box.
+    const QString box = watched->property("checkBox").toString();
+    if (!box.isEmpty()) {
+      auto* b = qobject_cast<QCheckBox*>(namedControl(box.toStdString()));
+      if (b && b->isEnabled()) b->click();
+      return false;
+    }
+  }
+  if (event->type() == QEvent::KeyPress) {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!edit || key->text().isEmpty()) return false;
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    const char32_t ch = key->text().toUcs4().value(0);
+    const std::string field = edit->objectName().toStdString();
+    if (!KeyAllowed(field, ch)) return true;
+    const int limit = TypedLengthLimit(field);
+    if (limit > 0 && ch >= 32 && edit->text().size() - edit->selectedText().size() >= limit) return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace sondrex

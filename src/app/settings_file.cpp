@@ -1,0 +1,97 @@
+#include "app/settings_file.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "core/host.h"
+#include "core/ini.h"
+#include "geo/failure.h"
+
+namespace sondrex {
+
+namespace {
+
+constexpr int kFailInvalidPropertyValue = 380;
+
+struct Range {
+  int low;
+  int high;
+};
+
+Range ControlRange(KeyKind kind) { return kind == KeyKind::ScrollBar ? Range{-100, 50} : Range{0, 2}; }
+
+}  // namespace
+
+std::string BesideProgram(const std::string& programFile, std::string_view ext) {
+  const std::filesystem::path program(programFile);
+  return (program.parent_path() / program.stem()).string() + std::string(ext);
+}
+
+std::string IRead(Host& host, const std::string& file, std::string_view section, std::string_view key) {
+  try {
+    return IniRead(file, section, key);
+  } catch (const Failure& f) {
+    host.messageBox("ошибка IRead " + std::to_string(f.code()) + ": " + f.what(), "sondrex");
+  } catch (const std::exception& e) {
+    host.messageBox(std::string("ошибка IRead 5: ") + e.what(), "sondrex");
+  }
+  return "";
+}
+
+int IWrite(Host& host, const std::string& file, std::string_view section, std::string_view key,
+           std::string_view value) {
+  try {
+    return IniWrite(file, section, key, value);
+  } catch (const Failure& f) {
+    host.messageBox("ошибка IWrite " + std::to_string(f.code()) + ": " + f.what(), "sondrex");
+  } catch (const std::exception& e) {
+    host.messageBox(std::string("ошибка IWrite 5: ") + e.what(), "sondrex");
+  }
+  return 0;
+}
+
+std::string SettingsLoad::failureText() const {
+  return " ! error Load: " + std::to_string(code) + ". " + description;
+}
+
+int WholeNumber(std::string_view text, NumberReader read) {
+  double v = 0;
+  if (!read(text, v)) throw Failure(kFailTypeMismatch, "Type mismatch");
+  const double r = std::nearbyint(v);  // ties to even
+  if (r < -32768 || r > 32767) throw Failure(kFailOverflow, "Overflow");
+  return static_cast<int>(r);
+}
+
+SettingsLoad ReadSettings(Host& host, const std::string& file, NumberReader read) {
+  SettingsLoad result;
+  try {
+    for (const SettingKey& k : SettingKeys())
+      if (k.kind == KeyKind::Text) host.setControl(k.name, IRead(host, file, kSettingsSection, k.name));
+    for (KeyKind kind : {KeyKind::CheckBox, KeyKind::ScrollBar}) {
+      for (const SettingKey& k : SettingKeys()) {
+        if (k.kind != kind) continue;
+        const int v = WholeNumber(IRead(host, file, kSettingsSection, k.name), read);
+        const Range range = ControlRange(kind);
+        if (v < range.low || v > range.high) throw Failure(kFailInvalidPropertyValue, "Invalid property value");
+        host.setControl(k.name, std::to_string(v));
+      }
+    }
+    result.language = IRead(host, file, kSettingsSection, "DefLang");
+    result.languageRead = true;
+  } catch (const Failure& f) {
+    result.failed = true;
+    result.code = f.code();
+    result.description = f.what();
+  }
+  return result;
+}
+
+void WriteSettings(Host& host, const std::string& file) {
+  for (const SettingKey& k : SettingKeys()) {
+    if (k.kind == KeyKind::Hidden) continue;
+    // Nobody looks at the result: a file that cannot be written is not kept.
+    IWrite(host, file, kSettingsSection, k.name, host.control(k.name));
+  }
+}
+
+}  // namespace sondrex

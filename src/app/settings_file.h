@@ -1,0 +1,49 @@
+#pragma once
+// The settings file beside the program: read into the window's controls at
+// load, written back from them at close.
+#include <string>
+#include <string_view>
+
+#include "core/settings.h"
+
+namespace sondrex {
+
+class Host;
+
+constexpr const char* kSettingsSection = "Main";
+
+// A file beside the program: its folder, its name without extension, `ext`.
+std::string BesideProgram(const std::string& programFile, std::string_view ext);
+
+// One key; on a failure a message box "ошибка IRead " code ": " description
+// and the empty text.
+std::string IRead(Host& host, const std::string& file, std::string_view section, std::string_view key);
+// Non-zero on success; failures as IRead with "ошибка IWrite ".
+int IWrite(Host& host, const std::string& file, std::string_view section, std::string_view key,
+           std::string_view value);
+
+struct SettingsLoad {
+  bool failed = false;  // a value that its control refuses ended the reading
+  int code = 0;
+  std::string description;
+  bool languageRead = false;
+  std::string language;  // the stored DefLang when the reading got that far
+
+  // " ! error Load: " code ". " description
+  std::string failureText() const;
+};
+
+// Whole number of a check box or scroll bar value as the window converts it.
+// Throws Failure: 13 not a number, 6 beyond 16 bits.
+int WholeNumber(std::string_view text, NumberReader read);
+
+// Text keys as they stand, then the check boxes, then the contrast; a value
+// that its control refuses ends the reading. The language code is handed
+// back, not set.
+SettingsLoad ReadSettings(Host& host, const std::string& file, NumberReader read);
+
+// Every key of section "Main" in the table's order, from the controls
+// (UseEho: the channel, DefLang: the language box's text).
+void WriteSettings(Host& host, const std::string& file);
+
+}  // namespace sondrex

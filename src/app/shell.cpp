@@ -1,0 +1,130 @@
+#include "app/shell.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
+#include <QUrl>
+#include <QDir>
+#include <QApplication>
+
+#include <filesystem>
+
+#include "core/host.h"
+#include "core/messages.h"
+#include "geo/failure.h"
+
+namespace sondrex {
+
+namespace {
+
+constexpr char kSeparator = std::filesystem::path::preferred_separator;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+std::string Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+std::string FailureTail(const std::exception& e, const char* separator) {
+  if (const auto* f = dynamic_cast<const Failure*>(&e)) return std::to_string(f->code()) + separator + f->what();
+  return std::string("5") + separator + e.what();
+}
+
+}  // namespace
+
+std::string QtDialogs::openFile(const std::string& title, const std::string& initialName,
+                                const std::string& qtFilter) {
+  return QFileDialog::getOpenFileName(nullptr, Q(title), Q(initialName), Q(qtFilter)).toStdString();
+}
+
+std::optional<std::string> QtDialogs::chooseFolder(const std::string& title, const std::string& start) {
+  const QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), Q(title), Q(start));
+  if (dir.isEmpty()) return std::nullopt;
+  return QDir::toNativeSeparators(dir).toStdString();
+}
+
+std::string DialogFilter(std::string_view filter) {
+  const size_t comma = filter.find(',');
+  if (filter.empty() || comma == std::string_view::npos) return "  (*)";
+  const std::string description(filter.substr(0, comma));
+  std::string patterns;
+  std::string_view rest = filter.substr(comma + 1);
+  while (!rest.empty()) {
+    const size_t semi = rest.find(';');
+    const std::string p(rest.substr(0, semi));
+    rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+    if (p.empty()) continue;
+    std::string lower = p, upper = p;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& v : {p, lower, upper}) {
+      if ((" " + patterns + " ").find(" " + v + " ") != std::string::npos) continue;
+      if (!patterns.empty()) patterns += ' ';
+      patterns += v;
+    }
+  }
+  return description + " (" + patterns + ")";
+}
+
+std::string OpenDialog(Host& host, Dialogs& dialogs, std::string_view initialName, std::string_view filter) {
+  try {
+    const std::string chosen = dialogs.openFile(kOpenDialogTitle, Trim(initialName), DialogFilter(filter));
+    // Only a full path counts; a bare name left in the box is no choice.
+    if (chosen.find(kSeparator) == std::string::npos) return "";
+    return chosen;
+  } catch (const std::exception& e) {
+    host.setStatus("ошибка OpenDialog: " + FailureTail(e, ". "));
+    return "";
+  }
+}
+
+std::string FolderSel(Host& host, Dialogs& dialogs, const std::string& start, const std::string& title) {
+  std::string result = start;
+  try {
+    if (auto chosen = dialogs.chooseFolder(title, start)) result = *chosen;
+  } catch (const std::exception& e) {
+    host.setStatus("ошибка FolderSel: " + FailureTail(e, ". "));
+  }
+  return result;
+}
+
+std::string WithTrailingSeparator(std::string path) {
+  if (path.empty() || path.back() != kSeparator) path += kSeparator;
+  return path;
+}
+
+std::string OpenPathFor(const std::string& programDir, const std::string& homeDir, bool programDirWritable) {
+  return WithTrailingSeparator(programDirWritable || homeDir.empty() ? programDir : homeDir);
+}
+
+std::string OpenPath(const std::string& programDir) {
+  const QFileInfo info(Q(programDir));
+  return OpenPathFor(programDir, QDir::toNativeSeparators(QDir::homePath()).toStdString(),
+                     info.isDir() && info.isWritable());
+}
+
+bool DesktopOpen(const std::string& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path))); }
+
+void ShellOpen(Host& host, const ShellOpener& opener, const std::string& path) {
+  if (!opener(path)) host.setStatus("неизвестный тип файла...");
+}
+
+int32_t LangIdFromLocale(const QLocale& locale) {
+  switch (locale.language()) {
+    case QLocale::Russian: return kLangRus;
+    case QLocale::German: return kLangDeu;
+    default: return kLangEng;
+  }
+}
+
+bool ReadNumberSystem(std::string_view text, double& value) {
+  bool ok = false;
+  const double v = QLocale::system().toDouble(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), &ok);
+  if (ok) value = v;
+  return ok;
+}
+
+}  // namespace sondrex

@@ -1,0 +1,164 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include "app/settings_file.h"
+#include "core/settings.h"
+#include "window_rig.h"
+
+namespace sondrex::test {
+namespace {
+
+// Every key of a stored file, with the values of `overrides` instead.
+std::string SettingsText(const std::map<std::string, std::string>& overrides, const std::string& without = "") {
+  std::string text = "[Main]\r\n";
+  for (const SettingKey& k : SettingKeys()) {
+    if (k.kind == KeyKind::Hidden || k.name == without) continue;
+    auto it = overrides.find(k.name);
+    text += std::string(k.name) + "=" + (it != overrides.end() ? it->second : std::string(k.builtIn)) + "\r\n";
+  }
+  return text;
+}
+
+TEST(SettingsFilePath, SitsBesideTheProgramWithoutDoubledSeparator) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/opt/sondrex/sondrex", "/opt/sondrex/sondrex.ini"},
+      {"/opt/sondrex/sondrex.exe", "/opt/sondrex/sondrex.ini"},
+      {"/sondrex", "/sondrex.ini"},
+  };
+  for (const auto& [program, ini] : cases) EXPECT_EQ(BesideProgram(program, ".ini"), ini) << program;
+}
+
+TEST(SettingsFile, FirstRunShowsBuiltInValues) {
+  WindowRig rig;
+  auto w = rig.open();
+  Host& h = w->host();
+  for (const SettingKey& k : SettingKeys()) {
+    if (k.kind != KeyKind::Text && k.kind != KeyKind::CheckBox) continue;
+    if (std::string(k.name) == "TargetPath") continue;
+    EXPECT_EQ(h.control(k.name), k.builtIn) << k.name;
+  }
+  EXPECT_EQ(h.control("TargetPath"), rig.dir.path() + "/");
+  EXPECT_EQ(h.control("EhoSens"), "0");
+  EXPECT_EQ(h.control("UseEho"), "2");
+  EXPECT_EQ(w->langId(), kLangEng);
+  EXPECT_EQ(h.control("DefLang"), "ENG");
+  EXPECT_EQ(h.status(), " * button '???' opens mini help file");
+}
+
+TEST(SettingsFile, WrittenAtCloseAndReadBackRestoresEveryField) {
+  WindowRig rig;
+  std::map<std::string, std::string> typed = {
+      {"Source", "/data/lake.sl2"}, {"TargetPath", "/data/out/"}, {"TargetName", "lake"},
+      {"DepthMP", "0x1100"},        {"MaxDiff", "250"},           {"DistDiff", "5"},
+      {"MaxGrad", "7"},             {"DepthDiff", "20"},          {"DepthSm", "-15"},
+      {"DefLvl", "900"},            {"DefSlp", "150"},            {"ScanSkip", "10"},
+      {"ScanCut", "900"},           {"DucerX", "-40"},            {"DucerY", "120"},
+      {"MaxSide", "30"},            {"MaxProc", "75"},            {"EhoSens", "-20"},
+      {"MakeCut", "1"},             {"HideCut", "2"},             {"SaveGraf", "1"},
+      {"UseBeep", "1"},             {"UseDcm", "0"},              {"UseMet", "1"},
+      {"UseRev", "1"},              {"UseHead", "0"},             {"UseXYZ", "1"},
+      {"UseUTM", "1"},              {"MakeGraf", "0"}};
+  {
+    auto w = rig.open();
+    for (const auto& [k, v] : typed) w->host().setControl(k, v);
+    Child<QRadioButton>(*w, "UseTyp9")->click();
+    QComboBox* box = Child<QComboBox>(*w, "boxLang");
+    box->setCurrentIndex(box->findText("DEU"));
+    emit box->activated(box->currentIndex());
+    ASSERT_TRUE(w->close());
+  }
+  const std::string file = ReadFile(rig.settingsPath());
+  EXPECT_NE(file.find("UseEho=9\r\n"), std::string::npos);
+  EXPECT_NE(file.find("DefLang=DEU\r\n"), std::string::npos);
+  EXPECT_LT(file.find("Source="), file.find("MakeGraf="));
+  EXPECT_EQ(file.rfind("[Main]\r\nSource=", 0), 0u);
+
+  auto w = rig.open();
+  for (const auto& [k, v] : typed) EXPECT_EQ(w->host().control(k), v) << k;
+  EXPECT_EQ(w->host().control("UseEho"), "2") << "every start selects Downscan";
+  EXPECT_TRUE(Child<QRadioButton>(*w, "UseTyp2")->isChecked());
+  EXPECT_EQ(w->langId(), kLangDeu);
+  EXPECT_EQ(w->host().status(), " * Die Taste ??? ruft den Programmkurzzübersicht auf");
+}
+
+TEST(SettingsFile, MissingUseBeepStopsTheReadingThere) {
+  WindowRig rig;
+  rig.systemLang = kLangRus;
+  WriteFile(rig.settingsPath(), SettingsText({{"DistDiff", "7"}, {"MakeCut", "1"}, {"SaveGraf", "1"},
+                                              {"UseDcm", "0"}, {"MakeGraf", "0"}, {"EhoSens", "-30"},
+                                              {"DefLang", "DEU"}},
+                                             "UseBeep"));
+  auto w = rig.open();
+  Host& h = w->host();
+  EXPECT_EQ(h.control("DistDiff"), "7");
+  EXPECT_EQ(h.control("MakeCut"), "1");
+  EXPECT_EQ(h.control("SaveGraf"), "1");
+  EXPECT_EQ(h.control("UseDcm"), "1") << "built-in kept";
+  EXPECT_EQ(h.control("MakeGraf"), "1") << "built-in kept";
+  EXPECT_EQ(h.control("EhoSens"), "0");
+  EXPECT_EQ(w->langId(), kLangRus) << "the stored DEU is never reached";
+  EXPECT_EQ(Child<QLabel>(*w, "lblSource")->text().toStdString(),
+            "Файл с данными эхолота в формате CSV / LOG или SL2 / SL3");
+  EXPECT_EQ(h.status(), " ! error Load: 13. Type mismatch");
+}
+
+TEST(SettingsFile, RefusedValuesEndTheReadingWithTheirFailure) {
+  struct Case {
+    const char* key;
+    const char* value;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"HideCut", "3", " ! error Load: 380. Invalid property value"},
+      {"UseXYZ", "yes", " ! error Load: 13. Type mismatch"},
+      {"EhoSens", "60", " ! error Load: 380. Invalid property value"},
+      {"EhoSens", "-101", " ! error Load: 380. Invalid property value"},
+  };
+  for (const Case& c : cases) {
+    WindowRig rig;
+    WriteFile(rig.settingsPath(), SettingsText({{c.key, c.value}, {"DefLang", "DEU"}}));
+    auto w = rig.open();
+    EXPECT_EQ(w->host().status(), c.status) << c.key << "=" << c.value;
+    EXPECT_EQ(w->langId(), kLangEng) << c.key;
+  }
+}
+
+TEST(SettingsFile, AbsentTextKeyEmptiesItsFieldAndLongValuesAreCut) {
+  WindowRig rig;
+  const std::string longSource = "/" + std::string(299, 'a');
+  WriteFile(rig.settingsPath(), SettingsText({{"Source", longSource}, {"UseEho", "9"}}, "MaxDiff"));
+  auto w = rig.open();
+  EXPECT_EQ(w->host().control("Source"), longSource.substr(0, 255));
+  EXPECT_EQ(w->host().control("MaxDiff"), "");
+  EXPECT_EQ(w->host().control("UseEho"), "2");
+  EXPECT_EQ(w->host().status(), " * button '???' opens mini help file");
+}
+
+TEST(SettingsFile, UnknownLanguageCodeIsRefused) {
+  WindowRig rig;
+  rig.systemLang = kLangDeu;
+  WriteFile(rig.settingsPath(), SettingsText({{"DefLang", "FRA"}}));
+  auto w = rig.open();
+  EXPECT_EQ(w->langId(), kLangDeu);
+  EXPECT_EQ(w->host().control("DefLang"), "DEU");
+  EXPECT_EQ(w->host().status(), " ! Konfigurationsdatei .ini hat fehlerhafte Daten");
+}
+
+TEST(SettingsFile, EmptyLanguageBoxIsStoredEmpty) {
+  WindowRig rig;
+  {
+    auto w = rig.open();
+    QLineEdit* edit = Child<QComboBox>(*w, "boxLang")->lineEdit();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(w->langId(), 0);
+    ASSERT_TRUE(w->close());
+  }
+  EXPECT_NE(ReadFile(rig.settingsPath()).find("DefLang=\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sondrex::test

@@ -1,0 +1,136 @@
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "slbuilder/sl_builder.h"
+#include "window_rig.h"
+
+namespace sondrex::test {
+namespace {
+
+// A Downscan recording of `frames` scans moving north.
+void WriteRecording(const std::string& path, int frames) {
+  slb::RecordingBuilder b(2);
+  for (int i = 0; i < frames; ++i) {
+    slb::FrameSpec f;
+    f.channel = 2;
+    f.frameIndex = i;
+    f.recordingTime = 1600000000;
+    f.elapsedMs = i * 100;
+    f.depthFt = 12.0f + 0.1f * i;
+    f.speed = 2.0f;
+    f.gridEasting = 4000000;
+    f.gridNorthing = 8000000 + 10 * i;
+    f.courseRad = 0.3f;
+    f.headingRad = 0.35f;
+    f.samples.assign(200, static_cast<uint8_t>(40));
+    b.add(f);
+  }
+  b.writeTo(path);
+}
+
+struct StartRig : WindowRig {
+  std::unique_ptr<MainWindow> w;
+  QPushButton* go = nullptr;
+  QPushButton* runSet = nullptr;
+  QPushButton* runEnd = nullptr;
+
+  explicit StartRig(int frames) {
+    WriteRecording(dir.file("lake.sl2"), frames);
+    w = open();
+    w->host().setControl("Source", dir.file("lake.sl2"));
+    w->host().setControl("TargetPath", dir.file("out"));
+    w->host().setControl("TargetName", "");
+    go = Child<QPushButton>(*w, "btnGO");
+    runSet = Child<QPushButton>(*w, "RunSet");
+    runEnd = Child<QPushButton>(*w, "RunEnd");
+  }
+};
+
+TEST(StartButton, RunsTheEchogramJobAndRestoresTheWindow) {
+  StartRig rig(20);
+  bool sawRunning = false;
+  QTimer::singleShot(0, rig.w.get(), [&] {
+    sawRunning = !rig.go->isEnabled() && rig.runSet->isEnabled() && rig.runEnd->isEnabled();
+    EXPECT_TRUE(rig.w->jobRunning());
+    EXPECT_FALSE(Child<QLineEdit>(*rig.w, "DucerX")->isEnabled()) << "settings locked";
+    EXPECT_TRUE(Child<QCheckBox>(*rig.w, "MakeGraf")->isEnabled()) << "display switches stay usable";
+    EXPECT_EQ(rig.w->host().control("TargetName"), "lake");
+  });
+  rig.go->click();
+  EXPECT_TRUE(sawRunning);
+  const std::string points = ReadFile(rig.dir.file("out/lake.csv"));
+  EXPECT_GE(std::count(points.begin(), points.end(), '\n'), 2) << points;
+  EXPECT_EQ(rig.w->host().control("TargetPath"), rig.dir.file("out") + "/");
+  EXPECT_EQ(rig.w->host().control("TargetName"), "") << "the name filled in is emptied again";
+  EXPECT_NE(rig.w->host().status().find(" * done"), std::string::npos) << rig.w->host().status();
+  EXPECT_TRUE(rig.go->isEnabled());
+  EXPECT_FALSE(rig.runSet->isEnabled());
+  EXPECT_FALSE(rig.runEnd->isEnabled());
+  EXPECT_TRUE(Child<QLineEdit>(*rig.w, "DucerX")->isEnabled());
+  EXPECT_EQ(rig.w->host().control("DepthMP"), "0x1000");
+}
+
+TEST(StartButton, WithoutSourceAsksForOne) {
+  StartRig rig(2);
+  rig.w->host().setControl("Source", "");
+  rig.go->click();
+  EXPECT_EQ(rig.w->host().status(), " * select source file...");
+  EXPECT_TRUE(rig.go->isEnabled());
+}
+
+TEST(StartButton, RunEndStopsTheRunningJob) {
+  StartRig rig(200);
+  QTimer::singleShot(0, rig.runEnd, [&] { rig.runEnd->click(); });
+  rig.go->click();
+  EXPECT_EQ(rig.w->host().status(), " * processing aborted by user");
+  EXPECT_TRUE(rig.w->flags().StopRequest);
+  EXPECT_TRUE(FileExists(rig.dir.file("out/lake.csv")));
+  EXPECT_TRUE(rig.go->isEnabled());
+}
+
+TEST(StartButton, PauseThenStop) {
+  StartRig rig(200);
+  std::string pausedCaption;
+  QTimer::singleShot(0, rig.runSet, [&] {
+    rig.runSet->click();
+    pausedCaption = rig.runSet->text().toStdString();
+    QTimer::singleShot(50, rig.runEnd, [&] { rig.runEnd->click(); });
+  });
+  rig.go->click();
+  EXPECT_EQ(pausedCaption, ">>");
+  EXPECT_TRUE(rig.w->flags().PauseRequest) << "kept until the next start";
+  EXPECT_EQ(rig.w->host().status(), " * processing aborted by user");
+  EXPECT_EQ(rig.runSet->text().toStdString(), "II");
+
+  // The next start clears the pause and runs to the end.
+  rig.go->click();
+  EXPECT_FALSE(rig.w->flags().PauseRequest);
+  EXPECT_NE(rig.w->host().status().find(" * done"), std::string::npos) << rig.w->host().status();
+}
+
+TEST(StartButton, ClosingDuringAJobStopsItInstead) {
+  StartRig rig(200);
+  bool closed = true;
+  QTimer::singleShot(0, rig.w.get(), [&] { closed = rig.w->close(); });
+  rig.go->click();
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(rig.w->isVisible());
+  EXPECT_EQ(rig.w->host().status(), " * processing aborted by user");
+  EXPECT_FALSE(FileExists(rig.settingsPath()));
+  EXPECT_TRUE(rig.w->close());
+  EXPECT_TRUE(FileExists(rig.settingsPath()));
+}
+
+TEST(WaypointButtons, SetTheRequest) {
+  StartRig rig(2);
+  Child<QPushButton>(*rig.w, "WPT")->click();
+  EXPECT_EQ(rig.w->flags().WaypointRequest, 65535);
+  Child<QPushButton>(*rig.w, "WPF")->click();
+  EXPECT_EQ(rig.w->flags().WaypointRequest, 16776960);
+}
+
+}  // namespace
+}  // namespace sondrex::test

@@ -138,11 +138,13 @@ IoFailure IoFailureFromErrno(int err) {
   }
 }
 
-int WriteF(Host& host, const std::string& path, std::string_view text, TextEncoding encoding) {
+int WriteF(Host& host, const std::string& path, std::string_view text, TextEncoding encoding,
+           IoFailure* failure) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
     const IoFailure e = IoFailureFromErrno(errno);
     host.setStatus("ошибка WriteF: " + std::to_string(e.code) + ". " + e.description);
+    if (failure) *failure = e;
     return 0;
   }
   const std::string bytes = EncodeText(text, encoding);
@@ -153,6 +155,7 @@ int WriteF(Host& host, const std::string& path, std::string_view text, TextEncod
   if (!ok) {
     const IoFailure e = IoFailureFromErrno(err ? err : EIO);
     host.setStatus("ошибка WriteF: " + std::to_string(e.code) + ". " + e.description);
+    if (failure) *failure = e;
     return 0;
   }
   return 1;

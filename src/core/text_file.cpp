@@ -86,8 +86,18 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 }  // namespace
 
+namespace {
+
+bool IsAscii(std::string_view s) {
+  unsigned char any = 0;
+  for (char c : s) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
+}  // namespace
+
 std::string EncodeText(std::string_view utf8, TextEncoding encoding) {
-  if (encoding == TextEncoding::Utf8) return std::string(utf8);
+  if (encoding == TextEncoding::Utf8 || IsAscii(utf8)) return std::string(utf8);
   const char16_t* table = Table(encoding);
   std::string out;
   out.reserve(utf8.size());
@@ -147,7 +157,10 @@ int WriteF(Host& host, const std::string& path, std::string_view text, TextEncod
     if (failure) *failure = e;
     return 0;
   }
-  const std::string bytes = EncodeText(text, encoding);
+  // Point files run to many megabytes: no copy when there is nothing to encode.
+  std::string encoded;
+  std::string_view bytes = text;
+  if (encoding != TextEncoding::Utf8 && !IsAscii(text)) bytes = encoded = EncodeText(text, encoding);
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = std::fwrite("\r\n", 1, 2, f) == 2 && ok;
   const int err = errno;

@@ -66,6 +66,15 @@ std::string PltHeader(std::string_view description, int32_t pointCount) {
   return s;
 }
 
+namespace {
+
+void AppendTwoDigits(std::string& s, int64_t v) {
+  s += static_cast<char>('0' + v / 10 % 10);
+  s += static_cast<char>('0' + v % 10);
+}
+
+}  // namespace
+
 void PltWriter::addPoint(std::string_view lat, std::string_view lon, int segmentCode,
                          float depthFt, int64_t seconds) {
   points_ += lat;
@@ -74,9 +83,22 @@ void PltWriter::addPoint(std::string_view lat, std::string_view lon, int segment
   points_ += segmentCode ? ",1," : ",0,";
   points_ += PltAltitudeText(depthFt, form_);
   points_ += ",,";
-  points_ += PltDateText(seconds);
+  // Same texts as PltDateText and PltTimeText, without printf per point.
+  int64_t days, rest, year;
+  unsigned month, day;
+  SplitSeconds(seconds, days, rest);
+  CivilFromDays(days, year, month, day);
+  AppendTwoDigits(points_, day);
+  points_ += '-';
+  points_ += kMonths[month - 1];
+  points_ += '-';
+  AppendTwoDigits(points_, ((year % 100) + 100) % 100);
   points_ += ',';
-  points_ += PltTimeText(seconds);
+  AppendTwoDigits(points_, rest / 3600);
+  points_ += ':';
+  AppendTwoDigits(points_, rest / 60 % 60);
+  points_ += ':';
+  AppendTwoDigits(points_, rest % 60);
   points_ += "\r\n";
   ++count_;
 }

@@ -31,12 +31,11 @@ std::string ChannelName(uint8_t channel) {
   }
 }
 
-// Depth text of a row in metres: the correction once, 2 decimals or 1 with
-// `UseDcm`, the way Ft2Mt rounds feet.
-std::string MetreDepthText(float metres, float correctionM, bool useDcm) {
-  if (metres == 0) return "0";
-  const double d = static_cast<double>(metres) + correctionM;
-  return DecText(RoundTo(d, useDcm ? 1 : 2));
+// Depth of a row in metres as its text will read: the correction once, 2
+// decimals or 1 with `UseDcm`, the way Ft2Mt rounds feet. A depth of 0 stays 0.
+double RoundedDepthM(double metres, float correctionM, bool useDcm) {
+  if (metres == 0) return 0;
+  return RoundTo(metres + correctionM, useDcm ? 1 : 2);
 }
 
 class CsvJob {
@@ -105,39 +104,25 @@ private:
     const std::string_view coord2 = shortRow ? fields_[1] : fields_[12];
     if (coord1 == prevText1_ && coord2 == prevText2_) return;
 
-    // Position: grid X, Y in metres and the latitude/longitude texts.
-    double gridX, gridY, latDeg, lonDeg;
+    // Grid X, Y in metres. The degree and depth texts are made only for the
+    // points that are selected: they read the same, and most rows are dropped.
+    double gridX, gridY, latDeg = 0, lonDeg = 0;
     if (shortRow) {
       latDeg = NumberOf(coord1);
       lonDeg = NumberOf(coord2);
-      latText_.assign(coord1);
-      lonText_.assign(coord2);
       gridX = std::nearbyint(Lon2MercX(lonDeg));
       gridY = std::nearbyint(Lat2MercY(latDeg));
     } else {
       gridX = NumberOf(coord1);
       gridY = NumberOf(coord2);
-      lonDeg = MercX2Lon(gridX, 6);
-      latDeg = MercY2Lat(gridY, 6);
-      lonText_ = CoordText(lonDeg);
-      latText_ = CoordText(latDeg);
     }
 
-    // Depth: metre text for the list and map, feet for the track.
     const bool useDcm = host_.checked("UseDcm");
     const std::string_view rawDepth = shortRow ? fields_[2] : fields_[5];
-    float depthFt;
-    if (shortRow) {
-      depthText_ = MetreDepthText(SingleOf(rawDepth), s_.DepthSm, useDcm);
-      depthFt = static_cast<float>(RoundTo(NumberOf(depthText_) / kFootM, 2));
-    } else {
-      const float recordedFt = SingleOf(rawDepth);
-      depthText_ = Ft2Mt(recordedFt, s_.DepthSm, 2, useDcm);
-      depthFt = (s_.DepthSm == 0 && !useDcm) ? recordedFt
-                                             : static_cast<float>(RoundTo(NumberOf(depthText_) / kFootM, 2));
-    }
-    depthText_ = DecTextLead0(depthText_);
-    const float depthM = SingleOf(depthText_);
+    const float rawValue = SingleOf(rawDepth);  // metres in short rows, feet in full rows
+    const double depthRounded =
+        RoundedDepthM(shortRow ? rawValue : rawValue * kFeetToMetres, s_.DepthSm, useDcm);
+    const float depthM = static_cast<float>(depthRounded);
 
     if (havePrevious_)
       step_ = StepDist(static_cast<float>(gridX), static_cast<float>(gridY), prevX_, prevY_);
@@ -168,6 +153,22 @@ private:
     ++selected_;
     distAcc_ = 0;
     depthAcc_ = 0;
+
+    if (shortRow) {
+      latText_.assign(coord1);
+      lonText_.assign(coord2);
+    } else {
+      lonDeg = MercX2Lon(gridX, 6);
+      latDeg = MercY2Lat(gridY, 6);
+      lonText_ = CoordText(lonDeg);
+      latText_ = CoordText(latDeg);
+    }
+    depthText_ = DecTextLead0(DecText(depthRounded));
+    // The track gets feet: as recorded while nothing changed the depth.
+    const float depthFt = (!shortRow && s_.DepthSm == 0 && !useDcm)
+                              ? rawValue
+                              : static_cast<float>(RoundTo(depthRounded / kFootM, 2));
+
     if (gap) map_.addPoi(kMpGapType, depthText_ + " | " + std::to_string(i), latText_, lonText_);
     else map_.addPoi(host_.control("DepthMP"), depthText_, latText_, lonText_);
 

@@ -1,6 +1,8 @@
 #include "logs/log_text.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +24,11 @@ void ReadLogLines(const std::string& path, LogLines& out) {
     const IoFailure e = IoFailureFromErrno(errno);
     throw Failure(e.code, e.description);
   }
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    if (size > 0) out.text.reserve(static_cast<size_t>(size));
+    std::fseek(f, 0, SEEK_SET);
+  }
   char buf[1 << 16];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.text.append(buf, n);
@@ -40,6 +47,7 @@ void ReadLogLines(const std::string& path, LogLines& out) {
     return;
   }
   const char terminator = text[first];
+  out.lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), terminator)) + 1);
   size_t start = 0;
   while (true) {
     const void* hit = std::memchr(text.data() + start, terminator, text.size() - start);
@@ -77,6 +85,17 @@ std::string_view FirstField(std::string_view line, char delimiter) {
 }
 
 double NumberOf(std::string_view text) {
+  // Plain "-12.345" reads directly; anything else (blanks, "+", exponents)
+  // takes the full reader.
+  if (!text.empty() && text.size() < 32 && (text[0] == '-' || (text[0] >= '0' && text[0] <= '9'))) {
+    bool plain = true;
+    for (size_t k = 1; k < text.size() && plain; ++k) plain = (text[k] >= '0' && text[k] <= '9') || text[k] == '.';
+    double v = 0;
+    if (plain) {
+      const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+      if (res.ec == std::errc() && res.ptr == text.data() + text.size()) return v;
+    }
+  }
   double v = 0;
   if (!ParseDecimal(text, v) || !std::isfinite(v)) throw Failure(kFailTypeMismatch, "Type mismatch");
   return v;

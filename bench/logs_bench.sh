@@ -18,10 +18,10 @@ seconds() {  # seconds of wall time of a command, its output discarded
   t0=$(date +%s.%N)
   "$@" > /dev/null 2>&1
   t1=$(date +%s.%N)
-  echo "$t1 - $t0" | bc -l
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }'
 }
 report() {  # name lines seconds
-  printf '%-34s %9d lines %7.3f s %12.0f lines/s\n' "$1" "$2" "$3" "$(echo "$2 / $3" | bc -l)"
+  awk -v n="$1" -v l="$2" -v t="$3" 'BEGIN { printf "%-36s %9d lines %7.3f s %10.0f lines/s\n", n, l, t, l / t }'
 }
 
 t=$(seconds "$cli" --set DistDiff=1 --set DepthDiff=10 --target-path "$work/out" "$work/bench.csv")

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "geo/datetime.h"
+
 namespace sondrex {
 
 class Surface;
@@ -29,6 +31,8 @@ public:
   virtual bool askYesNo(const std::string& text, const std::string& title) = 0;
   virtual void messageBox(const std::string& text, const std::string& title) = 0;
   virtual void setBusyPointer(bool busy) = 0;
+  // The local wall-clock time (seconds of geo/datetime.h); tests fix it.
+  virtual int64_t localNow() const { return LocalNowSeconds(); }
   // Settings controls (tag "s") are locked while an echogram runs.
   virtual void setSettingsLocked(bool /*locked*/) {}
   // Fraction 0..1 of the source read so far, for a progress bar.

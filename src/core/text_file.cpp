@@ -86,8 +86,18 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 }  // namespace
 
+namespace {
+
+bool IsAscii(std::string_view s) {
+  unsigned char any = 0;
+  for (char c : s) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
+}  // namespace
+
 std::string EncodeText(std::string_view utf8, TextEncoding encoding) {
-  if (encoding == TextEncoding::Utf8) return std::string(utf8);
+  if (encoding == TextEncoding::Utf8 || IsAscii(utf8)) return std::string(utf8);
   const char16_t* table = Table(encoding);
   std::string out;
   out.reserve(utf8.size());
@@ -138,14 +148,19 @@ IoFailure IoFailureFromErrno(int err) {
   }
 }
 
-int WriteF(Host& host, const std::string& path, std::string_view text, TextEncoding encoding) {
+int WriteF(Host& host, const std::string& path, std::string_view text, TextEncoding encoding,
+           IoFailure* failure) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
     const IoFailure e = IoFailureFromErrno(errno);
     host.setStatus("ошибка WriteF: " + std::to_string(e.code) + ". " + e.description);
+    if (failure) *failure = e;
     return 0;
   }
-  const std::string bytes = EncodeText(text, encoding);
+  // Point files run to many megabytes: no copy when there is nothing to encode.
+  std::string encoded;
+  std::string_view bytes = text;
+  if (encoding != TextEncoding::Utf8 && !IsAscii(text)) bytes = encoded = EncodeText(text, encoding);
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = std::fwrite("\r\n", 1, 2, f) == 2 && ok;
   const int err = errno;
@@ -153,6 +168,7 @@ int WriteF(Host& host, const std::string& path, std::string_view text, TextEncod
   if (!ok) {
     const IoFailure e = IoFailureFromErrno(err ? err : EIO);
     host.setStatus("ошибка WriteF: " + std::to_string(e.code) + ". " + e.description);
+    if (failure) *failure = e;
     return 0;
   }
   return 1;

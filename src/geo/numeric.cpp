@@ -115,6 +115,8 @@ double Lon2MercX(double lonDeg) {
 }
 
 double Lat2MercY(double latDeg) {
+  // The poles lie outside the projection (the tangent is 0 or explodes).
+  if (!(std::fabs(latDeg) < 90)) throw Failure(5, "Invalid procedure call or argument");
   const double e = kLogEccentricity;
   const double phi = latDeg * kPi / 180;
   const double s = std::sin(phi);
@@ -125,9 +127,10 @@ double Lat2MercY(double latDeg) {
 }
 
 float StepDist(float x, float y, int32_t prevX, int32_t prevY) {
-  const float dx = x - static_cast<float>(prevX);
-  const float dy = y - static_cast<float>(prevY);
-  const float d = std::sqrt(std::fabs(dy) * std::fabs(dy) + std::fabs(dx) * std::fabs(dx));
+  // Squares in double: in float a step of a few km already loses its decimetres.
+  const double dx = static_cast<double>(x) - prevX;
+  const double dy = static_cast<double>(y) - prevY;
+  const float d = static_cast<float>(std::sqrt(dy * dy + dx * dx));
   return static_cast<float>(std::nearbyint(static_cast<double>(d) * 10) / 10);
 }
 

@@ -1,0 +1,28 @@
+#pragma once
+// Polish-format map (MP) of depth points: one POI per selected point.
+#include <string>
+#include <string_view>
+
+namespace sondrex {
+
+// The CSV-log header names the Lowrance type set and other levels.
+enum class MpHeaderForm { CsvLog, NmeaLog };
+
+// The header block, ending with its empty line.
+std::string MpHeader(std::string_view name, MpHeaderForm form);
+
+// POI records gathered while a job reads; the header goes in front at the end.
+class MpWriter {
+public:
+  void addPoi(std::string_view type, std::string_view label, std::string_view lat,
+              std::string_view lon);
+  std::string text(std::string_view name, MpHeaderForm form) const;
+
+private:
+  std::string records_;
+};
+
+// Type and label of a gap point.
+inline constexpr const char* kMpGapType = "0x2900";
+
+}  // namespace sondrex

@@ -1,0 +1,262 @@
+// The CSV sounder-log job: filters, outputs, report, pause/stop and bad input.
+#include <gtest/gtest.h>
+
+#include "formats/mp_writer.h"
+#include "logs/log_jobs.h"
+#include "logs/log_fixture.h"
+#include "ozi/ozi_api.h"
+
+namespace sondrex::test {
+namespace {
+
+const std::string kHeader = "Channel;Time;A;B;C;Depth;E;F;G;H;I;X;Y;Ms";
+
+// A full Lowrance row: channel, depth field, grid easting/northing, milliseconds.
+std::string Row(const std::string& channel, const std::string& depth, long x, long y, long ms) {
+  return channel + ";0;0;0;0;" + depth + ";0;0;0;0;0;" + std::to_string(x) + ";" + std::to_string(y) + ";" +
+         std::to_string(ms);
+}
+
+TEST(JobCsv, FullRowsGiveTheFourFilesExactly) {
+  LogRun run;
+  run.source("lake.csv", CrLf({kHeader,
+                               Row("Downscan", "10.000000", 4200000, 7500000, 1000),
+                               Row("Downscan", "10.500000", 4200000, 7500000, 2000),  // same position
+                               Row("Primary", "12.000000", 4200010, 7500010, 3000),   // other channel
+                               Row("Downscan", "0.000000", 4200003, 7500004, 4000),
+                               Row("Downscan", "11.000000", 4200006, 7500008, 5400)}));
+  EXPECT_EQ(JobCsv(run.job.ctx), "");
+  EXPECT_EQ(run.out(".txt"), "55.832942,37.856166,3.05\r\n55.832982,37.856221,3.35\r\n\r\n");
+  EXPECT_EQ(run.out(".plt"), kPltHead + "2\r\n" +
+                                 "55.832942,37.856166,0,-10,,17-Dec-26,10:00:01\r\n"
+                                 "55.832982,37.856221,0,-11,,17-Dec-26,10:00:05\r\n\r\n");
+  EXPECT_EQ(run.out(".mp"), MpHeader("t", MpHeaderForm::CsvLog) +
+                                "\r\n[POI]\r\nType=0x1000\r\nLabel=3.05\r\nData0=(55.832942,37.856166)\r\n[END]\r\n"
+                                "\r\n[POI]\r\nType=0x1000\r\nLabel=3.35\r\nData0=(55.832982,37.856221)\r\n[END]\r\n\r\n");
+  EXPECT_EQ(run.out("_bad.txt"), "zero depth in line 4\r\n\r\n");
+  EXPECT_EQ(run.job.host.status(), " files successfully created, selected points 2 from 7 lines");
+  EXPECT_EQ(run.job.host.control("TargetName"), "");
+}
+
+TEST(JobCsv, ShortRowsWithCommasAndUnixOrCrLineEnds) {
+  for (const std::string eol : {"\r\n", "\n", "\r"}) {
+    LogRun run;
+    run.source("s.txt", "lat,lon,depth" + eol + "55.75,37.61,3.456" + eol + "-8.5,-4.25,7" + eol);
+    EXPECT_EQ(JobCsv(run.job.ctx), "");
+    EXPECT_EQ(run.out(".txt"), "55.75,37.61,3.46\r\n-8.5,-4.25,7.00\r\n\r\n");
+    EXPECT_EQ(run.out(".plt"), kPltHead + "2\r\n" +
+                                   "55.75,37.61,0,-11.35,,17-Dec-26,10:00:00\r\n"
+                                   "-8.5,-4.25,0,-22.97,,17-Dec-26,10:00:00\r\n\r\n");
+    EXPECT_FALSE(run.has("_bad.txt"));
+    EXPECT_EQ(run.job.host.status(), " files successfully created, selected points 2 from 4 lines");
+  }
+}
+
+TEST(JobCsv, CrOnlyLinesKeepTheirFirstCharacter) {
+  LogRun run;
+  run.source("s.txt", "lat;lon;depth\r5.75;7.61;3\r\n6.75;8.61;4\r");
+  EXPECT_EQ(JobCsv(run.job.ctx), "");
+  EXPECT_EQ(run.out(".txt"), "5.75,7.61,3.00\r\n6.75,8.61,4.00\r\n\r\n");
+}
+
+// Depth text and track feet by row kind, UseDcm and correction: the correction
+// once, Ft2Mt's rounding for both kinds, feet in the track.
+TEST(JobCsv, DepthCorrectionAndRoundingOfBothRowKinds) {
+  struct Case {
+    bool shortRow;
+    const char* depth;
+    bool useDcm;
+    float correction;
+    const char* txt;
+    const char* plt;
+  } cases[] = {
+      {false, "10.000000", false, 0, "3.05", "-10"},
+      {false, "10.000000", true, 0, "3.00", "-9.84"},
+      {false, "10.000000", false, 0.25f, "3.30", "-10.83"},
+      {false, "10.000000", true, 0.25f, "3.30", "-10.83"},
+      {true, "3.456", false, 0, "3.46", "-11.35"},
+      {true, "3.456", true, 0, "3.50", "-11.48"},
+      {true, "3.456", false, 0.25f, "3.71", "-12.17"},
+      {true, "3.456", true, -0.5f, "3.00", "-9.84"},
+  };
+  for (const Case& c : cases) {
+    LogRun run;
+    run.job.host.setControl("UseDcm", c.useDcm ? "1" : "0");
+    run.job.settings.DepthSm = c.correction;
+    run.source("d.csv", c.shortRow ? CrLf({"a;b;c", std::string("55.5;37.5;") + c.depth})
+                                   : CrLf({kHeader, Row("Downscan", c.depth, 4200000, 7500000, 0)}));
+    ASSERT_EQ(JobCsv(run.job.ctx), "");
+    const std::string txt = run.out(".txt");
+    EXPECT_EQ(txt.substr(txt.rfind(',') + 1), std::string(c.txt) + "\r\n\r\n") << c.depth << c.useDcm << c.correction;
+    const std::string plt = run.out(".plt");
+    EXPECT_NE(plt.find(std::string(",0,") + c.plt + ",,"), std::string::npos) << plt;
+  }
+}
+
+TEST(JobCsv, DistanceDepthAndGapFilters) {
+  LogRun run;
+  run.job.settings.DistDiff = 10;
+  run.job.settings.DepthDiff = 0.1f;
+  run.job.settings.MaxDiff = 100;
+  run.source("f.csv", CrLf({kHeader,
+                            Row("Downscan", "10.000000", 4200000, 7500000, 0),     // first: always
+                            Row("Downscan", "20.000000", 4200006, 7500008, 0),     // 10 m: enough
+                            Row("Downscan", "20.000000", 4200012, 7500016, 0),     // no depth change
+                            Row("Downscan", "10.000000", 4200015, 7500020, 0),     // 15 m since the last point
+                            Row("Downscan", "12.000000", 4200018, 7500024, 0),     // only 5 m
+                            Row("Downscan", "11.000000", 4200300, 7500400, 0)}));  // 475 m: a gap
+  ASSERT_EQ(JobCsv(run.job.ctx), "");
+  EXPECT_EQ(run.out(".txt"), "55.832942,37.856166,3.05\r\n55.832982,37.856221,6.10\r\n"
+                             "55.833043,37.856302,3.05\r\n55.834966,37.858871,3.35\r\n\r\n");
+  const std::string mp = run.out(".mp");
+  EXPECT_NE(mp.find("Type=0x2900\r\nLabel=3.35 | 6\r\nData0=(55.834966,37.858871)"), std::string::npos);
+  EXPECT_EQ(mp.find("0x2900"), mp.rfind("0x2900"));
+  const std::string plt = run.out(".plt");
+  EXPECT_NE(plt.find("55.834966,37.858871,1,-11,,"), std::string::npos);
+  EXPECT_NE(plt.find("55.833043,37.856302,0,-10,,"), std::string::npos);
+}
+
+// A change of exactly the threshold in two steps passes: -0.04 + -0.01 m.
+TEST(JobCsv, DepthChangesAddUpToTheThresholdExactly) {
+  LogRun run;
+  run.job.settings.DepthDiff = static_cast<float>(5 / 100.0);
+  run.source("e.txt", CrLf({"a;b;c", "55.1;37.1;3.05", "55.2;37.2;3.01", "55.3;37.3;3.00", "55.4;37.4;2.96"}));
+  ASSERT_EQ(JobCsv(run.job.ctx), "");
+  EXPECT_EQ(run.out(".txt"), "55.1,37.1,3.05\r\n55.3,37.3,3.00\r\n\r\n");
+}
+
+TEST(JobCsv, HeaderOnlyGivesEmptyBodies) {
+  LogRun run;
+  run.source("h.csv", CrLf({kHeader}));
+  EXPECT_EQ(JobCsv(run.job.ctx), "");
+  EXPECT_EQ(run.out(".txt"), "\r\n");
+  EXPECT_EQ(run.out(".plt"), kPltHead + "0\r\n\r\n");
+  EXPECT_EQ(run.out(".mp"), MpHeader("t", MpHeaderForm::CsvLog) + "\r\n");
+  EXPECT_FALSE(run.has("_bad.txt"));
+  EXPECT_EQ(run.job.host.status(), " files successfully created, selected points 0 from 2 lines");
+}
+
+// Bad sources never crash: the reading ends, what was gathered is written.
+TEST(JobCsv, BadInputEndsTheReadingAndKeepsWhatWasGathered) {
+  const std::string good = Row("Downscan", "10.000000", 4200000, 7500000, 0);
+  std::string junk(4000, '\0');
+  for (size_t k = 0; k < junk.size(); ++k) junk[k] = static_cast<char>((k * 7919) % 256);
+  struct Case {
+    const char* what;
+    std::string source;
+    std::string result;
+    int points;
+    std::string status;
+  } cases[] = {
+      {"empty file", "", " ! source file without delimiters ';' or ','...", 0,
+       " files successfully created, selected points 0 from 0 lines"},
+      {"no delimiter", "just text\r\nmore\r\n", " ! source file without delimiters ';' or ','...", 0,
+       " files successfully created, selected points 0 from 0 lines"},
+      {"row cut short", CrLf({kHeader, good, "Downscan;0;0;0;0;11.0"}), " ! error JobCsv: 9: Subscript out of range", 1,
+       " files successfully created, selected points 1 from 2 lines"},
+      {"depth not a number", CrLf({kHeader, good, Row("Downscan", "deep", 4200003, 7500004, 0)}),
+       " ! error JobCsv: 13: Type mismatch", 1, " files successfully created, selected points 1 from 2 lines"},
+      {"short row not a number", CrLf({"a,b,c", "55.1,37.1,2", "x,y,z"}), " ! error JobCsv: 13: Type mismatch", 1,
+       " files successfully created, selected points 1 from 2 lines"},
+      {"binary junk", kHeader + "\r\n" + junk, "", 0, ""},
+      {"very long line", kHeader + "\r\n" + std::string(3'000'000, ';') + "\r\n" + good, "", 1,
+       " files successfully created, selected points 1 from 3 lines"},
+  };
+  for (const Case& c : cases) {
+    LogRun run;
+    run.source("bad.csv", c.source);
+    const std::string result = JobCsv(run.job.ctx);
+    if (std::string(c.what) == "binary junk") {
+      EXPECT_TRUE(run.has(".txt") && run.has(".plt") && run.has(".mp")) << c.what;
+      continue;
+    }
+    EXPECT_EQ(result, c.result) << c.what;
+    EXPECT_EQ(run.job.host.status(), c.status) << c.what;
+    const std::string plt = run.out(".plt");
+    EXPECT_NE(plt.find("\r\n" + std::to_string(c.points) + "\r\n"), std::string::npos) << c.what;
+    EXPECT_TRUE(run.has(".txt") && run.has(".mp")) << c.what;
+  }
+}
+
+TEST(JobCsv, SourceThatCannotBeOpened) {
+  LogRun run;
+  run.job.host.setControl("Source", run.dir.file("missing.csv"));
+  EXPECT_EQ(JobCsv(run.job.ctx), " ! error JobCsv: 53: File not found");
+  EXPECT_EQ(run.out(".plt"), kPltHead + "0\r\n\r\n");
+}
+
+TEST(JobCsv, UnwritableTargetIsNoSuccess) {
+  LogRun run;
+  run.source("h.csv", CrLf({kHeader}));
+  run.job.host.setControl("TargetPath", run.dir.file("no/such/folder/"));
+  EXPECT_EQ(JobCsv(run.job.ctx), " ! error JobCsv: 76: Path not found");
+  EXPECT_EQ(run.job.host.status(), "ошибка WriteF: 76. Path not found");
+}
+
+TEST(JobCsv, StopWritesThePointsSelectedSoFar) {
+  LogRun run;
+  std::string log = kHeader + "\r\n";
+  for (int k = 0; k < 250; ++k) log += Row("Downscan", std::to_string(10 + k) + ".0", 4200000 + 10 * k, 7500000, 0) + "\r\n";
+  run.source("long.csv", log);
+  run.job.flags.PauseRequest = true;
+  run.job.host.onEvents = [&](long events) {
+    if (events == 3) run.job.flags.StopRequest = true;  // pressed while paused
+  };
+  EXPECT_EQ(JobCsv(run.job.ctx), "");
+  EXPECT_GT(run.job.host.sleptMs, 0);
+  EXPECT_EQ(run.job.host.status(), " files successfully created, selected points 0 from 0 lines");
+
+  LogRun later;
+  later.source("long.csv", log);
+  later.job.host.onEvents = [&](long events) {
+    if (events == 2) later.job.flags.StopRequest = true;  // at line 100
+  };
+  later.job.host.keepHistory = true;
+  EXPECT_EQ(JobCsv(later.job.ctx), "");
+  EXPECT_EQ(later.job.host.status(), " files successfully created, selected points 101 from 101 lines");
+  EXPECT_NE(std::find(later.job.host.statusHistory.begin(), later.job.host.statusHistory.end(),
+                      " * processing aborted by user"),
+            later.job.host.statusHistory.end());
+  EXPECT_NE(later.out(".plt").find("\r\n101\r\n"), std::string::npos);
+}
+
+TEST(JobCsv, ProgressAndZeroDepthStatusLines) {
+  LogRun run;
+  run.job.host.keepHistory = true;
+  run.source("z.csv", CrLf({kHeader, Row("Downscan", "0.000000", 4200000, 7500000, 0)}));
+  ASSERT_EQ(JobCsv(run.job.ctx), "");
+  const auto& h = run.job.host.statusHistory;
+  ASSERT_GE(h.size(), 3u);
+  EXPECT_EQ(h[0], " 0% line 0/2 dot 0");
+  EXPECT_EQ(h[1], " line 1 - zero depth...");
+  EXPECT_EQ(run.job.host.sleptMs, 10);
+}
+
+TEST(JobCsv, LiveTrackOnTheMap) {
+  LogRun run;
+  RecordingOzi ozi;
+  ozi.onMapResult = 0;
+  run.job.ctx.ozi = &ozi;
+  run.job.host.setControl("ViewOzi", "1");
+  run.job.settings.MaxDiff = 100;
+  run.source("m.csv", CrLf({kHeader, Row("Downscan", "10.000000", 4200000, 7500000, 0),
+                            Row("Downscan", "11.000000", 4200300, 7500400, 0)}));
+  ASSERT_EQ(JobCsv(run.job.ctx), "");
+  std::vector<std::string> names;
+  for (const auto& call : ozi.calls) names.push_back(call.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"oziShowAllTracks", "oziShowTrack", "oziCreateTrackPoint",
+                                             "oziCenterMapAtPosition", "oziCreateTrackPoint",
+                                             "oziCenterMapAtPosition", "oziIsPositionOnMap",
+                                             "oziFindMapAtPosition"}));
+  EXPECT_EQ(run.job.host.messageBoxes, (std::vector<std::string>{"Point is not on the map: Load relevant map in OziExplorer"}));
+
+  // The library absent: the same run, no calls and no box.
+  LogRun quiet;
+  quiet.job.host.setControl("ViewOzi", "1");
+  quiet.source("m.csv", CrLf({kHeader, Row("Downscan", "10.000000", 4200000, 7500000, 0)}));
+  EXPECT_EQ(JobCsv(quiet.job.ctx), "");
+  EXPECT_TRUE(quiet.job.host.messageBoxes.empty());
+}
+
+}  // namespace
+}  // namespace sondrex::test

@@ -1,0 +1,86 @@
+// Polyline vertices of an MP map to a point file beside it.
+#include <gtest/gtest.h>
+
+#include "logs/log_jobs.h"
+#include "logs/log_fixture.h"
+
+namespace sondrex::test {
+namespace {
+
+struct MpRun {
+  TestJob job;
+  TempDir dir;
+  std::string run(const std::string& bytes) {
+    WriteFile(dir.file("lake.mp"), bytes);
+    job.host.setControl("Source", dir.file("lake.mp"));
+    job.host.setBusyPointer(true);
+    JobMp(job.ctx);
+    return FileExists(dir.file("lake.txt")) ? ReadFile(dir.file("lake.txt")) : "<none>";
+  }
+};
+
+TEST(JobMp, LabelledPolylinesGiveTheirVertices) {
+  MpRun r;
+  const std::string out = r.run(CrLf({"[IMG ID]", "Name=lake", "[END-IMG ID]", "[POI]", "Type=0x1000",
+                                      "Label=7", "Data0=(1,2)", "[END]", "  [POLYLINE]  ", "Type=0x20",
+                                      "Label=5", "Data0=(55.1,37.2),(55.2,37.3)", "Data1=(55.4,37.5)", "[END]",
+                                      "[polyline]", "label=0", "data0=(56.1,38.2),(56.2,38.3)", "[END]",
+                                      "[Polyline]", "Data0=(57.1,39.2)", "[END]", "[POLYGON]", "Label=9",
+                                      "Data0=(58.1,40.2)", "[END]"}));
+  EXPECT_EQ(out, CrLf({"", "55.1,37.2,5", "55.2,37.3,5", "", "55.4,37.5,5", "", "", "56.1,38.2,-1",
+                       "56.2,38.3,-1", "", ""}));
+  EXPECT_EQ(r.job.host.status(), " point file with the coordinates of the polylines created successfully");
+  EXPECT_EQ(r.job.host.beeps, 0);
+}
+
+TEST(JobMp, ShortFilesAndLongFirstLinesAreRead) {
+  MpRun r;
+  EXPECT_EQ(r.run("[POLYLINE]\r\nLabel=3\r\nData0=(1,2)\r\n"), CrLf({"", "1,2,3", ""}));
+  MpRun longLine;
+  EXPECT_EQ(longLine.run("; " + std::string(300, 'x') + "\r\n[POLYLINE]\nLabel=3\nData0=(1,2)"),
+            CrLf({"", "1,2,3", ""}));
+}
+
+TEST(JobMp, RefusalsAndFailures) {
+  struct Case {
+    const char* what;
+    std::string source;
+    std::string status;
+    bool beep;
+  } cases[] = {
+      {"no labelled polyline", CrLf({"[POLYLINE]", "Data0=(1,2)", "[END]"}),
+       " * polylines with depths in the source file is not found", true},
+      {"empty file", "", " * polylines with depths in the source file is not found", true},
+      {"unix line ends", "[POLYLINE]\nLabel=3\nData0=(1,2)\n", " ! Unix newlines style are not supported", true},
+      {"vertex without comma", CrLf({"[POLYLINE]", "Label=3", "Data0=(12)"}),
+       " * specify the source file in 'polish' format to continue", true},
+      {"data without brackets", CrLf({"[POLYLINE]", "Label=3", "Data0="}),
+       " * specify the source file in 'polish' format to continue", true},
+  };
+  for (const Case& c : cases) {
+    MpRun r;
+    EXPECT_EQ(r.run(c.source), "<none>") << c.what;
+    EXPECT_EQ(r.job.host.status(), c.status) << c.what;
+    EXPECT_EQ(r.job.host.beeps > 0, c.beep) << c.what;
+  }
+}
+
+TEST(JobMp, AFailureAfterAVertexListKeepsWhatWasWritten) {
+  MpRun r;
+  EXPECT_EQ(r.run(CrLf({"[POLYLINE]", "Label=3", "Data0=(1,2)", "Data1=(nocomma)"})), CrLf({"", "1,2,3", ""}));
+  EXPECT_EQ(r.job.host.status(), " * specify the source file in 'polish' format to continue");
+}
+
+TEST(JobMp, MissingSource) {
+  TestJob job;
+  TempDir dir;
+  job.host.setControl("Source", dir.file("none.mp"));
+  job.host.setBusyPointer(true);
+  JobMp(job.ctx);
+  EXPECT_EQ(job.host.status(), " * specify the source file in 'polish' format to continue");
+  EXPECT_FALSE(FileExists(dir.file("none.txt")));
+  EXPECT_EQ(job.host.beeps, 1);
+}
+
+}  // namespace
+}  // namespace sondrex::test

@@ -1,0 +1,158 @@
+// The files of the log jobs read by the programs they are meant for:
+// GPSBabel reads every track, mkgmap compiles every depth map.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "logs/log_jobs.h"
+#include "logs/log_fixture.h"
+
+namespace sondrex::test {
+namespace {
+
+bool HaveTool(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Output (both streams) and exit status of a shell command.
+int Run(const std::string& command, std::string& output) {
+  output.clear();
+  std::FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+  const int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+  }
+  return out;
+}
+
+struct LatLon {
+  double lat, lon;
+};
+
+std::vector<LatLon> PltPoints(const std::string& plt) {
+  std::vector<LatLon> points;
+  const auto lines = Lines(plt);
+  for (size_t k = 6; k < lines.size(); ++k) {
+    if (lines[k].empty()) continue;
+    LatLon p{};
+    if (std::sscanf(lines[k].c_str(), "%lf,%lf", &p.lat, &p.lon) == 2) points.push_back(p);
+  }
+  return points;
+}
+
+// GPSBabel's reading of a PLT: the points of its unicsv output.
+std::vector<LatLon> BabelPoints(const std::string& pltPath, const std::string& csvPath) {
+  std::string output;
+  const int rc = Run("gpsbabel -t -i ozi -f '" + pltPath + "' -o unicsv -F '" + csvPath + "'", output);
+  EXPECT_EQ(rc, 0) << output;
+  EXPECT_EQ(output, "") << output;
+  std::vector<LatLon> points;
+  const auto lines = Lines(ReadFile(csvPath));
+  for (size_t k = 1; k < lines.size(); ++k) {
+    int no;
+    LatLon p{};
+    if (std::sscanf(lines[k].c_str(), "%d,%lf,%lf", &no, &p.lat, &p.lon) == 3) points.push_back(p);
+  }
+  return points;
+}
+
+void ExpectBabelReadsTheTrack(const LogRun& run) {
+  const std::vector<LatLon> ours = PltPoints(run.out(".plt"));
+  ASSERT_GT(ours.size(), 3u);
+  const std::vector<LatLon> babel = BabelPoints(run.dir.file("t.plt"), run.dir.file("babel.csv"));
+  ASSERT_EQ(babel.size(), ours.size());
+  for (size_t k = 0; k < ours.size(); ++k) {
+    EXPECT_NEAR(babel[k].lat, ours[k].lat, 1e-6) << k;
+    EXPECT_NEAR(babel[k].lon, ours[k].lon, 1e-6) << k;
+  }
+}
+
+// Compiled with no failure; `tolerated` names the one SEVERE note a form may
+// draw (empty: none).
+void ExpectMkgmapCompiles(const LogRun& run, const std::string& tolerated) {
+  const std::string outDir = run.dir.file("img");
+  std::string output;
+  const int rc = Run("mkgmap --output-dir='" + outDir + "' '" + run.dir.file("t.mp") + "'", output);
+  EXPECT_EQ(rc, 0) << output;
+  EXPECT_NE(output.find("Number of ExitExceptions: 0"), std::string::npos) << output;
+  EXPECT_NE(output.find("Number of MapFailedExceptions: 0"), std::string::npos) << output;
+  EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
+  for (const std::string& line : Lines(output)) {
+    if (line.find("SEVERE") == std::string::npos) continue;
+    EXPECT_TRUE(!tolerated.empty() && line.find(tolerated) != std::string::npos) << line;
+  }
+  EXPECT_TRUE(FileExists(outDir + "/63240001.img")) << output;
+}
+
+// A survey with gaps, on one lake or (worldwide) in all four quarters of the
+// globe. mkgmap gets the lake: for a map spanning the globe it warns that its
+// overview polygon needs a coarser level, which no real survey meets.
+void CsvJobRun(LogRun& run, bool worldwide) {
+  run.job.settings.MaxDiff = 200;
+  run.job.settings.DistDiff = 5;
+  std::string log = "Channel;Time;A;B;C;Depth;E;F;G;H;I;X;Y;Ms\r\n";
+  for (int k = 0; k < 40; ++k) {
+    const long x = (worldwide && k >= 20 ? -4200000 : 4200000) + 7 * k + (k % 10 == 9 ? 500 : 0);
+    const long y = (worldwide && k >= 30 ? -7500000 : 7500000) + 5 * k;
+    log += "Downscan;0;0;0;0;" + std::to_string(8 + k % 7) + ".25;0;0;0;0;0;" + std::to_string(x) + ";" +
+           std::to_string(y) + ";" + std::to_string(1000 * k) + "\r\n";
+  }
+  run.source("lake.csv", log);
+  ASSERT_EQ(JobCsv(run.job.ctx), "");
+}
+
+void NmeaJobRun(LogRun& run, bool worldwide) {
+  run.job.settings.MaxDiff = 50;
+  std::string log;
+  for (int k = 0; k < 30; ++k) {
+    char gga[160], dbt[64];
+    const bool south = worldwide && k >= 20;
+    std::snprintf(gga, sizeof gga, "$GPGGA,1015%02d.00,%s%02d.%04d,%s,%s%02d.%04d,%s,1,08,0.9,12.0,M,14.0,M,,*47",
+                  k, south ? "33" : "55", 45 + k / 10, 1000 + 60 * k, south ? "S" : "N", south ? "151" : "037",
+                  37, 2500 + 90 * k, south ? "W" : "E");
+    std::snprintf(dbt, sizeof dbt, "$SDDBT,%d.%d,f,0.0,M,0.0,F*3A", 9 + k % 5, k % 10);
+    log += std::string(gga) + "\r\n" + dbt + "\r\n";
+  }
+  run.source("lake.log", log);
+  ASSERT_EQ(JobLog(run.job.ctx), "");
+}
+
+TEST(RealClients, GpsBabelReadsTheTracksOfBothLogJobs) {
+  if (!HaveTool("gpsbabel")) GTEST_SKIP() << "gpsbabel is not installed";
+  LogRun csv;
+  CsvJobRun(csv, true);
+  ExpectBabelReadsTheTrack(csv);
+  LogRun nmea;
+  NmeaJobRun(nmea, true);
+  ExpectBabelReadsTheTrack(nmea);
+}
+
+TEST(RealClients, MkgmapCompilesTheMapsOfBothLogJobs) {
+  if (!HaveTool("mkgmap")) GTEST_SKIP() << "mkgmap is not installed";
+  LogRun csv;
+  CsvJobRun(csv, false);
+  ExpectMkgmapCompiles(csv, "");
+  LogRun nmea;
+  NmeaJobRun(nmea, false);
+  // The NMEA header's Level0=28 is finer than the overview map can hold:
+  // mkgmap notes it and writes the overview at 24 bits.
+  ExpectMkgmapCompiles(nmea, "cannot be written in level 0 resolution 28, using 24 instead");
+}
+
+}  // namespace
+}  // namespace sondrex::test

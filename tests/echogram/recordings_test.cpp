@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "echo_fixture.h"
+#include "slbuilder/sample_survey.h"
 
 namespace sondrex::test {
 namespace {
@@ -118,6 +119,39 @@ TEST(LargeRecordings, FramesBeyondTwoGibAreRead) {
   EXPECT_EQ(lines.back().substr(0, 13), "55.832941568,");
   EXPECT_NEAR(last.depth, (10 + i % 50) * 0.3048, 0.006);
   EXPECT_FALSE(r.hasReport());
+}
+
+
+// The bundled sample: every scan of each channel reads back as a point of
+// the lake, in SL2 and SL3 alike.
+TEST(SampleSurvey, ReadsBackScanByScan) {
+  for (int format : {2, 3}) {
+    slb::SurveyOptions o;
+    o.format = format;
+    o.scans = 400;
+    slb::RecordingBuilder b(format);
+    slb::GenerateSurvey(o, [&](const slb::FrameSpec& f) { b.add(f); });
+    EXPECT_EQ(static_cast<int64_t>(b.size()), 8 + o.scans * slb::SurveyBytesPerScan(o));
+    for (uint8_t channel : {uint8_t(0), uint8_t(2), uint8_t(5)}) {
+      SCOPED_TRACE(std::to_string(format) + "/" + std::to_string(channel));
+      EchoRun r;
+      r.write(b, format == 2 ? "lake.sl2" : "lake.sl3");
+      r.run(channel);
+      const auto lines = r.points();
+      ASSERT_EQ(lines.size(), 400u);
+      EXPECT_NE(r.status().find("scan 400"), std::string::npos) << r.status();
+      EXPECT_FALSE(r.hasReport());
+      std::string previous;
+      for (const std::string& line : lines) {
+        const Point p = ParsePoint(line);
+        ASSERT_TRUE(p.lat > 55.79 && p.lat < 55.81 && p.lon > 37.89 && p.lon < 37.92) << line;
+        ASSERT_TRUE(p.depth >= 1 && p.depth <= 12) << line;
+        ASSERT_GE(p.time, previous);
+        previous = p.time;
+      }
+      EXPECT_EQ(lines.front().substr(lines.front().size() - 19), "2024-06-15T06:30:00");
+    }
+  }
 }
 
 }  // namespace

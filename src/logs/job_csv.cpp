@@ -38,6 +38,14 @@ double RoundedDepthM(double metres, float correctionM, bool useDcm) {
   return RoundTo(metres + correctionM, useDcm ? 1 : 2);
 }
 
+// A row's time offset in milliseconds as whole seconds, halves up; an offset
+// beyond any calendar date is an overflow.
+int64_t OffsetSeconds(double ms) {
+  const double seconds = ms / 1000;
+  if (!(std::fabs(seconds) < 3e11)) throw Failure(kFailOverflow, "Overflow");
+  return static_cast<int64_t>(std::floor(seconds + 0.5));
+}
+
 class CsvJob {
 public:
   explicit CsvJob(JobContext& ctx)
@@ -98,6 +106,8 @@ private:
     SplitFields(line, delimiter_, fields_);
     const bool shortRow = fields_.size() == 3;
     if (!shortRow && fields_[0] != channel_) return;
+    // A full row too short to hold its time fails at once, not only when it
+    // is selected, so that a failure never leaves a point half written.
     if (!shortRow && fields_.size() < kFullRowFields) throw Failure(kFailOutOfRange, "Subscript out of range");
 
     const std::string_view coord1 = shortRow ? fields_[0] : fields_[11];
@@ -150,6 +160,11 @@ private:
     if (std::fabs(distAcc_) < s_.DistDiff) return;
     if (std::fabs(depthAcc_) < s_.DepthDiff) return;
 
+    // The time is read before anything is kept, so that a bad field leaves
+    // the point list, the track and the map with the same points.
+    int64_t seconds = host_.localNow();
+    if (!shortRow) seconds += OffsetSeconds(NumberOf(fields_[13]));
+
     ++selected_;
     distAcc_ = 0;
     depthAcc_ = 0;
@@ -172,8 +187,6 @@ private:
     if (gap) map_.addPoi(kMpGapType, depthText_ + " | " + std::to_string(i), latText_, lonText_);
     else map_.addPoi(host_.control("DepthMP"), depthText_, latText_, lonText_);
 
-    int64_t seconds = host_.localNow();
-    if (!shortRow) seconds += static_cast<int64_t>(std::llround(NumberOf(fields_[13]) / 1000));
     track_.addPoint(latText_, lonText_, gap ? 1 : 0, depthFt, seconds);
     link_.point(gap ? 1 : 0, latDeg, lonDeg, depthFt);
 

@@ -158,6 +158,11 @@ TEST(JobCsv, BadInputEndsTheReadingAndKeepsWhatWasGathered) {
        " ! error JobCsv: 13: Type mismatch", 1, " files successfully created, selected points 1 from 2 lines"},
       {"short row not a number", CrLf({"a,b,c", "55.1,37.1,2", "x,y,z"}), " ! error JobCsv: 13: Type mismatch", 1,
        " files successfully created, selected points 1 from 2 lines"},
+      {"time not a number",
+       CrLf({kHeader, good, "Downscan;0;0;0;0;20.0;0;0;0;0;0;4200100;7500000;soon"}),
+       " ! error JobCsv: 13: Type mismatch", 1, " files successfully created, selected points 1 from 2 lines"},
+      {"time beyond any date", CrLf({kHeader, good, "Downscan;0;0;0;0;20.0;0;0;0;0;0;4200100;7500000;1e300"}),
+       " ! error JobCsv: 6: Overflow", 1, " files successfully created, selected points 1 from 2 lines"},
       {"binary junk", kHeader + "\r\n" + junk, "", 0, ""},
       {"very long line", kHeader + "\r\n" + std::string(3'000'000, ';') + "\r\n" + good, "", 1,
        " files successfully created, selected points 1 from 3 lines"},
@@ -175,6 +180,12 @@ TEST(JobCsv, BadInputEndsTheReadingAndKeepsWhatWasGathered) {
     const std::string plt = run.out(".plt");
     EXPECT_NE(plt.find("\r\n" + std::to_string(c.points) + "\r\n"), std::string::npos) << c.what;
     EXPECT_TRUE(run.has(".txt") && run.has(".mp")) << c.what;
+    // A failure never leaves one file with a point the others lack.
+    const std::string mp = run.out(".mp");
+    size_t pois = 0;
+    for (size_t at = mp.find("[POI]"); at != std::string::npos; at = mp.find("[POI]", at + 1)) ++pois;
+    EXPECT_EQ(static_cast<int>(pois), c.points) << c.what;
+    EXPECT_EQ(static_cast<int>(NonEmptyLines(run.out(".txt")).size()), c.points) << c.what;
   }
 }
 

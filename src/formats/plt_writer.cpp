@@ -27,7 +27,7 @@ std::string PltAltitudeText(float depthFt, PltDepthForm form) {
   // A depth above the transducer (negative after a correction) is a positive
   // altitude; "--" would not be a number.
   const bool above = depthFt < 0;
-  std::string digits = DecTextLead0(DecText32(above ? -depthFt : depthFt));
+  std::string digits = DecTextZeroed(DecText32(above ? -depthFt : depthFt));
   if (form == PltDepthForm::Cut5 && digits.size() > 5) digits.resize(5);
   return above ? digits : "-" + digits;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "geo/failure.h"
 
@@ -52,8 +53,12 @@ std::string DecText32(float x) { return FormatGeneral(static_cast<double>(x), 7)
 
 std::string DecTextLead0(std::string text) {
   if (!text.empty() && text[0] == '.') text.insert(0, "0");
-  else if (text.size() >= 2 && text[0] == '-' && text[1] == '.') text.insert(1, "0");
   return text;
+}
+
+std::string DecTextZeroed(std::string text) {
+  if (text.size() >= 2 && text[0] == '-' && text[1] == '.') text.insert(1, "0");
+  return DecTextLead0(std::move(text));
 }
 
 std::string Ft2Mt(float feet, float correctionM, int n, bool useDcm) {
@@ -135,11 +140,10 @@ float StepDist(float x, float y, int32_t prevX, int32_t prevY) {
 }
 
 double Nmea2Deg(std::string_view field) {
-  const size_t n = field.size();
-  if (n < 9 || n > 11) return 0;
+  if (field.empty()) return 0;
   const size_t point = field.find('.');
   if (point == std::string_view::npos || point < 2)
-    throw Failure(kFailOutOfRange, "Invalid procedure call or argument");
+    throw Failure(5, "Invalid procedure call or argument");
   const float deg = static_cast<float>(LeadingNumber(field.substr(0, point - 2)));
   const float minutes = static_cast<float>(LeadingNumber(field.substr(point - 2)) / 60);
   return static_cast<double>(deg) + static_cast<double>(minutes);

@@ -21,8 +21,11 @@ double RoundTo(double x, int n);
 // value, 7 for a 32-bit one; ".5" rather than "0.5"; exponent form "1E-05".
 std::string DecText(double x);
 std::string DecText32(float x);
-// Same with a "0" before a leading point (".85" -> "0.85", "-.5" -> "-0.5").
+// A "0" before a text that begins with the point (".85" -> "0.85"; "-.5"
+// stays), as the echogram's point lines have it.
 std::string DecTextLead0(std::string text);
+// A "0" before the point of any magnitude below 1 ("-.5" -> "-0.5").
+std::string DecTextZeroed(std::string text);
 
 // A depth in feet as a metre text with a correction in metres; 1 decimal when
 // useDcm (the "Rounding depth to decimeters" box) is ticked, else n.
@@ -52,9 +55,9 @@ double Lat2MercY(double latDeg);
 // Grid distance in metres, rounded to 0.1 m with ties to even.
 float StepDist(float x, float y, int32_t prevX, int32_t prevY);
 // NMEA ddmm.mmmm / dddmm.mmmm field to degrees without sign. The degrees are
-// the digits ahead of the two minute digits before the ".". Fields shorter
-// than 9 or longer than 11 characters give 0; a field of that length whose
-// "." is missing or too far left is a run-time failure.
+// the digits ahead of the two minute digits before the ".", whatever the
+// number of minute decimals (the common ddmm.mmm included). An empty field
+// gives 0; a field whose "." is missing or too far left is a run-time failure.
 double Nmea2Deg(std::string_view field);
 // At least n digits after a decimal point; never shortens.
 std::string PadDec(std::string text, int n);

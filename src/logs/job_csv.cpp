@@ -178,7 +178,7 @@ private:
       lonText_ = CoordText(lonDeg);
       latText_ = CoordText(latDeg);
     }
-    depthText_ = DecTextLead0(DecText(depthRounded));
+    depthText_ = DecTextZeroed(DecText(depthRounded));
     // The track gets feet: as recorded while nothing changed the depth.
     const float depthFt = (!shortRow && s_.DepthSm == 0 && !useDcm)
                               ? rawValue

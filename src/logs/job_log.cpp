@@ -118,8 +118,13 @@ private:
   void readDate(std::string_view line) {
     split(line, kRmcFields);
     const std::string_view d = fields_[9];
-    // No date yet (an empty field before the first fix) is a missing date too.
-    dateMissing_ = d.empty() || d.substr(0, 6) == "010200";
+    // An empty field (receivers write one before their first fix) keeps the
+    // date read last, or counts as missing while there is none.
+    if (d.empty()) {
+      if (dateField_.empty()) dateMissing_ = true;
+      return;
+    }
+    dateMissing_ = d.substr(0, 6) == "010200";
     dateField_.assign(d);
   }
 
@@ -137,13 +142,14 @@ private:
     // A fix without satellites is dropped below; its time and count may be blank.
     const bool valid = fields_[6] != "0";
     if (valid) fixSeconds_ = fixDateSeconds() + FixTimeOfDay(fields_[1]);
-    if (fields_[3] == "N" || fields_[3] == "S") {
+    // An empty coordinate keeps the position of the last fix.
+    if ((fields_[3] == "N" || fields_[3] == "S") && !fields_[2].empty()) {
       const double lat = RoundTo(Nmea2Deg(fields_[2]), 6);
       latDeg_ = fields_[3] == "S" ? -lat : lat;
       latText_ = CoordText(latDeg_);
       northText_ = DecText(Lat2MercY(latDeg_));
     }
-    if (fields_[5] == "E" || fields_[5] == "W") {
+    if ((fields_[5] == "E" || fields_[5] == "W") && !fields_[4].empty()) {
       const double lon = RoundTo(Nmea2Deg(fields_[4]), 6);
       lonDeg_ = fields_[5] == "W" ? -lon : lon;
       lonText_ = CoordText(lonDeg_);
@@ -167,7 +173,7 @@ private:
     float depthM = 0;
     if (!fields_[1].empty()) {
       depthFt_ = SingleOf(fields_[1]);
-      depthText_ = DecTextLead0(Ft2Mt(depthFt_, s_.DepthSm, 2, host_.checked("UseDcm")));
+      depthText_ = DecTextZeroed(Ft2Mt(depthFt_, s_.DepthSm, 2, host_.checked("UseDcm")));
       depthM = SingleOf(depthText_);
     }
 
@@ -280,7 +286,7 @@ private:
   std::string hdopText_;
   std::string depthText_;
   float depthFt_ = 0;
-  std::string offsetText_ = DecTextLead0(DecText32(s_.DepthSm));
+  std::string offsetText_ = DecTextZeroed(DecText32(s_.DepthSm));
 
   // Pair state
   std::string prevNorthText_, prevEastText_;

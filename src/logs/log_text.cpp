@@ -152,7 +152,7 @@ std::string ReportLine(const JobContext& ctx, std::string_view reason, int64_t i
   return s;
 }
 
-std::string CoordText(double value) { return DecTextLead0(DecText(value)); }
+std::string CoordText(double value) { return DecTextZeroed(DecText(value)); }
 
 bool MapLink::active() const { return ctx_.ozi != nullptr && ctx_.host.checked("ViewOzi"); }
 

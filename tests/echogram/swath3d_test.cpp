@@ -283,11 +283,17 @@ TEST(Swath3d, HalvesLieSquareToTheDirection) {
 }
 
 TEST(Swath3d, DepthCorrectionAndDecimetres) {
-  const SlFrame s = Decode(Scan3d(1, Records({5}, 10.0f), {}));
-  const std::pair<bool, const char*> cases[] = {{false, "3.55"}, {true, "3.5"}};
-  for (const auto& [dcm, text] : cases) {
+  struct Case {
+    float vFt, correctionM;
+    bool dcm;
+    const char* text;
+  } cases[] = {{10, 0.5f, false, "3.55"}, {10, 0.5f, true, "3.5"},
+               {1, -0.5f, false, "-.2"},  // a leading "-." stays as it is
+               {1, 0.5f, false, "0.8"}};
+  for (const auto& [vFt, correction, dcm, text] : cases) {
+    const SlFrame s = Decode(Scan3d(1, Records({5}, vFt), {}));
     SwathOptions o = Plain();
-    o.depthSmM = 0.5f;
+    o.depthSmM = correction;
     o.useDcm = dcm;
     Swath3d swath;
     std::string out;

@@ -70,8 +70,10 @@ TEST(Nmea2Deg, DegreesAheadOfTheTwoMinuteDigits) {
       {"03745.50000", 37 + minutes455},   // dddmm.mmmmm
       {"0000.0000", 0},
       {"", 0},
-      {"5545.50", 0},  // other lengths are not read
-      {"5545.500000000", 0},
+      {"5545.50", 55 + minutes455},         // any number of minute decimals
+      {"5545.500000000", 55 + minutes455},
+      {"4807.038", 48 + static_cast<double>(static_cast<float>(7.038 / 60))},  // the common ddmm.mmm
+      {"01131.000", 11 + static_cast<double>(static_cast<float>(31.0 / 60))},
   };
   for (const Case& c : cases) EXPECT_EQ(Nmea2Deg(c.field), c.expected) << c.field;
 }

@@ -88,9 +88,12 @@ TEST(DecText, FloatTexts) {
 
 TEST(DecText, LeadingZero) {
   const std::pair<const char*, const char*> cases[] = {
-      {".85", "0.85"}, {"-.5", "-0.5"}, {"3.05", "3.05"}, {"0", "0"}, {"-3", "-3"}, {"", ""},
+      {".85", "0.85"}, {"-.5", "-.5"}, {"3.05", "3.05"}, {"0", "0"}, {"-3", "-3"}, {"", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(DecTextLead0(in), out) << in;
+  EXPECT_EQ(DecTextZeroed("-.5"), "-0.5");
+  EXPECT_EQ(DecTextZeroed(".5"), "0.5");
+  EXPECT_EQ(DecTextZeroed("-1.5"), "-1.5");
 }
 
 // Restores the C and C++ locales of the test program.

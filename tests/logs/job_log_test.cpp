@@ -99,6 +99,30 @@ TEST(JobLog, DateOfTheFixes) {
   }
 }
 
+TEST(JobLog, AnEmptyDateLaterKeepsTheDateReadBefore) {
+  LogRun run;
+  run.source("d.log", CrLf({Rmc("150626"), Gga("101500", "5545.5000", "N", "03737.2500", "E"), Dbt("10.0"),
+                            Rmc(""), Gga("101600", "5545.9000", "N", "03737.2500", "E"), Dbt("11.0")}));
+  ASSERT_EQ(JobLog(run.job.ctx), "");
+  const std::string plt = run.out(".plt");
+  EXPECT_NE(plt.find(",,15-Jun-26,10:15:01\r\n"), std::string::npos) << plt;
+  EXPECT_NE(plt.find(",,15-Jun-26,10:16:01\r\n"), std::string::npos) << plt;
+  EXPECT_EQ(plt.find("Dec-26"), std::string::npos) << plt;
+}
+
+// The common form of receivers: three minute decimals of latitude, an empty
+// latitude keeps the last position.
+TEST(JobLog, ThreeMinuteDecimalsAndEmptyCoordinates) {
+  LogRun run;
+  run.source("f.log", CrLf({Gga("123519", "4807.038", "N", "01131.000", "E"), Dbt("10.0"),
+                            Gga("123520", "", "N", "01131.100", "E"), Dbt("11.0")}));
+  ASSERT_EQ(JobLog(run.job.ctx), "");
+  const std::string plt = run.out(".plt");
+  EXPECT_NE(plt.find("\r\n48.1173,11.516667,1,"), std::string::npos) << plt;
+  EXPECT_NE(plt.find("\r\n48.1173,11.518333,0,"), std::string::npos) << plt;
+  EXPECT_EQ(run.out(".bad.txt").find("distance"), std::string::npos);
+}
+
 TEST(JobLog, GapsAreReportedAndStartASegment) {
   LogRun run;
   run.job.settings.MaxDiff = 10;

@@ -552,6 +552,22 @@ void MainWindow::buildControls() {
   connect(btnSource, &QPushButton::clicked, this, [this] { sourceClicked(); });
   connect(btnTargetPath, &QPushButton::clicked, this, [this] { targetClicked(); });
   connect(viewOzi_, &QCheckBox::clicked, this, [this](bool checked) { viewOziClicked(checked); });
+  // Cropping runs without drawing; the user may tick the display again.
+  auto* makeCut = qobject_cast<QCheckBox*>(namedControl("MakeCut"));
+  auto* makeGraf = qobject_cast<QCheckBox*>(namedControl("MakeGraf"));
+  auto* saveGraf = qobject_cast<QCheckBox*>(namedControl("SaveGraf"));
+  auto* makeScrnButton = namedControl("MakeScrn");
+  auto displayClicked = [saveGraf, makeScrnButton](bool on) {
+    if (!on) saveGraf->setChecked(false);
+    saveGraf->setEnabled(on);
+    if (makeScrnButton) makeScrnButton->setEnabled(on);
+  };
+  connect(makeGraf, &QCheckBox::clicked, this, displayClicked);
+  connect(makeCut, &QCheckBox::clicked, this, [makeGraf, displayClicked](bool on) {
+    if (!on) return;
+    makeGraf->setChecked(false);
+    displayClicked(false);
+  });
   connect(useTyp_, &QButtonGroup::idClicked, this, [this](int id) { chooseChannel(id); });
   connect(boxLang_, &QComboBox::activated, this, [this](int) { languageChosen(); });
   connect(boxLang_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) { languageEdited(t); });
@@ -704,7 +720,9 @@ void MainWindow::foldPanel() {
 
 void MainWindow::startClicked() {
   JobContext ctx{*host_, settings_, flags_, messages_, ozi_.get()};
+  runningJob_ = &ctx;
   StartButton(ctx, *host_, jobs_, ReadNumberSystem);
+  runningJob_ = nullptr;
 }
 
 void MainWindow::sourceClicked() {
@@ -745,6 +763,8 @@ void MainWindow::viewOziClicked(bool checked) {
   if (!checked) return;
   try {
     if (!ozi_) ozi_ = options_.loadOzi();
+    // A link switched on during a job serves that job from its next point.
+    if (runningJob_) runningJob_->ozi = ozi_.get();
     if (!ozi_) {
       host_->beep();
       host_->setStatus(messages_[Msg::CopyOziApi]);
@@ -809,6 +829,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (!edit || key->text().isEmpty()) return false;
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     const char32_t ch = key->text().toUcs4().value(0);
+    // Tab, Delete and the other control keys type no character: they keep working.
+    if ((ch < 0x20 && ch != kBackspace) || ch == 0x7F) return false;
     const std::string field = edit->objectName().toStdString();
     if (!KeyAllowed(field, ch)) return true;
     const int limit = TypedLengthLimit(field);

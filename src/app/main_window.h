@@ -133,6 +133,7 @@ private:
   QButtonGroup* useTyp_ = nullptr;
   QCheckBox* useRad_ = nullptr;
   QCheckBox* viewOzi_ = nullptr;
+  JobContext* runningJob_ = nullptr;  // while a start click runs its job
   QLabel* lblCrsHed_ = nullptr;
   QLabel* lblUseRad_ = nullptr;
   QLineEdit* spd_ = nullptr;

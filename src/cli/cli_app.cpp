@@ -119,10 +119,8 @@ int RunCli(int argc, char** argv) {
     std::fclose(f);
     for (const SettingKey& k : SettingKeys()) {
       if (k.kind == KeyKind::Hidden || k.kind == KeyKind::Channel) continue;
-      const std::string v = IniLookup(settingsText, "Main", k.name);
       // A key that the file lacks keeps its built-in value here.
-      if (!v.empty() || settingsText.find(std::string(k.name) + "=") != std::string::npos)
-        host.setControl(k.name, v);
+      if (const auto v = IniFind(settingsText, "Main", k.name)) host.setControl(k.name, *v);
     }
   }
   for (const std::string& s : sets) {

@@ -20,6 +20,16 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// The first n characters of a UTF-8 text (never half a character).
+std::string_view CutToCharacters(std::string_view s, size_t n) {
+  size_t bytes = 0;
+  for (size_t chars = 0; bytes < s.size() && chars < n; ++chars) {
+    ++bytes;
+    while (bytes < s.size() && (static_cast<unsigned char>(s[bytes]) & 0xC0) == 0x80) ++bytes;
+  }
+  return s.substr(0, bytes);
+}
+
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
@@ -59,6 +69,10 @@ bool KeyValue(std::string_view line, std::string_view& key, std::string_view& va
 }  // namespace
 
 std::string IniLookup(std::string_view text, std::string_view section, std::string_view key) {
+  return IniFind(text, section, key).value_or(std::string());
+}
+
+std::optional<std::string> IniFind(std::string_view text, std::string_view section, std::string_view key) {
   bool inSection = false;
   for (std::string_view line : SplitLines(text)) {
     std::string_view name;
@@ -71,10 +85,10 @@ std::string IniLookup(std::string_view text, std::string_view section, std::stri
       // Quotes around a whole value are dropped, as the profile functions do.
       if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
-      return std::string(v.substr(0, kValueLimit));
+      return std::string(CutToCharacters(v, kValueLimit));
     }
   }
-  return "";
+  return std::nullopt;
 }
 
 std::string IniRead(const std::string& file, std::string_view section, std::string_view key) {

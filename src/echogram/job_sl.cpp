@@ -164,6 +164,9 @@ private:
     if (format > 255) throw Failure(kFailOverflow, "Overflow");
     format_ = format;
     layout_ = SlLayoutForFormat(format_);
+    // Format 1 has a shorter header than the fields read from it.
+    fieldsEnd_ = std::max({layout_.headerBytes, layout_.elapsedMs + 4, layout_.heading + 4, layout_.altitude + 4,
+                           layout_.course + 4, layout_.gridNorthing + 4, layout_.speed + 4, layout_.temperature + 4});
     pos_ = kSlFileHeaderBytes;
     return true;
   }
@@ -254,7 +257,8 @@ private:
     if (cropEnd_ != 0 && index > cropEnd_) return Next::End;
 
     // A recording cut inside its last frame ends here; what was read stands.
-    const int64_t frameAt = window_->ensure(pos_, layout_.headerBytes + static_cast<int64_t>(packet));
+    const int64_t frameAt =
+        window_->ensure(pos_, std::max<int64_t>(layout_.headerBytes + static_cast<int64_t>(packet), fieldsEnd_));
     if (frameAt < 0) return Next::End;
     pos_ = frameAt;
     decode(packet, index);
@@ -565,6 +569,7 @@ private:
   std::unique_ptr<SlWindow> window_;
   int format_ = 2;
   SlLayout layout_ = kSl2Layout;
+  int64_t fieldsEnd_ = 0;  // bytes of a frame that its fields occupy
   int64_t pos_ = 0;
   int32_t frameSize_ = 0;
   uint8_t channel_ = 2;

@@ -203,6 +203,15 @@ double LeadingNumber(std::string_view text) {
     ++j;
   }
   if (!digits) return 0;
+  // An exponent, as the decimal texts write small and large values.
+  if (j < text.size() && (text[j] == 'E' || text[j] == 'e')) {
+    size_t k = j + 1;
+    if (k < text.size() && (text[k] == '-' || text[k] == '+')) ++k;
+    if (k < text.size() && std::isdigit(static_cast<unsigned char>(text[k]))) {
+      while (k < text.size() && std::isdigit(static_cast<unsigned char>(text[k]))) ++k;
+      j = k;
+    }
+  }
   std::string s(text.substr(i, j - i));
   if (s[0] == '+') s.erase(0, 1);
   double v = 0;

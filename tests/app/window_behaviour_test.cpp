@@ -1,5 +1,7 @@
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -99,6 +101,52 @@ TEST(UseRad, DoubleClickOnTheCourseLabelSwitchesTheHiddenOption) {
   EXPECT_EQ(w->host().control("UseRad"), "0");
   EXPECT_EQ(w->host().status(), "");
   EXPECT_EQ(label->palette().color(QPalette::WindowText), w->palette().color(QPalette::ButtonText));
+}
+
+// Keys as the X11 platform sends them: Delete and Tab carry a control character.
+void PressWithText(QWidget* w, Qt::Key key, char16_t text) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(text)));
+  QApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(QChar(text)));
+  QApplication::sendEvent(w, &release);
+}
+
+TEST(KeyFilter, TabAndDeleteStillWork) {
+  WindowRig rig;
+  auto w = rig.open();
+  auto* ducerX = Child<QLineEdit>(*w, "DucerX");
+  ducerX->setText("123");
+  ducerX->setCursorPosition(1);
+  PressWithText(ducerX, Qt::Key_Delete, 0x7F);
+  EXPECT_EQ(ducerX->text().toStdString(), "13");
+  auto* maxProc = Child<QLineEdit>(*w, "MaxProc");
+  maxProc->setText("12");
+  maxProc->setCursorPosition(0);
+  PressWithText(maxProc, Qt::Key_Delete, 0x7F);
+  EXPECT_EQ(maxProc->text().toStdString(), "2");
+  auto* maxDiff = Child<QLineEdit>(*w, "MaxDiff");
+  maxDiff->setText("300");
+  PressWithText(maxDiff, Qt::Key_Tab, u'\t');
+  EXPECT_EQ(maxDiff->text().toStdString(), "300");
+}
+
+TEST(MakeCut, TickingItTurnsTheDisplayOff) {
+  WindowRig rig;
+  auto w = rig.open();
+  auto* makeGraf = Child<QCheckBox>(*w, "MakeGraf");
+  auto* saveGraf = Child<QCheckBox>(*w, "SaveGraf");
+  ASSERT_TRUE(makeGraf->isChecked());
+  saveGraf->setChecked(true);
+  Child<QCheckBox>(*w, "MakeCut")->click();
+  EXPECT_EQ(w->host().control("MakeCut"), "1");
+  EXPECT_FALSE(makeGraf->isChecked());
+  EXPECT_FALSE(saveGraf->isChecked());
+  EXPECT_FALSE(saveGraf->isEnabled());
+  makeGraf->click();  // the user may tick the display again
+  EXPECT_TRUE(makeGraf->isChecked());
+  EXPECT_TRUE(saveGraf->isEnabled());
+  Child<QCheckBox>(*w, "MakeCut")->click();  // unticking the crop changes nothing else
+  EXPECT_TRUE(makeGraf->isChecked());
 }
 
 TEST(Channel, OptionButtonsChooseTheChannelAndItsSignature) {

@@ -68,15 +68,15 @@ public:
   TempDir dir;
 };
 
-void WriteSurvey(const std::string& path, int scans) {
+void WriteSurvey(const std::string& path, int scans, int stepE = 2, int stepN = 1) {
   slb::RecordingBuilder b(2);
   for (int i = 0; i < scans; ++i) {
     for (uint8_t ch : {uint8_t(0), uint8_t(2)}) {
       slb::FrameSpec f;
       f.channel = ch;
       f.frameIndex = i;
-      f.gridEasting = 4200000 + i * 2;
-      f.gridNorthing = 7500000 + i;
+      f.gridEasting = 4200000 + i * stepE;
+      f.gridNorthing = 7500000 + i * stepN;
       f.depthFt = ch == 0 ? 10.0f : 20.0f;
       f.recordingTime = 1556705554;
       f.elapsedMs = i * 100;
@@ -137,6 +137,22 @@ TEST(Cli, SettingsFileThenSetThenLanguage) {
   EXPECT_NE(r.lastLine().find(" * выполнено"), std::string::npos) << r.lastLine();
   points = ReadFile(cli.dir.file("mine.csv"));
   EXPECT_EQ(std::count(points.begin(), points.end(), '\n'), 21);
+}
+
+TEST(Cli, EmptyKeyOfTheSettingsFileWhateverItsCase) {
+  Cli cli;
+  const std::string src = cli.dir.file("lake.sl2");
+  WriteSurvey(src, 20, 1, 0);  // scans 1 m apart
+  WriteFile(cli.dir.file("a.ini"), "[Other]\r\nDistDiff=\r\n[Main]\r\ndistdiff=\r\n");
+  Result r = cli.run({"--settings", cli.dir.file("a.ini"), "--target-path", cli.dir.path(), src});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  std::string points = ReadFile(cli.dir.file("lake.csv"));
+  EXPECT_EQ(std::count(points.begin(), points.end(), '\n'), 21);  // empty: no distance filter
+  WriteFile(cli.dir.file("b.ini"), "[Other]\r\nDistDiff=\r\n[Main]\r\nUseUTM=0\r\n");
+  r = cli.run({"--settings", cli.dir.file("b.ini"), "--set", "UseHead=1", "--target-path", cli.dir.path(), src});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  points = ReadFile(cli.dir.file("lake.csv"));
+  EXPECT_EQ(std::count(points.begin(), points.end(), '\n'), 11);  // absent: the built-in 1 m, every other scan
 }
 
 TEST(Cli, FailureGivesExitStatusOne) {

@@ -94,6 +94,11 @@ TEST(IniFile, LongValuesAreCut) {
   const std::string longValue(300, 'a');
   IniWrite(ini, "Main", "Source", longValue);
   EXPECT_EQ(IniRead(ini, "Main", "Source"), std::string(255, 'a'));
+  std::string cyrillic, cut;
+  for (int i = 0; i < 300; ++i) cyrillic += "я";
+  for (int i = 0; i < 255; ++i) cut += "я";
+  IniWrite(ini, "Main", "Source", cyrillic);
+  EXPECT_EQ(IniRead(ini, "Main", "Source"), cut);  // characters, not bytes
 }
 
 }  // namespace

@@ -78,6 +78,24 @@ TEST(EchogramPoints, UtmLinesStartWithTheEasting) {
   EXPECT_EQ(f[2], "3.05");
 }
 
+TEST(EchogramPoints, UtmNearTheEquatorAndTheMeridian) {
+  // The degree texts are in exponent form here; they must read back as such.
+  EchoRun r;
+  r.job.host.controls["UseUTM"] = "1";
+  r.write(slb::RecordingBuilder(2).add(Scan(1, 5, 5, 10)));
+  r.run();
+  ASSERT_EQ(r.points().size(), 1u);
+  const auto f = CommaFields(r.points()[0]);
+  const std::string degrees = MercX2LonText(5, 9);
+  ASSERT_EQ(degrees, "4.5067E-05");
+  std::string northing, easting;
+  Geo2Utm(4.5067e-05, 4.5067e-05, northing, easting);
+  EXPECT_EQ(f[0], easting);
+  EXPECT_EQ(f[1], northing);
+  EXPECT_LT(std::stod(f[0]), 200000);  // zone 31, 3 degrees west of its meridian
+  EXPECT_NEAR(std::stod(f[1]), 5.0, 0.1);
+}
+
 TEST(EchogramPoints, DepthTexts) {
   const struct {
     float feet;

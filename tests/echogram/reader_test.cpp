@@ -338,6 +338,19 @@ TEST(EchogramReader, BadFiles) {
   }
 }
 
+// Format 1 frames have a 94-byte header but fields up to byte 128: a short
+// last frame ends the job without a read past the file.
+TEST(EchogramReader, ShortLastFrameOfFormatOne) {
+  // Frames of 94 + 1 bytes: the fields of the last one would lie past the end.
+  slb::RecordingBuilder b(1);
+  b.add(Scan(1, kE, kN, 10, 2, 1)).add(Scan(2, kE + 9, kN, 11, 2, 1)).add(Scan(3, kE + 18, kN, 12, 2, 1));
+  EchoRun r;
+  r.write(b);
+  r.run();
+  EXPECT_EQ(r.points().size(), 2u);
+  EXPECT_NE(r.status().find(" * done"), std::string::npos) << r.status();
+}
+
 TEST(EchogramReader, MissingSourceAndUnwritableTarget) {
   {
     EchoRun r;

@@ -252,3 +252,20 @@ TEST(Atan2, AllQuadrantsAgreeWithLibrary) {
 
 }  // namespace
 }  // namespace sondrex
+
+namespace sondrex {
+namespace {
+
+// Texts read back as numbers, exponent forms included.
+TEST(LeadingNumber, ReadsTheNumberAtTheStart) {
+  const std::pair<const char*, double> cases[] = {
+      {"55.832941568", 55.832941568}, {"-4.506686487", -4.506686487}, {"4.5067E-05", 4.5067e-05},
+      {"-1.5E-07", -1.5e-07},         {"1E+15", 1e15},                {".5", 0.5},
+      {"-.5", -0.5},                  {"12abc", 12},                  {"3E", 3},
+      {"abc", 0},                     {"", 0},                        {"  7.25 m", 7.25},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(LeadingNumber(text), value) << text;
+}
+
+}  // namespace
+}  // namespace sondrex

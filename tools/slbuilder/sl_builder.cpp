@@ -53,8 +53,10 @@ std::vector<uint8_t> EncodeFrame(int format, const FrameSpec& spec, uint32_t fil
   const FrameSpec& f = Is3d(spec) ? f3d : spec;
   const size_t total = static_cast<size_t>(header) + f.samples.size();
   if (total > 32767) throw std::invalid_argument("frame longer than 32767 bytes");
-  // Room for the fixed fields even when a short header is asked for.
-  std::vector<uint8_t> b(std::max<size_t>(total, static_cast<size_t>(l.headerBytes)), 0);
+  // Room for the fixed fields (and the 3D ones) even when a short header or
+  // a short frame is asked for; the frame is cut to its length at the end.
+  constexpr size_t kFieldRoom = 256;
+  std::vector<uint8_t> b(std::max<size_t>(total, kFieldRoom), 0);
   uint8_t* p = b.data();
   le::PutU32(p + l.frameOffset, fileOffset);
   le::PutU16(p + l.frameSize, static_cast<uint16_t>(f.frameSizeField.value_or(static_cast<int16_t>(total))));
@@ -77,15 +79,14 @@ std::vector<uint8_t> EncodeFrame(int format, const FrameSpec& spec, uint32_t fil
   le::PutF32(p + l.heading, f.headingRad);
   le::PutI32(p + l.elapsedMs, f.elapsedMs);
   std::copy(f.samples.begin(), f.samples.end(), b.begin() + header);
-  b.resize(total);
   if (Is3d(f)) {
-    p = b.data();
     le::PutU16(p + kSl3dLeftLength,
                static_cast<uint16_t>(f.leftLengthField.value_or(HalfLength3d(f.left3d.size()))));
     le::PutU16(p + kSl3dRightLength,
                static_cast<uint16_t>(f.rightLengthField.value_or(HalfLength3d(f.right3d.size()))));
     le::PutU16(p + kSl3dThird, static_cast<uint16_t>(f.third3d));
   }
+  b.resize(total);
   return b;
 }
 

@@ -116,7 +116,7 @@ void CropWriter::add(const uint8_t* source, size_t available, int sourceFormat, 
   int32_t recordingTime = 0;
   if (available >= static_cast<size_t>(layout.recordingTime) + 4)
     recordingTime = le::I32(source + layout.recordingTime);
-  if (frames_ == 0 && startSeconds >= INT32_MIN && startSeconds <= INT32_MAX)
+  if (frames_ == 0 && startSeconds > 0 && startSeconds <= INT32_MAX)
     recordingTime = static_cast<int32_t>(startSeconds);
 
   if (sourceFormat != kCropFormat) {

@@ -30,7 +30,8 @@ public:
   // `available` exist (fewer than the frame size only when the recording ends
   // inside the frame; the rest is written as zeros). `startSeconds` is the
   // start date of the source, kept in the first frame so that the crop reads
-  // back with the same dates. Throws Failure 9 when the frame does not fit.
+  // back with the same dates; 0 when the source had none (the first frame's
+  // own field is then kept). Throws Failure 9 when the frame does not fit.
   void add(const uint8_t* source, size_t available, int sourceFormat, const SlLayout& layout,
            const SlFrame& scan, int64_t startSeconds, const CropOptions& options);
 

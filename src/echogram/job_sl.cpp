@@ -225,7 +225,8 @@ private:
     const int32_t recordingTime = le::I32(f + layout_.recordingTime);
 
     if (!startDateSet_) {
-      startSeconds_ = recordingTime <= 0 ? LocalNowSeconds() : recordingTime;
+      startFromFile_ = recordingTime > 0;
+      startSeconds_ = startFromFile_ ? recordingTime : LocalNowSeconds();
       startDateSet_ = true;
     }
     if (channel_ == kChannel3d || (index == 0 && packet == 0)) packet = frameSize_ - layout_.headerBytes;
@@ -524,9 +525,10 @@ private:
     turn_.updateHeading(frame_.headingRad, ctx_.settings.MaxGrad);
   }
 
-  // Cropping: the crop is gathered in memory, up to its buffer's size.
+  // Cropping: the crop is gathered in memory, up to its buffer's size. Frames
+  // may grow when their header is rebuilt, so the source's length is no limit.
   void openCrop() {
-    const int64_t capacity = std::min(window_->length(), options_.cropBufferBytes) + 1;
+    const int64_t capacity = options_.cropBufferBytes + 1;
     crop_ = std::make_unique<CropWriter>(
         CropFilePath(host_.control("TargetPath"), host_.control("TargetName"), channel_), capacity);
   }
@@ -536,7 +538,7 @@ private:
     const int64_t whole = window_->ensure(pos_, frameSize_);  // the tail may cross the window's end
     if (whole >= 0) pos_ = whole;
     const auto available = static_cast<size_t>(std::min<int64_t>(frameSize_, window_->filled() - pos_));
-    crop_->add(window_->at(pos_), available, format_, layout_, frame_, startSeconds_,
+    crop_->add(window_->at(pos_), available, format_, layout_, frame_, startFromFile_ ? startSeconds_ : 0,
                {host_.checked("HideCut"), host_.checked("UseRad")});
   }
 
@@ -576,6 +578,7 @@ private:
   uint32_t fixedSignature_ = 0;
   bool startDateSet_ = false;
   int64_t startSeconds_ = 0;
+  bool startFromFile_ = false;  // the start date is the recording's, not today's
   int16_t viewHeight_ = 0;
   int32_t cropStart_ = 0, cropEnd_ = 0;
   int32_t scanCount_ = 0;

@@ -453,68 +453,34 @@ TEST(Crop, RealRecordingsReadBack) {
   }
 }
 
-}  // namespace
-}  // namespace sondrex
-
-namespace sondrex {
-namespace {
-
 // Format-1 frames (94-byte header) grow by 50 bytes in the crop: a crop of a
 // whole recording must still fit.
 TEST(Crop, GrowingFramesOfAWholeRecordingFit) {
-  test::TempDir dir;
-  slb::RecordingBuilder b(1);
-  for (int i = 0; i < 30; ++i) {
-    slb::FrameSpec f;
-    f.channel = 2;
-    f.frameIndex = i;
-    f.gridEasting = 4200000 + i;
-    f.gridNorthing = 7500000;
-    f.depthFt = 10;
-    f.recordingTime = 1556705554;
-    f.samples.assign(1920, 7);
-    b.add(f);
-  }
-  b.writeTo(dir.file("src.sl2"));
-  test::TestJob job;
-  job.host.controls["Source"] = dir.file("src.sl2");
-  job.host.controls["TargetPath"] = dir.path() + "/";
-  job.host.controls["TargetName"] = "t";
-  job.host.controls["DistDiff"] = "0";
+  TempDir dir;
+  std::vector<slb::FrameSpec> frames;
+  for (int i = 0; i < 30; ++i) frames.push_back(Scan(2, i, 1920, i));
+  TestJob job;
+  Prepare(job, dir, Build(dir, "src.sl2", 1, frames), "t", 2);
   job.host.controls["MakeCut"] = "1";
-  job.settings = ConvertJobSettings(job.host, ReadNumberDot);
-  JobSl(job.ctx, 2);
+  RunJob(job);
   EXPECT_NE(job.host.status().find(" * done"), std::string::npos) << job.host.status();
-  EXPECT_EQ(test::ReadFile(dir.file("t_ch2.sl2")).size(), 8 + 30 * (144 + 1920u));
+  EXPECT_EQ(ReadFile(dir.file("t_ch2.sl2")).size(), 8 + 30 * (144 + 1920u));
 }
 
 // A source without a start date of its own: the crop keeps the first frame's field.
 TEST(Crop, NoStartDateOfTheSourceIsKept) {
-  test::TempDir dir;
-  slb::RecordingBuilder b(2);
-  for (int i = 0; i < 3; ++i) {
-    slb::FrameSpec f;
-    f.channel = 2;
-    f.frameIndex = i;
-    f.depthFt = 10;
-    f.recordingTime = 0;
-    f.elapsedMs = i * 1000;
-    f.samples.assign(64, 7);
-    b.add(f);
-  }
-  b.writeTo(dir.file("src.sl2"));
-  test::TestJob job;
-  job.host.controls["Source"] = dir.file("src.sl2");
-  job.host.controls["TargetPath"] = dir.path() + "/";
-  job.host.controls["TargetName"] = "t";
+  TempDir dir;
+  std::vector<slb::FrameSpec> frames;
+  for (int i = 0; i < 3; ++i) frames.push_back(Scan(2, i, 64, i));
+  frames[0].recordingTime = 0;
+  TestJob job;
+  Prepare(job, dir, Build(dir, "src.sl2", 2, frames), "t", 2);
   job.host.controls["MakeCut"] = "1";
-  job.settings = ConvertJobSettings(job.host, ReadNumberDot);
-  JobSl(job.ctx, 2);
-  const std::string cut = test::ReadFile(dir.file("t_ch2.sl2"));
+  RunJob(job);
+  const std::string cut = ReadFile(dir.file("t_ch2.sl2"));
   ASSERT_GT(cut.size(), 8u + 64);
   EXPECT_EQ(le::I32(reinterpret_cast<const uint8_t*>(cut.data()) + 8 + 60), 0);
 }
 
 }  // namespace
 }  // namespace sondrex
-

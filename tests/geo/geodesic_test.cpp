@@ -4,6 +4,8 @@
 #include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>
 
+#include "geo_texts.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -15,12 +17,7 @@
 namespace sondrex {
 namespace {
 
-double ParseOrNan(const std::string& text) {
-  double v = std::nan("");
-  auto res = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nan("");
-  return v;
-}
+using test::ParseOrNan;
 
 int DecimalsOf(const std::string& text) {
   const size_t point = text.find('.');

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "geo_texts.h"
+
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -16,12 +18,7 @@
 namespace sondrex {
 namespace {
 
-double ParseOrNan(const std::string& text) {
-  double v = std::nan("");
-  auto res = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nan("");
-  return v;
-}
+using test::ParseOrNan;
 
 struct RoundCase {
   double x;

@@ -6,6 +6,8 @@
 #include <GeographicLib/UTMUPS.hpp>
 #include <gtest/gtest.h>
 
+#include "geo_texts.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -20,12 +22,7 @@ constexpr double kB0 = 6354209.613319483;
 constexpr double kA0 = 6375585.745200001;
 constexpr double kN = (kA0 - kB0) / (kA0 + kB0);
 
-double ParseOrNan(const std::string& text) {
-  double v = std::nan("");
-  auto res = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nan("");
-  return v;
-}
+using test::ParseOrNan;
 
 struct Utm {
   double eastingM, northingM;

@@ -53,7 +53,11 @@ int32_t CropField(const std::string& text) {
 // frames are read. Offsets into the file are 64-bit.
 class SlWindow {
 public:
-  SlWindow(const std::string& path, int64_t windowBytes) : windowBytes_(windowBytes) {
+  // The window holds at least the largest frame (16-bit size) with its header.
+  static constexpr int64_t kMinWindowBytes = 64 * 1024;
+
+  SlWindow(const std::string& path, int64_t windowBytes)
+      : windowBytes_(std::max(windowBytes, kMinWindowBytes)) {
     in_.open(path, std::ios::binary);
     if (!in_) {
       const IoFailure e = IoFailureFromErrno(errno == 0 ? ENOENT : errno);
@@ -89,7 +93,7 @@ public:
   // same byte, or -1 when the file ends first.
   int64_t ensure(int64_t pos, int64_t need) {
     if (pos + need <= filled_) return pos;
-    if (base_ + pos + need > length_) return -1;
+    if (base_ + pos + need > length_ || need > windowBytes_) return -1;
     fill(base_ + pos);
     return 0;
   }

@@ -9,8 +9,8 @@ namespace sondrex {
 struct SlReaderOptions {
   // Bytes of the file held in memory at once. A window that stays in the
   // processor's caches reads more than twice as fast as one of 200 MB; the
-  // frames read are the same whatever its size (it only has to hold the
-  // largest frame, 32767 bytes).
+  // frames read are the same whatever its size. It is never less than 64 KiB,
+  // which holds the largest frame (a 16-bit size) with its header.
   int64_t windowBytes = 4 * 1024 * 1024;
   // Largest crop file kept in memory before it is written.
   int64_t cropBufferBytes = 200'000'000;

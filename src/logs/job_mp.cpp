@@ -52,6 +52,8 @@ public:
       else fail(" ! error ReadShp: " + std::to_string(f.code()) + ". " + f.what());
     } catch (const std::bad_alloc&) {
       fail(" ! error ReadShp: 7. Out of memory");
+    } catch (const std::exception& e) {
+      fail(std::string(" ! error ReadShp: 5. ") + e.what());
     }
     closeOutput();
     if (lists_ == 0) {

@@ -273,6 +273,24 @@ TEST(EchogramReader, SmallWindowReadsEveryFrameOnce) {
   EXPECT_EQ(windowed.status(), whole.status());
 }
 
+// The largest frames a size field allows, read through the smallest window:
+// the crop of their samples equals that of a whole-file read.
+TEST(EchogramReader, LargestFramesThroughASmallWindow) {
+  slb::RecordingBuilder b(3);
+  for (int i = 1; i <= 3; ++i) b.add(Scan(i, kE + 9 * i, kN, 10, 2, 32767 - 168));
+  EchoRun small, whole;
+  for (EchoRun* r : {&small, &whole}) {
+    r->write(b, "in.sl3");
+    r->job.host.controls["MakeCut"] = "1";
+  }
+  small.run(2, SlReaderOptions{4096});
+  whole.run(2);
+  EXPECT_EQ(small.points().size(), 3u);
+  const std::string crop = ReadFile(small.dir.file("out_ch2.sl2"));
+  EXPECT_EQ(crop.size(), 8 + 3 * 32767u);  // SL2 frames as long as their sources
+  EXPECT_TRUE(crop == ReadFile(whole.dir.file("out_ch2.sl2")));  // no dump of 98 KB on failure
+}
+
 TEST(EchogramReader, PointFileIsWrittenInBlocks) {
   EchoRun r;
   slb::RecordingBuilder b(2);

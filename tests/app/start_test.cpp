@@ -124,6 +124,37 @@ TEST(StartButton, ClosingDuringAJobStopsItInstead) {
   EXPECT_TRUE(FileExists(rig.settingsPath()));
 }
 
+// The log jobs run from the window through the same job functions; the
+// window's fields are read with the system's number conversion.
+TEST(StartButton, RunsTheLogJobs) {
+  StartRig rig(2);
+  const std::string csv =
+      "Channel;a;b;c;d;Depth;e;f;g;h;i;X;Y;Time\r\n"
+      "Downscan;0;0;0;0;10.0;0;0;0;0;0;4200000;7500000;0\r\n"
+      "Downscan;0;0;0;0;12.0;0;0;0;0;0;4200100;7500000;1000\r\n";
+  WriteFile(rig.dir.file("track.csv"), csv);
+  const std::string nmea =
+      "$GPGGA,101500,5545.5000,N,03737.2500,E,1,08,0.9,150.0,M,14.0,M,,*47\r\n"
+      "$SDDBT,32.8,f,10.0,M,5.4,F*3E\r\n"
+      "$GPGGA,101501,5545.5100,N,03737.2500,E,1,08,0.9,150.0,M,14.0,M,,*47\r\n"
+      "$SDDBT,36.1,f,11.0,M,6.0,F*3E\r\n";
+  WriteFile(rig.dir.file("boat.log"), nmea);
+  // The NMEA job selects its first fix only once it lies the minimum distance away.
+  const struct {
+    const char* source;
+    const char* output;
+    const char* status;
+  } jobs[] = {{"track.csv", "track.txt", " files successfully created, selected points 2 from 4 lines"},
+              {"boat.log", "boat.drd.txt", " files successfully created, selected points 1"}};
+  for (const auto& [source, output, status] : jobs) {
+    rig.w->host().setControl("Source", rig.dir.file(source));
+    rig.go->click();
+    EXPECT_EQ(rig.w->host().status(), status) << source;
+    EXPECT_TRUE(FileExists(rig.dir.file(std::string("out/") + output))) << output;
+    EXPECT_TRUE(rig.go->isEnabled());
+  }
+}
+
 TEST(WaypointButtons, SetTheRequest) {
   StartRig rig(2);
   Child<QPushButton>(*rig.w, "WPT")->click();

@@ -54,8 +54,8 @@ slb::FrameSpec Scan3d(int32_t index, std::vector<Record3d> left, std::vector<Rec
 }
 
 // The scan as the reader hands it over.
-SlFrame Decode(const slb::FrameSpec& spec) {
-  const std::vector<uint8_t> b = slb::EncodeFrame(3, spec, 0);
+SlFrame Decode(const slb::FrameSpec& wanted) {
+  const std::vector<uint8_t> b = slb::EncodeFrame(3, wanted, 0);
   SlFrame s;
   s.channel = kChannel3d;
   s.frameSize = static_cast<int16_t>(b.size());

@@ -42,15 +42,15 @@ std::vector<uint8_t> Samples3d(const FrameSpec& f, int header) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeFrame(int format, const FrameSpec& spec, uint32_t fileOffset) {
+std::vector<uint8_t> EncodeFrame(int format, const FrameSpec& wanted, uint32_t fileOffset) {
   const SlLayout l = SlLayoutForFormat(format);
-  const int header = spec.headerBytes.value_or(l.headerBytes);
+  const int header = wanted.headerBytes.value_or(l.headerBytes);
   FrameSpec f3d;
-  if (Is3d(spec)) {
-    f3d = spec;
-    f3d.samples = Samples3d(spec, header);
+  if (Is3d(wanted)) {
+    f3d = wanted;
+    f3d.samples = Samples3d(wanted, header);
   }
-  const FrameSpec& f = Is3d(spec) ? f3d : spec;
+  const FrameSpec& f = Is3d(wanted) ? f3d : wanted;
   const size_t total = static_cast<size_t>(header) + f.samples.size();
   if (total > 32767) throw std::invalid_argument("frame longer than 32767 bytes");
   // Room for the fixed fields (and the 3D ones) even when a short header or

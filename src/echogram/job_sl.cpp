@@ -76,7 +76,6 @@ public:
   int64_t base() const { return base_; }
   int64_t filled() const { return filled_; }
   const uint8_t* at(int64_t pos) const { return buffer_.get() + pos; }
-  bool atFileEnd() const { return base_ + filled_ >= length_; }
 
   void fill(int64_t fileOffset) {
     base_ = fileOffset;
@@ -176,10 +175,10 @@ private:
   }
 
   void openPointFile() {
-    pointPath_ = host_.control("TargetPath") + host_.control("TargetName") + ".csv";
+    const std::string path = host_.control("TargetPath") + host_.control("TargetName") + ".csv";
     std::error_code ec;
-    std::filesystem::remove(pointPath_, ec);
-    pointFile_ = std::fopen(pointPath_.c_str(), "wb");
+    std::filesystem::remove(path, ec);
+    pointFile_ = std::fopen(path.c_str(), "wb");
     if (!pointFile_) {
       const IoFailure e = IoFailureFromErrno(errno);
       throw Failure(e.code, e.description);
@@ -596,7 +595,6 @@ private:
   std::string failure_;
 
   // Point output
-  std::string pointPath_;
   std::FILE* pointFile_ = nullptr;
   std::string points_;
   float prevEasting_ = 0, prevNorthing_ = 0;

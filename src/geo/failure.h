@@ -19,10 +19,8 @@ private:
 enum FailureCode : int {
   kFailOverflow = 6,
   kFailOutOfRange = 9,
-  kFailDivisionByZero = 11,
   kFailTypeMismatch = 13,
   kFailFileNotFound = 53,
-  kFailBadFileMode = 54,
   kFailInputPastEnd = 62,
   kFailPermissionDenied = 70,
   kFailPathFileAccess = 75,

@@ -11,7 +11,6 @@ inline constexpr double kDegPerRad = 57.2957795132;
 inline constexpr double kPi = 3.14159265358979;
 inline constexpr double kHalfPi = 1.5707963267949;
 inline constexpr double kFeetToMetres = 0.30480000376701355;  // float nearest to 0.3048
-inline constexpr float kFeetToMetresF = 0.3048f;
 inline constexpr double kSpeedToKmh = 1.609344;
 
 // Half-up rounding to n decimals; the binary value of x decides borderline cases.

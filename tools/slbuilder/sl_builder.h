@@ -66,7 +66,6 @@ public:
   // Bytes written as they are (garbage, a cut frame, stray bytes at the end).
   RecordingBuilder& addRaw(const std::vector<uint8_t>& bytes);
   const std::vector<uint8_t>& bytes() const { return bytes_; }
-  std::vector<uint8_t>& mutableBytes() { return bytes_; }
   // Overwrites a stretch with pseudo-random bytes (the same for the same seed).
   RecordingBuilder& damage(size_t offset, size_t length, uint32_t seed = 1);
   size_t size() const { return bytes_.size(); }

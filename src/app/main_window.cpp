@@ -32,6 +32,7 @@
 #include "core/settings.h"
 #include "core/text_file.h"
 #include "echogram/job_sl.h"
+#include "formats/sl_layout.h"
 #include "geo/failure.h"
 #include "logs/log_jobs.h"
 #include "ozi/ozi_api.h"
@@ -48,8 +49,6 @@ constexpr int kCyrillicCharset = 204;
 constexpr int kWesternCharset = 0;
 constexpr int32_t kWaypointRelief = 65535;
 constexpr int32_t kWaypointFish = 16776960;
-constexpr uint32_t kResyncPrimary = 0x07800000;
-constexpr uint32_t kResyncOthers = 0x07800002;
 
 const char* const kPauseCaption = "II";
 const char* const kResumeCaption = ">>";
@@ -667,7 +666,7 @@ void MainWindow::languageEdited(const QString& text) {
 void MainWindow::chooseChannel(int channel) {
   if (channel != 0 && channel != 2 && channel != 5 && channel != 9) return;
   flags_.Channel = static_cast<uint8_t>(channel);
-  resyncSignature_ = channel == 0 ? kResyncPrimary : kResyncOthers;
+  resyncSignature_ = SlFirstSignature(static_cast<uint8_t>(channel));
   if (QAbstractButton* b = useTyp_->button(channel)) b->setChecked(true);
 }
 

@@ -1,0 +1,106 @@
+#include "echogram/point_output.h"
+
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+
+#include "core/text_file.h"
+#include "geo/failure.h"
+#include "geo/geodesic.h"
+#include "geo/numeric.h"
+#include "geo/utm.h"
+
+namespace sondrex {
+
+namespace {
+constexpr size_t kPointFlushChars = 32768;
+constexpr int kLatLonDigits = 9;
+}  // namespace
+
+PointOutput::~PointOutput() {
+  if (file_) std::fclose(file_);
+}
+
+void PointOutput::open(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  file_ = std::fopen(path.c_str(), "wb");
+  if (!file_) {
+    const IoFailure e = IoFailureFromErrno(errno);
+    throw Failure(e.code, e.description);
+  }
+}
+
+bool PointOutput::passesDistance(const SlFrame& s, float distDiffM) const {
+  const double dE = s.gridEasting - static_cast<double>(prevEasting_);
+  const double dN = s.gridNorthing - static_cast<double>(prevNorthing_);
+  const float d = static_cast<float>(std::sqrt(dE * dE + dN * dN));
+  return !(distDiffM != 0 && d <= distDiffM);
+}
+
+bool PointOutput::place(const SlFrame& s, const PointPlacement& how) {
+  EchoPoint& p = point_;
+  if (s.depthM == 0) {
+    p.valid = false;
+    return false;
+  }
+  p.valid = true;
+  prevEasting_ = static_cast<float>(s.gridEasting);
+  prevNorthing_ = static_cast<float>(s.gridNorthing);
+  p.directionRad = how.useHeading ? s.headingRad : s.courseRad;
+
+  const double lat = MercY2Lat(s.gridNorthing, kLatLonDigits);
+  const double lon = MercX2Lon(s.gridEasting, kLatLonDigits);
+  if (how.offsetDistanceM > 0) {
+    const GeoDirectResult moved =
+        GeoDirect(lat, lon, p.directionRad + how.offsetAzimuthRad, how.offsetDistanceM, kLatLonDigits);
+    p.latText = moved.latText;
+    p.lonText = moved.lonText;
+  } else {
+    p.latText = DecText(lat);
+    p.lonText = DecText(lon);
+  }
+  p.latDeg = LeadingNumber(p.latText);
+  p.lonDeg = LeadingNumber(p.lonText);
+  useUtm_ = how.useUtm;
+  if (useUtm_) Geo2Utm(p.latDeg, p.lonDeg, p.northingText, p.eastingText);
+  p.depthText = DecTextLead0(DecText32(s.depthM));
+  return true;
+}
+
+void PointOutput::writeLine(const std::string& timeText) {
+  const EchoPoint& p = point_;
+  lines_ += useUtm_ ? p.eastingText : p.latText;
+  lines_ += ',';
+  lines_ += useUtm_ ? p.northingText : p.lonText;
+  lines_ += ',';
+  lines_ += p.depthText;
+  lines_ += ',';
+  lines_ += timeText;
+  lines_ += "\r\n";
+}
+
+void PointOutput::flush(bool final) {
+  if (!file_) return;
+  if (!final && lines_.size() <= kPointFlushChars) return;
+  if (final) lines_ += "\r\n";
+  if (std::fwrite(lines_.data(), 1, lines_.size(), file_) != lines_.size()) {
+    const IoFailure e = IoFailureFromErrno(errno);
+    lines_.clear();
+    throw Failure(e.code, e.description);
+  }
+  lines_.clear();
+}
+
+bool PointOutput::close(int& code, std::string& description) {
+  if (!file_) return true;
+  const bool ok = std::fclose(file_) == 0;
+  file_ = nullptr;
+  if (ok) return true;
+  const IoFailure e = IoFailureFromErrno(errno);
+  code = e.code;
+  description = e.description;
+  return false;
+}
+
+}  // namespace sondrex

@@ -1,38 +1,15 @@
 // The run-time loading of the map library, against the stand-ins the build makes.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "ozi/ozi_api.h"
-#include "support/test_host.h"
+#include "support/ozi_standin_env.h"
 
 namespace sondrex::test {
 namespace {
 
-std::string StandIn(const char* dir) { return std::string(dir) + "/" + kOziLibraryName; }
-
-// Points the stand-in's call log at a fresh file and sets its answers.
-struct StandInEnv {
-  TempDir dir;
-  std::string log = dir.file("calls.txt");
-  StandInEnv(const char* running = "1", const char* onMap = "1", const char* nextWp = "1") {
-    setenv("OZI_STANDIN_LOG", log.c_str(), 1);
-    setenv("OZI_STANDIN_RUNNING", running, 1);
-    setenv("OZI_STANDIN_ON_MAP", onMap, 1);
-    setenv("OZI_STANDIN_NEXT_WP", nextWp, 1);
-  }
-  ~StandInEnv() {
-    unsetenv("OZI_STANDIN_LOG");
-    unsetenv("OZI_STANDIN_RUNNING");
-    unsetenv("OZI_STANDIN_ON_MAP");
-    unsetenv("OZI_STANDIN_NEXT_WP");
-  }
-  std::vector<std::string> calls() const { return NonEmptyLines(FileExists(log) ? ReadFile(log) : ""); }
-};
-
 TEST(LoadOziApi, EveryOperationReachesTheLibraryWithItsArguments) {
   StandInEnv env("1", "0", "41");
-  auto api = LoadOziApiFile(StandIn(SONDREX_OZI_STANDIN_DIR));
+  auto api = LoadOziApiFile(StandInPath(SONDREX_OZI_STANDIN_DIR));
   ASSERT_NE(api, nullptr);
   EXPECT_EQ(api->getApiVersion(), "1.08 stand-in");
   EXPECT_EQ(api->getVersion(), "3.95.6 stand-in");
@@ -71,7 +48,7 @@ TEST(LoadOziApi, EveryOperationReachesTheLibraryWithItsArguments) {
 
 TEST(LoadOziApi, AnswersOfAMapProgramThatDoesNotRun) {
   StandInEnv env("0", "1");
-  auto api = LoadOziApiFile(StandIn(SONDREX_OZI_STANDIN_DIR));
+  auto api = LoadOziApiFile(StandInPath(SONDREX_OZI_STANDIN_DIR));
   ASSERT_NE(api, nullptr);
   EXPECT_NE(api->findOzi(), 0);
   EXPECT_EQ(api->isPositionOnMap(1, 2), 1);
@@ -79,7 +56,7 @@ TEST(LoadOziApi, AnswersOfAMapProgramThatDoesNotRun) {
 
 TEST(LoadOziApi, LibraryWithoutEveryExportOrNoneAtAllIsRefused) {
   StandInEnv env;
-  EXPECT_EQ(LoadOziApiFile(StandIn(SONDREX_OZI_PARTIAL_DIR)), nullptr);
+  EXPECT_EQ(LoadOziApiFile(StandInPath(SONDREX_OZI_PARTIAL_DIR)), nullptr);
   TempDir empty;
   EXPECT_EQ(LoadOziApiFile(empty.file(kOziLibraryName)), nullptr);
   WriteFile(empty.file(kOziLibraryName), "not a library");

@@ -8,7 +8,7 @@
 #include "echogram/user_waypoints.h"
 #include "formats/wpt_writer.h"
 #include "geo/datetime.h"
-#include "geo/failure.h"
+#include "base/failure.h"
 #include "support/ozi_standin_env.h"
 
 namespace sondrex::test {

@@ -29,11 +29,12 @@
 #include "app/picture_box.h"
 #include "app/settings_file.h"
 #include "core/host.h"
+#include "core/map_link_check.h"
 #include "core/settings.h"
 #include "core/text_file.h"
 #include "echogram/job_sl.h"
+#include "base/failure.h"
 #include "formats/sl_layout.h"
-#include "geo/failure.h"
 #include "logs/log_jobs.h"
 #include "ozi/ozi_api.h"
 
@@ -729,18 +730,16 @@ void MainWindow::sourceClicked() {
 }
 
 void MainWindow::targetClicked() {
-  try {
+  const std::string failure = CatchFailure(" ! error TargetPath: ", ". ", [&] {
     if (host_->control("TargetPath").empty()) host_->setControl("TargetPath", programDir());
     host_->setControl("TargetPath", FolderSel(*host_, *dialogs_, host_->control("TargetPath"),
                                               messages_[Msg::SelectTargetFolder]));
-  } catch (const std::exception& e) {
-    const auto* f = dynamic_cast<const Failure*>(&e);
-    host_->setStatus(" ! error TargetPath: " + std::to_string(f ? f->code() : 5) + ". " + e.what());
-  }
+  });
+  if (!failure.empty()) host_->setStatus(failure);
 }
 
 void MainWindow::helpClicked() {
-  try {
+  const std::string failure = CatchFailure(" ! error btnHelp_Click: ", ". ", [&] {
     std::error_code ec;
     if (std::filesystem::is_regular_file(helpFile_, ec)) std::filesystem::remove(helpFile_);
     HelpSystemInfo info;
@@ -752,10 +751,8 @@ void MainWindow::helpClicked() {
     info.fontName = depthSm->font().family().toStdString();
     info.charset = depthSm->property("charset").toInt();
     if (WriteF(*host_, helpFile_, HelpText(langId_, info))) ShellOpen(*host_, options_.shellOpen, helpFile_);
-  } catch (const std::exception& e) {
-    const auto* f = dynamic_cast<const Failure*>(&e);
-    host_->setStatus(" ! error btnHelp_Click: " + std::to_string(f ? f->code() : 5) + ". " + e.what());
-  }
+  });
+  if (!failure.empty()) host_->setStatus(failure);
 }
 
 void MainWindow::viewOziClicked(bool checked) {
@@ -764,20 +761,9 @@ void MainWindow::viewOziClicked(bool checked) {
     if (!ozi_) ozi_ = options_.loadOzi();
     // A link switched on during a job serves that job from its next point.
     if (runningJob_) runningJob_->ozi = ozi_.get();
-    if (!ozi_) {
-      host_->beep();
-      host_->setStatus(messages_[Msg::CopyOziApi]);
-      viewOzi_->setChecked(false);
-      return;
-    }
-    host_->setStatus(" API v" + ozi_->getApiVersion());
-    oziOpened_ = true;
-    host_->setStatus(host_->status() + " запущен OziExplorer v" + ozi_->getVersion());
-    if (ozi_->findOzi() != 0) {
-      host_->beep();
-      host_->setStatus(messages_[Msg::RunOzi]);
-      viewOzi_->setChecked(false);
-    }
+    const MapLinkCheck check = CheckMapLink(*host_, messages_, ozi_.get());
+    if (check.opened) oziOpened_ = true;
+    if (!check.on) viewOzi_->setChecked(false);
   } catch (...) {
     viewOzi_->setChecked(false);
   }

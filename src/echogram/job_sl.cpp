@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/failure.h"
 #include "core/text_file.h"
 #include "echogram/crop_writer.h"
 #include "echogram/echo_consumers.h"
@@ -14,7 +15,6 @@
 #include "echogram/swath3d.h"
 #include "formats/sl_layout.h"
 #include "geo/datetime.h"
-#include "geo/failure.h"
 #include "geo/numeric.h"
 
 namespace sondrex {
@@ -39,9 +39,8 @@ int32_t CropField(const std::string& text) {
   return static_cast<int32_t>(r);
 }
 
-std::string FailureText(int code, const std::string& what) {
-  return " ! error JobSl: " + std::to_string(code) + ". " + what;
-}
+constexpr std::string_view kLabel = " ! error JobSl: ";
+constexpr std::string_view kSeparator = ". ";
 
 // The job: the reader walks the frames, this class runs the per-scan
 // sequence and calls the consumers at its steps.
@@ -56,17 +55,12 @@ public:
   }
 
   void run() {
-    try {
-      if (!start()) return;
-      reader_->walk(*this);
-    } catch (const Failure& f) {
-      failure_ = FailureText(f.code(), f.what());
-    } catch (const std::bad_alloc&) {
-      failure_ = FailureText(7, "Out of memory");
-    } catch (const std::exception& e) {
-      failure_ = FailureText(5, e.what());
-    }
-    endSequence();
+    bool started = false;
+    failure_ = CatchFailure(kLabel, kSeparator, [&] {
+      started = start();
+      if (started) reader_->walk(*this);
+    });
+    if (started || !failure_.empty()) endSequence();
   }
 
 private:
@@ -105,7 +99,7 @@ private:
     each(&EchoConsumer::BeginEchoView);
     reader_ = std::make_unique<SlReader>(host_.control("Source"), options_.windowBytes, channel_);
     state_.recordingBytes = reader_->length();
-    points_.open(host_.control("TargetPath") + host_.control("TargetName") + ".csv");
+    points_.open(host_.control("TargetPath") + host_.control("TargetName") + ".csv", host_.control("Source"));
     reader_->fillFirstWindow();
     if (host_.checked("MakeCut")) openCrop();
     reader_->readFileHeader();
@@ -281,16 +275,7 @@ private:
     if (att.rfind(" *", 0) != 0)
       host_.setStatus(" 100" + (att.size() > 3 ? att.substr(3) : std::string()) + ctx_.text(Msg::Done));
 
-    if (points_.isOpen()) {
-      try {
-        points_.flush(true);
-      } catch (const Failure& f) {
-        if (failure_.empty()) failure_ = FailureText(f.code(), f.what());
-      }
-      int code = 0;
-      std::string description;
-      if (!points_.close(code, description) && failure_.empty()) failure_ = FailureText(code, description);
-    }
+    keepFirstFailure([&] { points_.close(); });
     if (!report_.empty())
       WriteF(host_, host_.control("TargetPath") + host_.control("TargetName") + "_bad.txt", report_);
     if (!failure_.empty()) host_.setStatus(failure_);
@@ -311,14 +296,16 @@ private:
                startFromFile_ ? state_.startSeconds : 0, {host_.checked("HideCut"), host_.checked("UseRad")});
   }
 
+  // A step at the end whose failure fails the job, unless it failed before.
+  template <class Work>
+  void keepFirstFailure(Work&& work) {
+    const std::string f = CatchFailure(kLabel, kSeparator, work);
+    if (failure_.empty()) failure_ = f;
+  }
+
   // A crop that cannot be written fails the job but keeps the point file.
   void finishCrop() {
-    if (!crop_) return;
-    try {
-      crop_->finish();
-    } catch (const Failure& f) {
-      if (failure_.empty()) failure_ = FailureText(f.code(), f.what());
-    }
+    if (crop_) keepFirstFailure([&] { crop_->finish(); });
   }
 
   void emit3dPoints(const SlFrame& frame) {

@@ -3,9 +3,10 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
-#include "core/text_file.h"
-#include "geo/failure.h"
+#include "base/failure.h"
+#include "core/output_file.h"
 #include "geo/geodesic.h"
 #include "geo/numeric.h"
 #include "geo/utm.h"
@@ -21,14 +22,13 @@ PointOutput::~PointOutput() {
   if (file_) std::fclose(file_);
 }
 
-void PointOutput::open(const std::string& path) {
+void PointOutput::open(const std::string& path, const std::string& source) {
+  RefuseSource(path, source);
   std::error_code ec;
   std::filesystem::remove(path, ec);
+  errno = 0;
   file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) {
-    const IoFailure e = IoFailureFromErrno(errno);
-    throw Failure(e.code, e.description);
-  }
+  if (!file_) ThrowIoFailure(errno);
 }
 
 bool PointOutput::passesDistance(const SlFrame& s, float distDiffM) const {
@@ -81,26 +81,31 @@ void PointOutput::writeLine(const std::string& timeText) {
 }
 
 void PointOutput::flush(bool final) {
-  if (!file_) return;
+  if (!isOpen()) return;
   if (!final && lines_.size() <= kPointFlushChars) return;
   if (final) lines_ += "\r\n";
-  if (std::fwrite(lines_.data(), 1, lines_.size(), file_) != lines_.size()) {
-    const IoFailure e = IoFailureFromErrno(errno);
-    lines_.clear();
-    throw Failure(e.code, e.description);
-  }
+  errno = 0;
+  const bool written = std::fwrite(lines_.data(), 1, lines_.size(), file_) == lines_.size();
   lines_.clear();
+  if (!written) ThrowIoFailure(errno);
 }
 
-bool PointOutput::close(int& code, std::string& description) {
-  if (!file_) return true;
-  const bool ok = std::fclose(file_) == 0;
+void PointOutput::close() {
+  if (!file_) return;
+  // The file is closed also when the last lines cannot be written.
+  std::optional<Failure> unwritten;
+  try {
+    flush(true);
+  } catch (const Failure& f) {
+    unwritten = f;
+  }
+  std::FILE* f = file_;
   file_ = nullptr;
-  if (ok) return true;
-  const IoFailure e = IoFailureFromErrno(errno);
-  code = e.code;
-  description = e.description;
-  return false;
+  errno = 0;
+  const bool closed = std::fclose(f) == 0;
+  const int err = errno;
+  if (unwritten) throw *unwritten;
+  if (!closed) ThrowIoFailure(err);
 }
 
 }  // namespace sondrex

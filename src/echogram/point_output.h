@@ -31,8 +31,9 @@ public:
   PointOutput& operator=(const PointOutput&) = delete;
   ~PointOutput();
 
-  // Replaces the file by an empty one; throws Failure when it cannot be made.
-  void open(const std::string& path);
+  // Replaces the file by an empty one; throws Failure when it cannot be
+  // made or would replace the source.
+  void open(const std::string& path, const std::string& source);
 
   // False when the scan lies within distDiffM (metres, 0 = off) of the last
   // point's grid position.
@@ -48,8 +49,8 @@ public:
   // Writes the buffered lines once they exceed the buffer's size, or all of
   // them (with the empty line that ends the file) when final. Throws Failure.
   void flush(bool final);
-  // Closes the file; the failure's code and text when that fails, else empty.
-  bool close(int& code, std::string& description);
+  // Writes what is left and closes the file; throws Failure.
+  void close();
   bool isOpen() const { return file_ != nullptr; }
 
   const EchoPoint& point() const { return point_; }

@@ -5,7 +5,7 @@
 
 #include "core/text_file.h"
 #include "formats/bytes.h"
-#include "geo/failure.h"
+#include "base/failure.h"
 #include "geo/numeric.h"
 
 namespace sondrex {

@@ -193,6 +193,18 @@ public:
 
   void repaint() override { w_.content_->repaint(); }
 
+  Surface* surface(Picture picture) override {
+    switch (picture) {
+      case Picture::ECHO: return &w_.echo_->surface();
+      case Picture::SMPL: return &w_.smpl_->surface();
+      case Picture::METR: return &w_.metr_->surface();
+      case Picture::CRS: return &w_.crs_->surface();
+      case Picture::HED: return &w_.hed_->surface();
+      case Picture::BMP: return &w_.bmp_;
+    }
+    return nullptr;
+  }
+
 private:
   MainWindow& w_;
 };
@@ -287,8 +299,8 @@ void MainWindow::buildControls() {
     reg(b, name, settingsTag);
     return b;
   };
-  auto picture = [&](const char* name, int w, int h) {
-    auto* p = new PictureBox(name, w, h, content_);
+  auto picture = [&](Picture which, const char* name) {
+    auto* p = new PictureBox(name, PictureSize(which).width, PictureSize(which).height, content_);
     controls_[name] = p;
     return p;
   };
@@ -301,9 +313,9 @@ void MainWindow::buildControls() {
   leftBox->setSpacing(4);
   auto* pictures = new QHBoxLayout;
   pictures->setSpacing(0);
-  echo_ = picture("ECHO", 227, 420);
-  smpl_ = picture("SMPL", 152, 420);
-  metr_ = picture("METR", 26, 420);
+  echo_ = picture(Picture::ECHO, "ECHO");
+  smpl_ = picture(Picture::SMPL, "SMPL");
+  metr_ = picture(Picture::METR, "METR");
   pictures->addWidget(echo_);
   pictures->addWidget(smpl_);
   pictures->addWidget(metr_);
@@ -334,8 +346,8 @@ void MainWindow::buildControls() {
   below->setVerticalSpacing(2);
   lblCrsHed_ = label("lblCrsHed", false);
   lblCrsHed_->installEventFilter(this);
-  crs_ = picture("CRS", 40, 40);
-  hed_ = picture("HED", 40, 40);
+  crs_ = picture(Picture::CRS, "CRS");
+  hed_ = picture(Picture::HED, "HED");
   auto* needles = new QHBoxLayout;
   needles->setSpacing(4);
   needles->addWidget(crs_);
@@ -689,7 +701,7 @@ void MainWindow::drawOffsetDiagram() {
   metr_->setScale(100, 256);
   metr_->clear();
   diagram_ = BuildOffsetDiagram(ducerAcross_, ducerAlong_, messages_[Msg::WordDucer], messages_.ducerWidth());
-  DrawOffsetDiagram(*echo_, diagram_);
+  DrawOffsetDiagram(echo_->surface(), diagram_);
 }
 
 void MainWindow::switchUseRad() {

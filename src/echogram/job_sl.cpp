@@ -52,6 +52,7 @@ public:
     state_.host = &host_;
     state_.report = &report_;
     state_.point = &points_.point();
+    if (options_.observer) consumers_.push_back(options_.observer);
   }
 
   void run() {

@@ -48,19 +48,6 @@ std::string KeysHelp() {
   return s;
 }
 
-int32_t SystemLanguage() {
-  const char* vars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-  for (const char* v : vars) {
-    const char* value = std::getenv(v);
-    if (!value || !*value) continue;
-    const std::string lang(value);
-    if (lang.rfind("ru", 0) == 0) return kLangRus;
-    if (lang.rfind("de", 0) == 0) return kLangDeu;
-    return kLangEng;
-  }
-  return kLangEng;
-}
-
 bool ParseChannel(const std::string& text, uint8_t& channel) {
   static const std::pair<const char*, uint8_t> names[] = {
       {"primary", 0}, {"downscan", 2}, {"sidescan", 5}, {"3d", 9},
@@ -135,7 +122,7 @@ int RunCli(int argc, char** argv) {
   if (!lang.empty()) host.setControl("DefLang", lang);
 
   int32_t langId = MessageTable::langIdFromCode(host.control("DefLang"));
-  if (langId == 0) langId = SystemLanguage();
+  if (langId == 0) langId = CliSystemLanguage();
   MessageTable messages(langId);
 
   host.setControl("Source", source);

@@ -96,21 +96,32 @@ bool BuildGrid(const ProjectedPoints& points, const GridPlan& plan, double reach
   const double south = plan.northM - plan.height * plan.cellM;
   CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS", "ALL_CPUS");
 
-  // Reach: the nearest point within reachM of a cell's centre, else no depth.
-  std::vector<float> nearest(static_cast<size_t>(plan.cells()));
+  // Reach: which point lies nearest to each cell's centre (its index as the
+  // value), then the exact distance to it. The search window alone is a square.
+  std::vector<double> index(n);
+  for (GUInt32 i = 0; i < n; ++i) index[i] = i;
+  std::vector<double> nearest(static_cast<size_t>(plan.cells()));
   GDALGridNearestNeighborOptions nn{};
   nn.nSizeOfStructure = sizeof(nn);
   nn.dfRadius1 = reachM;
   nn.dfRadius2 = reachM;
-  nn.dfNoDataValue = kNoDepth;
+  nn.dfNoDataValue = -1;
   ProgressSlice first{&progress, 0.0, 0.3};
   // Passing the north edge as "minimum" makes row 0 the northern one.
-  if (GDALGridCreate(GGA_NearestNeighbor, &nn, n, points.x.data(), points.y.data(), points.depth.data(),
-                     plan.westM, east, plan.northM, south, w, h, GDT_Float32, nearest.data(), SliceProgress,
-                     &first) != CE_None) {
+  if (GDALGridCreate(GGA_NearestNeighbor, &nn, n, points.x.data(), points.y.data(), index.data(), plan.westM, east,
+                     plan.northM, south, w, h, GDT_Float64, nearest.data(), SliceProgress, &first) != CE_None) {
     if (!first.stopped) error = LastGdalError("nearest-neighbour grid failed");
     return false;
   }
+  std::vector<bool> within(nearest.size());
+  for (int64_t row = 0; row < plan.height; ++row)
+    for (int64_t col = 0; col < plan.width; ++col) {
+      const size_t cell = static_cast<size_t>(row * plan.width + col);
+      const double i = nearest[cell];
+      if (i < 0) continue;
+      const auto p = static_cast<size_t>(i);
+      within[cell] = std::hypot(points.x[p] - plan.centreX(col), points.y[p] - plan.centreY(row)) <= reachM;
+    }
 
   depths.assign(static_cast<size_t>(plan.cells()), kNoDepth);
   GDALGridLinearOptions lin{};
@@ -127,10 +138,11 @@ bool BuildGrid(const ProjectedPoints& points, const GridPlan& plan, double reach
   if (linear != CE_None) {
     if (second.stopped) return false;
     // Points on one straight line have no triangulation: the nearest point holds.
-    depths = nearest;
+    for (size_t i = 0; i < depths.size(); ++i)
+      depths[i] = nearest[i] < 0 ? kNoDepth : static_cast<float>(points.depth[static_cast<size_t>(nearest[i])]);
   }
   for (size_t i = 0; i < depths.size(); ++i)
-    if (nearest[i] == kNoDepth) depths[i] = kNoDepth;
+    if (!within[i]) depths[i] = kNoDepth;
   return true;
 }
 

@@ -36,8 +36,9 @@ struct GridPlan {
 };
 GridPlan PlanGrid(const ProjectedPoints& points, double cellM, double reachM);
 
-// Largest grid held in memory: the depths and the reach mask take 8 bytes a cell.
-inline constexpr int64_t kMaxGridCells = 60'000'000;
+// Largest grid held in memory: depths, nearest points and the reach take 13
+// bytes a cell, about 520 MB at this size.
+inline constexpr int64_t kMaxGridCells = 40'000'000;
 
 inline constexpr float kNoDepth = -9999.0f;
 

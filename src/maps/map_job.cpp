@@ -182,7 +182,7 @@ OGRLineString LineOf(const Polyline& l) {
 // coordinates into it (nullptr when they are already in it).
 bool WritePointLayer(GDALDataset& ds, const OGRSpatialReference& srs, const std::vector<double>& x,
                      const std::vector<double>& y, const std::vector<double>& depth, char** layerOptions) {
-  OGRLayer* layer = ds.CreateLayer("points", &srs, wkbPoint, layerOptions);
+  OGRLayer* layer = ds.CreateLayer("points", const_cast<OGRSpatialReference*>(&srs), wkbPoint, layerOptions);
   if (!layer) return false;
   OGRFieldDefn field("depth", OFTReal);
   if (layer->CreateField(&field) != OGRERR_NONE) return false;
@@ -199,7 +199,7 @@ bool WritePointLayer(GDALDataset& ds, const OGRSpatialReference& srs, const std:
 
 bool WriteContourLayer(GDALDataset& ds, const char* name, const OGRSpatialReference& srs,
                        const std::vector<Polyline>& lines, OGRCoordinateTransformation* ct, char** layerOptions) {
-  OGRLayer* layer = ds.CreateLayer(name, &srs, wkbLineString, layerOptions);
+  OGRLayer* layer = ds.CreateLayer(name, const_cast<OGRSpatialReference*>(&srs), wkbLineString, layerOptions);
   if (!layer) return false;
   OGRFieldDefn field("depth", OFTReal);
   if (layer->CreateField(&field) != OGRERR_NONE) return false;
@@ -218,7 +218,7 @@ bool WriteContourLayer(GDALDataset& ds, const char* name, const OGRSpatialRefere
 bool WriteGpx(const fs::path& path, const std::vector<Polyline>& lines, const Srs& srs) {
   DatasetPtr ds = Create("GPX", path, 0, 0, 0, GDT_Unknown);
   if (!ds) return false;
-  OGRLayer* layer = ds->CreateLayer("tracks", &srs.wgs84, wkbMultiLineString, nullptr);
+  OGRLayer* layer = ds->CreateLayer("tracks", const_cast<OGRSpatialReference*>(&srs.wgs84), wkbMultiLineString, nullptr);
   if (!layer) return false;
   OGRFieldDefn name("name", OFTString);
   if (layer->CreateField(&name) != OGRERR_NONE) return false;
@@ -341,7 +341,7 @@ struct QuietGdal {
   ~QuietGdal() { CPLPopErrorHandler(); }
 };
 
-bool PrepareTarget(JobContext& ctx, const std::string& targetPath, fs::path& target) {
+bool PrepareTarget(const std::string& targetPath, fs::path& target) {
   target = targetPath.empty() ? fs::current_path() : fs::path(targetPath);
   std::error_code ec;
   fs::create_directories(target, ec);
@@ -359,7 +359,7 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
   ctx.host.setStatus(ctx.text(Msg::BeginProcessing));
   if (sources.empty()) return SetStatus(ctx, ctx.text(Msg::SelectSource));
   fs::path target;
-  if (!PrepareTarget(ctx, options.targetPath, target)) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
+  if (!PrepareTarget(options.targetPath, target)) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
   WorkDir work(target, options.targetName);
   if (work.path().empty()) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
 
@@ -444,7 +444,7 @@ std::string PointsJob(JobContext& ctx, const std::vector<MapSource>& sources, co
   ctx.host.setStatus(ctx.text(Msg::BeginProcessing));
   if (sources.empty()) return SetStatus(ctx, ctx.text(Msg::SelectSource));
   fs::path target;
-  if (!PrepareTarget(ctx, targetPath, target)) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
+  if (!PrepareTarget(targetPath, target)) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
   WorkDir work(target, targetName);
   if (work.path().empty()) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
   std::vector<DepthPoint> points;

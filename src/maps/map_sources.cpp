@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
+#include "base/read_file.h"
+#include "base/text.h"
 #include "core/settings.h"
 #include "core/start.h"
 #include "echogram/job_sl.h"
@@ -17,33 +17,6 @@ namespace sondrex::maps {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-bool EndsWith(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
-// Reads up to `limit` bytes (all when 0); false when the file cannot be read.
-bool ReadBytes(const std::string& path, std::string& out, size_t limit = 0) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  if (limit == 0) {
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-  } else {
-    out.assign(limit, '\0');
-    in.read(out.data(), static_cast<std::streamsize>(limit));
-    out.resize(static_cast<size_t>(in.gcount()));
-  }
-  return !in.bad();
-}
 
 std::string_view FirstLine(std::string_view text) {
   const size_t end = text.find_first_of("\r\n");
@@ -200,14 +173,10 @@ std::optional<MapSource> ParseMapSource(std::string_view text) {
   return s;
 }
 
-SourceKind SourceKindOf(const std::string& path) {
-  const std::string lower = Lower(path);
-  if (EndsWith(lower, ".drd.txt")) return SourceKind::NmeaPoints;
-  const JobKind job = JobKindForSource(path);
-  if (job != JobKind::Csv) return SourceKind::RunJob;
-  std::string head;
-  if (!ReadBytes(path, head, 4096)) return SourceKind::RunJob;
-  const std::string_view line = FirstLine(head);
+SourceKind SourceKindOf(const std::string& path, std::string_view text) {
+  if (EndsWithNoCase(path, ".drd.txt")) return SourceKind::NmeaPoints;
+  if (JobKindForSource(path) != JobKind::Csv) return SourceKind::RunJob;
+  const std::string_view line = FirstLine(text);
   if (IsNmeaPointHeader(line)) return SourceKind::NmeaPoints;
   // Our point files have no header: their first line is already a point.
   double lat, lon, depth;
@@ -248,16 +217,19 @@ std::string ReadSourcePoints(JobContext& ctx, const MapSource& source, const std
                              std::vector<DepthPoint>& out) {
   ctx.host.setStatus(ctx.text(Msg::MapReading) + source.path);
   std::error_code ec;
+  std::string text;
   if (!fs::is_regular_file(source.path, ec)) return ctx.text(Msg::MapSourceFailed) + source.path;
-  SourceKind kind = SourceKindOf(source.path);
-  std::string pointFile = source.path;
+  // Only a file that may be a point file of ours is read here first.
+  if (JobKindForSource(source.path) == JobKind::Csv && !ReadWholeFile(source.path, text))
+    return ctx.text(Msg::MapSourceFailed) + source.path;
+  SourceKind kind = SourceKindOf(source.path, text);
   if (kind == SourceKind::RunJob) {
+    std::string pointFile;
     const std::string failure = RunJob(ctx, source, workDir, pointFile);
     if (!failure.empty()) return failure;
     kind = JobKindForSource(source.path) == JobKind::Log ? SourceKind::NmeaPoints : SourceKind::LatLonPoints;
+    if (!ReadWholeFile(pointFile, text)) return ctx.text(Msg::MapSourceFailed) + source.path;
   }
-  std::string text;
-  if (!ReadBytes(pointFile, text)) return ctx.text(Msg::MapSourceFailed) + source.path;
   const size_t before = out.size();
   long badLine = 0;
   if (!ParsePointText(text, kind, source.offsetM, out, badLine)) {

@@ -28,7 +28,8 @@ struct DepthPoint {
 // How a source is read: a point file of ours is read as it stands, anything
 // else goes through the job its extension selects.
 enum class SourceKind { LatLonPoints, NmeaPoints, RunJob };
-SourceKind SourceKindOf(const std::string& path);
+// `text` is the file itself (only read for files that may be point files).
+SourceKind SourceKindOf(const std::string& path, std::string_view text);
 
 // Reads one source's points (running its job into workDir when needed) and
 // appends them to `out`. Returns the empty text, or the failure status.

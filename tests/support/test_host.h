@@ -80,6 +80,15 @@ bool FileExists(const std::string& path);
 std::vector<std::string> NonEmptyLines(const std::string& text);
 // The comma-separated fields of a line.
 std::vector<std::string> CommaFields(const std::string& line);
+// sondrex-cli run with arguments (quoted by the caller), standard error dropped.
+struct CliRun {
+  int exitCode = -1;
+  std::string output;  // standard output only
+};
+CliRun RunCli(const std::string& args);
+// The last line of an output, without its line end.
+std::string LastLine(const std::string& out);
+
 // The real recordings beside the checkout; empty when the folder is absent.
 std::string SamplePath(const std::string& name);
 

@@ -33,6 +33,7 @@
 #include "core/settings.h"
 #include "core/text_file.h"
 #include "echogram/job_sl.h"
+#include "formats/wpt_writer.h"
 #include "base/failure.h"
 #include "logs/log_jobs.h"
 #include "ozi/ozi_api.h"
@@ -47,8 +48,6 @@ constexpr const char* kUseRadCaption = "Track Course = Heading";
 constexpr int kField = 60;  // width of a numeric field, pixels
 constexpr int kCyrillicCharset = 204;
 constexpr int kWesternCharset = 0;
-constexpr int32_t kWaypointRelief = 65535;
-constexpr int32_t kWaypointFish = 16776960;
 constexpr uint32_t kResyncPrimary = 0x07800000;
 constexpr uint32_t kResyncOthers = 0x07800002;
 
@@ -546,8 +545,8 @@ void MainWindow::buildControls() {
     runSet_->setText(runSet_->text() == kPauseCaption ? kResumeCaption : kPauseCaption);
   });
   connect(runEnd_, &QPushButton::clicked, this, [this] { flags_.StopRequest = true; });
-  connect(wpt, &QPushButton::clicked, this, [this] { flags_.WaypointRequest = kWaypointRelief; });
-  connect(wpf, &QPushButton::clicked, this, [this] { flags_.WaypointRequest = kWaypointFish; });
+  connect(wpt, &QPushButton::clicked, this, [this] { flags_.WaypointRequest = static_cast<int32_t>(WptKind::Relief); });
+  connect(wpf, &QPushButton::clicked, this, [this] { flags_.WaypointRequest = static_cast<int32_t>(WptKind::Fish); });
   connect(frmSize_, &QPushButton::clicked, this, [this] { foldPanel(); });
   connect(btnHelp, &QPushButton::clicked, this, [this] { helpClicked(); });
   connect(btnSource, &QPushButton::clicked, this, [this] { sourceClicked(); });

@@ -32,7 +32,7 @@
 #include "core/settings.h"
 #include "core/text_file.h"
 #include "echogram/job_sl.h"
-#include "geo/failure.h"
+#include "base/failure.h"
 #include "logs/log_jobs.h"
 #include "ozi/ozi_api.h"
 
@@ -730,18 +730,16 @@ void MainWindow::sourceClicked() {
 }
 
 void MainWindow::targetClicked() {
-  try {
+  const std::string failure = CatchFailure(" ! error TargetPath: ", ". ", [&] {
     if (host_->control("TargetPath").empty()) host_->setControl("TargetPath", programDir());
     host_->setControl("TargetPath", FolderSel(*host_, *dialogs_, host_->control("TargetPath"),
                                               messages_[Msg::SelectTargetFolder]));
-  } catch (const std::exception& e) {
-    const auto* f = dynamic_cast<const Failure*>(&e);
-    host_->setStatus(" ! error TargetPath: " + std::to_string(f ? f->code() : 5) + ". " + e.what());
-  }
+  });
+  if (!failure.empty()) host_->setStatus(failure);
 }
 
 void MainWindow::helpClicked() {
-  try {
+  const std::string failure = CatchFailure(" ! error btnHelp_Click: ", ". ", [&] {
     std::error_code ec;
     if (std::filesystem::is_regular_file(helpFile_, ec)) std::filesystem::remove(helpFile_);
     HelpSystemInfo info;
@@ -753,10 +751,8 @@ void MainWindow::helpClicked() {
     info.fontName = depthSm->font().family().toStdString();
     info.charset = depthSm->property("charset").toInt();
     if (WriteF(*host_, helpFile_, HelpText(langId_, info))) ShellOpen(*host_, options_.shellOpen, helpFile_);
-  } catch (const std::exception& e) {
-    const auto* f = dynamic_cast<const Failure*>(&e);
-    host_->setStatus(" ! error btnHelp_Click: " + std::to_string(f ? f->code() : 5) + ". " + e.what());
-  }
+  });
+  if (!failure.empty()) host_->setStatus(failure);
 }
 
 void MainWindow::viewOziClicked(bool checked) {

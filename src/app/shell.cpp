@@ -12,7 +12,8 @@
 
 #include "core/host.h"
 #include "core/messages.h"
-#include "geo/failure.h"
+#include "base/failure.h"
+#include "base/text.h"
 
 namespace sondrex {
 
@@ -21,17 +22,6 @@ namespace {
 constexpr char kSeparator = std::filesystem::path::preferred_separator;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-std::string Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return std::string(s);
-}
-
-std::string FailureTail(const std::exception& e, const char* separator) {
-  if (const auto* f = dynamic_cast<const Failure*>(&e)) return std::to_string(f->code()) + separator + f->what();
-  return std::string("5") + separator + e.what();
-}
 
 }  // namespace
 
@@ -70,24 +60,22 @@ std::string DialogFilter(std::string_view filter) {
 }
 
 std::string OpenDialog(Host& host, Dialogs& dialogs, std::string_view initialName, std::string_view filter) {
-  try {
-    const std::string chosen = dialogs.openFile(kOpenDialogTitle, Trim(initialName), DialogFilter(filter));
-    // Only a full path counts; a bare name left in the box is no choice.
-    if (chosen.find(kSeparator) == std::string::npos) return "";
-    return chosen;
-  } catch (const std::exception& e) {
-    host.setStatus("ошибка OpenDialog: " + FailureTail(e, ". "));
-    return "";
-  }
+  std::string chosen;
+  const std::string failure = CatchFailure("ошибка OpenDialog: ", ". ", [&] {
+    chosen = dialogs.openFile(kOpenDialogTitle, std::string(Trim(initialName)), DialogFilter(filter));
+  });
+  if (!failure.empty()) host.setStatus(failure);
+  // Only a full path counts; a bare name left in the box is no choice.
+  if (chosen.find(kSeparator) == std::string::npos) return "";
+  return chosen;
 }
 
 std::string FolderSel(Host& host, Dialogs& dialogs, const std::string& start, const std::string& title) {
   std::string result = start;
-  try {
+  const std::string failure = CatchFailure("ошибка FolderSel: ", ". ", [&] {
     if (auto chosen = dialogs.chooseFolder(title, start)) result = *chosen;
-  } catch (const std::exception& e) {
-    host.setStatus("ошибка FolderSel: " + FailureTail(e, ". "));
-  }
+  });
+  if (!failure.empty()) host.setStatus(failure);
   return result;
 }
 

@@ -1,10 +1,10 @@
 #include "core/settings.h"
 
 #include <cmath>
-#include <strings.h>
 
 #include "core/host.h"
-#include "geo/failure.h"
+#include "base/failure.h"
+#include "base/text.h"
 #include "geo/numeric.h"
 
 namespace sondrex {
@@ -50,9 +50,7 @@ const std::vector<SettingKey>& SettingKeys() {
 
 const SettingKey* FindSettingKey(std::string_view name) {
   for (const SettingKey& k : SettingKeys()) {
-    if (std::string_view(k.name).size() == name.size() &&
-        strncasecmp(k.name, name.data(), name.size()) == 0)
-      return &k;
+    if (EqualsNoCase(k.name, name)) return &k;
   }
   return nullptr;
 }

@@ -3,7 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "geo/failure.h"
+#include "base/failure.h"
+#include "base/text.h"
 
 namespace sondrex {
 
@@ -19,22 +20,15 @@ bool IsSeparator(char c) {
 
 constexpr char kSeparator = std::filesystem::path::preferred_separator;
 
-std::string LowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 }  // namespace
 
 JobKind JobKindForSource(std::string_view source) {
   const size_t dot = source.rfind('.');
-  const std::string ext = LowerAscii(dot == std::string_view::npos ? source : source.substr(dot + 1));
-  if (ext == "sl2") return JobKind::Sl2;
-  if (ext == "sl3") return JobKind::Sl3;
-  if (ext == "log") return JobKind::Log;
-  if (ext == "mp") return JobKind::Mp;
+  const std::string_view ext = dot == std::string_view::npos ? source : source.substr(dot + 1);
+  if (EqualsNoCase(ext, "sl2")) return JobKind::Sl2;
+  if (EqualsNoCase(ext, "sl3")) return JobKind::Sl3;
+  if (EqualsNoCase(ext, "log")) return JobKind::Log;
+  if (EqualsNoCase(ext, "mp")) return JobKind::Mp;
   return JobKind::Csv;
 }
 
@@ -111,11 +105,9 @@ StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs,
       if (ctx.flags.AutoTargetName) host.setControl("TargetName", "");
       ctx.flags.AutoTargetName = false;
     }
-  } catch (const Failure& f) {
-    host.setStatus(" ! error GO: " + std::to_string(f.code()) + ". " + f.what());
-    outcome = StartOutcome::Failed;
-  } catch (const std::exception& e) {
-    host.setStatus(std::string(" ! error GO: 5. ") + e.what());
+  } catch (const std::exception&) {
+    const Failure f = CaughtFailure();
+    host.setStatus(FailureText(" ! error GO: ", f.code(), ". ", f.what()));
     outcome = StartOutcome::Failed;
   }
   if (outcome == StartOutcome::Failed) {

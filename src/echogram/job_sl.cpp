@@ -16,7 +16,7 @@
 #include "formats/bytes.h"
 #include "formats/sl_layout.h"
 #include "geo/datetime.h"
-#include "geo/failure.h"
+#include "base/failure.h"
 #include "geo/geodesic.h"
 #include "geo/numeric.h"
 #include "geo/utm.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "geo/failure.h"
+#include "base/failure.h"
 
 namespace sondrex {
 

@@ -7,7 +7,7 @@
 #include "core/text_file.h"
 #include "formats/mp_writer.h"
 #include "formats/plt_writer.h"
-#include "geo/failure.h"
+#include "base/failure.h"
 #include "geo/numeric.h"
 #include "logs/log_jobs.h"
 #include "logs/log_text.h"
@@ -18,6 +18,7 @@ namespace {
 
 using namespace logs;
 
+constexpr std::string_view kLabel = " ! error JobCsv: ";
 constexpr std::string_view kZeroDepthField = "0.000000";
 constexpr size_t kFullRowFields = 14;
 constexpr double kFootM = 0.3048;
@@ -52,16 +53,7 @@ public:
       : ctx_(ctx), host_(ctx.host), s_(ctx.settings), link_(ctx), track_(PltDepthForm::Cut5) {}
 
   std::string run() {
-    std::string failure;
-    try {
-      read();
-    } catch (const Failure& f) {
-      failure = " ! error JobCsv: " + std::to_string(f.code()) + ": " + f.what();
-    } catch (const std::bad_alloc&) {
-      failure = " ! error JobCsv: 7: Out of memory";
-    } catch (const std::exception& e) {
-      failure = std::string(" ! error JobCsv: 5: ") + e.what();
-    }
+    std::string failure = CatchFailure(kLabel, ": ", [&] { read(); });
     std::string writeFailure = writeOutputs();
     if (failure.empty()) failure = writeFailure;
     // Without delimiters the files hold no points; say why rather than "success".
@@ -208,7 +200,7 @@ private:
     ok = WriteF(host_, base + ".mp", map_.text(name, MpHeaderForm::CsvLog), TextEncoding::Cp1251, &io) == 1 && ok;
     if (!report_.empty()) ok = WriteF(host_, base + "_bad.txt", report_, TextEncoding::Utf8, &io) == 1 && ok;
     host_.setControl("TargetName", "");
-    if (!ok) return " ! error JobCsv: " + std::to_string(io.code) + ": " + io.description;
+    if (!ok) return FailureText(kLabel, io.code, ": ", io.description);
     host_.setStatus(ctx_.text(Msg::FilesCreated) + std::to_string(selected_) + ctx_.text(Msg::WordFrom) +
                     std::to_string(endIndex_) + ctx_.text(Msg::WordLines));
     return {};

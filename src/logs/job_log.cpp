@@ -7,7 +7,7 @@
 #include "formats/mp_writer.h"
 #include "formats/plt_writer.h"
 #include "geo/datetime.h"
-#include "geo/failure.h"
+#include "base/failure.h"
 #include "geo/numeric.h"
 #include "logs/log_jobs.h"
 #include "logs/log_text.h"
@@ -21,6 +21,7 @@ using namespace logs;
 // The log ran out before an expected line, or a sentence lacks fields.
 struct CorruptLog {};
 
+constexpr std::string_view kLabel = " ! error JobLog: ";
 constexpr size_t kGgaFields = 9;  // up to the HDOP
 constexpr size_t kRmcFields = 10;  // up to the date
 constexpr size_t kDbtFields = 2;
@@ -56,16 +57,13 @@ public:
 
   std::string run() {
     try {
-      if (!read()) return {};
-      return writeOutputs();
+      std::string result;
+      const std::string failure = CatchFailure(kLabel, ": ", [&] {
+        if (read()) result = writeOutputs();
+      });
+      return failure.empty() ? result : failure;
     } catch (const CorruptLog&) {
       return ctx_.text(Msg::LogCorrupted);
-    } catch (const Failure& f) {
-      return " ! error JobLog: " + std::to_string(f.code()) + ": " + f.what();
-    } catch (const std::bad_alloc&) {
-      return " ! error JobLog: 7: Out of memory";
-    } catch (const std::exception& e) {
-      return std::string(" ! error JobLog: 5: ") + e.what();
     }
   }
 
@@ -260,7 +258,7 @@ private:
     ok = WriteF(host_, base + ".mp", map_.text(name, MpHeaderForm::NmeaLog), TextEncoding::Cp1251, &io) == 1 && ok;
     if (!report_.empty()) ok = WriteF(host_, base + ".bad.txt", report_, TextEncoding::Utf8, &io) == 1 && ok;
     host_.setControl("TargetName", "");
-    if (!ok) return " ! error JobLog: " + std::to_string(io.code) + ": " + io.description;
+    if (!ok) return FailureText(kLabel, io.code, ": ", io.description);
     host_.setStatus(ctx_.text(Msg::FilesCreated) + std::to_string(selected_));
     return {};
   }

@@ -6,7 +6,8 @@
 #include <system_error>
 
 #include "core/text_file.h"
-#include "geo/failure.h"
+#include "base/failure.h"
+#include "base/text.h"
 #include "logs/log_jobs.h"
 
 namespace sondrex {
@@ -16,26 +17,12 @@ namespace {
 // The vertex lists are not in the Polish format, or the source is missing.
 struct NotPolish {};
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t k = 0; k < prefix.size(); ++k) {
-    char c = text[k];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[k]) return false;
-  }
-  return true;
-}
+constexpr std::string_view kLabel = " ! error ReadShp: ";
 
-std::string_view TrimSpaces(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
-[[noreturn]] void ThrowIo(int err) {
-  if (err == EACCES || err == EPERM || err == EBUSY || err == ETXTBSY) throw Failure(kFailPermissionDenied, "Permission denied");
-  const IoFailure e = IoFailureFromErrno(err);
-  throw Failure(e.code, e.description);
+// A source locked by another program reads as "in use".
+[[noreturn]] void ThrowSourceIo(int err) {
+  if (err == EBUSY || err == ETXTBSY) throw Failure(kFailPermissionDenied, "Permission denied");
+  ThrowIoFailure(err);
 }
 
 class MpJob {
@@ -47,13 +34,10 @@ public:
       convert();
     } catch (const NotPolish&) {
       fail(ctx_.text(Msg::SpecifyPolish));
-    } catch (const Failure& f) {
+    } catch (const std::exception&) {
+      const Failure f = CaughtFailure();
       if (f.code() == kFailPermissionDenied) fail(ctx_.text(Msg::FileInUse));
-      else fail(" ! error ReadShp: " + std::to_string(f.code()) + ". " + f.what());
-    } catch (const std::bad_alloc&) {
-      fail(" ! error ReadShp: 7. Out of memory");
-    } catch (const std::exception& e) {
-      fail(std::string(" ! error ReadShp: 5. ") + e.what());
+      else fail(FailureText(kLabel, f.code(), ". ", f.what()));
     }
     closeOutput();
     if (lists_ == 0) {
@@ -76,7 +60,7 @@ private:
     std::FILE* in = std::fopen(source.c_str(), "rb");
     if (!in) {
       if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) throw NotPolish{};
-      ThrowIo(errno);
+      ThrowSourceIo(errno);
     }
     char buf[1 << 16];
     size_t n;
@@ -84,7 +68,7 @@ private:
     const bool bad = std::ferror(in) != 0;
     const int readErr = errno;
     std::fclose(in);
-    if (bad) ThrowIo(readErr);
+    if (bad) ThrowSourceIo(readErr);
 
     // Unix-style only when the first line end is a bare LF.
     const size_t lf = text.find('\n');
@@ -100,14 +84,14 @@ private:
     if (!out_) {
       const int err = errno;
       outputPath_.clear();
-      ThrowIo(err);
+      ThrowIoFailure(err);
     }
 
     size_t start = 0;
     while (start < text.size()) {
       size_t end = text.find_first_of("\r\n", start);
       if (end == std::string::npos) end = text.size();
-      line(TrimSpaces(std::string_view(text).substr(start, end - start)));
+      line(Trim(std::string_view(text).substr(start, end - start), " "));
       start = end + 1;
       if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++start;
     }
@@ -160,7 +144,7 @@ private:
 
   void flush() {
     if (!out_ || pending_.empty()) return;
-    if (std::fwrite(pending_.data(), 1, pending_.size(), out_) != pending_.size()) ThrowIo(errno);
+    if (std::fwrite(pending_.data(), 1, pending_.size(), out_) != pending_.size()) ThrowIoFailure(errno);
     pending_.clear();
   }
 
@@ -170,7 +154,7 @@ private:
     try {
       flush();
     } catch (const Failure& f) {
-      if (!failed_) fail(" ! error ReadShp: " + std::to_string(f.code()) + ". " + f.what());
+      if (!failed_) fail(FailureText(kLabel, f.code(), ". ", f.what()));
     }
     std::fclose(out_);
     out_ = nullptr;

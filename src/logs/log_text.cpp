@@ -9,7 +9,7 @@
 
 #include "core/text_file.h"
 #include "geo/datetime.h"
-#include "geo/failure.h"
+#include "base/failure.h"
 #include "geo/numeric.h"
 #include "ozi/ozi_api.h"
 

@@ -4,7 +4,7 @@
 #include <GeographicLib/Math.hpp>
 #include <gtest/gtest.h>
 
-#include "geo/failure.h"
+#include "base/failure.h"
 #include "geo/numeric.h"
 
 namespace sondrex {

@@ -29,6 +29,7 @@
 #include "app/picture_box.h"
 #include "app/settings_file.h"
 #include "core/host.h"
+#include "core/map_link_check.h"
 #include "core/settings.h"
 #include "core/text_file.h"
 #include "echogram/job_sl.h"
@@ -761,20 +762,9 @@ void MainWindow::viewOziClicked(bool checked) {
     if (!ozi_) ozi_ = options_.loadOzi();
     // A link switched on during a job serves that job from its next point.
     if (runningJob_) runningJob_->ozi = ozi_.get();
-    if (!ozi_) {
-      host_->beep();
-      host_->setStatus(messages_[Msg::CopyOziApi]);
-      viewOzi_->setChecked(false);
-      return;
-    }
-    host_->setStatus(" API v" + ozi_->getApiVersion());
-    oziOpened_ = true;
-    host_->setStatus(host_->status() + " запущен OziExplorer v" + ozi_->getVersion());
-    if (ozi_->findOzi() != 0) {
-      host_->beep();
-      host_->setStatus(messages_[Msg::RunOzi]);
-      viewOzi_->setChecked(false);
-    }
+    const MapLinkCheck check = CheckMapLink(*host_, messages_, ozi_.get());
+    if (check.opened) oziOpened_ = true;
+    if (!check.on) viewOzi_->setChecked(false);
   } catch (...) {
     viewOzi_->setChecked(false);
   }

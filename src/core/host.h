@@ -40,6 +40,9 @@ public:
   // A drawing surface by picture name ("ECHO", "SMPL", "METR", "CRS", "HED"),
   // or nullptr where there is none.
   virtual Surface* surface(std::string_view /*name*/) { return nullptr; }
+  // The echogram job is about to process the accepted scan with this recorded
+  // index (the command line's waypoint marks are set here).
+  virtual void scanStarting(int32_t /*frameIndex*/) {}
 };
 
 }  // namespace sondrex

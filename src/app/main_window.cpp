@@ -33,10 +33,12 @@
 #include "core/settings.h"
 #include "core/text_file.h"
 #include "echogram/job_sl.h"
+#include "echogram/snapshots.h"
 #include "formats/wpt_writer.h"
 #include "base/failure.h"
 #include "logs/log_jobs.h"
 #include "ozi/ozi_api.h"
+#include "qtimage/graph_snapshot.h"
 
 namespace sondrex {
 
@@ -192,6 +194,10 @@ public:
   }
 
   void repaint() override { w_.content_->repaint(); }
+
+  std::string graphBitmap() override {
+    return BitmapFileBytes(GraphSnapshot(w_.echo_->image(), w_.smpl_->image(), w_.metr_->image()));
+  }
 
 private:
   MainWindow& w_;
@@ -546,6 +552,7 @@ void MainWindow::buildControls() {
   });
   connect(runEnd_, &QPushButton::clicked, this, [this] { flags_.StopRequest = true; });
   connect(wpt, &QPushButton::clicked, this, [this] { flags_.WaypointRequest = static_cast<int32_t>(WptKind::Relief); });
+  connect(makeScrn, &QPushButton::clicked, this, [this] { snapshotClicked(); });
   connect(wpf, &QPushButton::clicked, this, [this] { flags_.WaypointRequest = static_cast<int32_t>(WptKind::Fish); });
   connect(frmSize_, &QPushButton::clicked, this, [this] { foldPanel(); });
   connect(btnHelp, &QPushButton::clicked, this, [this] { helpClicked(); });
@@ -753,6 +760,15 @@ void MainWindow::helpClicked() {
     if (WriteF(*host_, helpFile_, HelpText(langId_, info))) ShellOpen(*host_, options_.shellOpen, helpFile_);
   });
   if (!failure.empty()) host_->setStatus(failure);
+}
+
+// Saved at once, also while a job runs; a failure shows on the status line.
+void MainWindow::snapshotClicked() {
+  const std::string failure = CatchFailure(" ! error MakeScrn: ", ". ", [&] { SaveGraph(*host_, ""); });
+  if (!failure.empty()) {
+    host_->beep();
+    host_->setStatus(failure);
+  }
 }
 
 void MainWindow::viewOziClicked(bool checked) {

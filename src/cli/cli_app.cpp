@@ -1,5 +1,6 @@
 #include "cli/cli_app.h"
 
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +11,12 @@
 
 #include "cli/cli_host.h"
 #include "core/ini.h"
+#include "core/map_link_check.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/start.h"
 #include "echogram/job_sl.h"
+#include "formats/wpt_writer.h"
 #include "logs/log_jobs.h"
 #include "ozi/ozi_api.h"
 
@@ -41,10 +44,16 @@ std::string KeysHelp() {
       ".mp polylines to points, anything else a sounder CSV log. Numbers use \".\" as the\n"
       "decimal point. The last line on standard output is the final status; exit status 0,\n"
       "1 when that status is a failure (\" ! \"), 2 for a usage error, 130 after Ctrl-C.\n"
+      "\n--waypoint SCAN=relief|fish marks a user waypoint as the window's buttons do, just\n"
+      "before the echogram scan with recorded index SCAN (or the first one after it) is\n"
+      "processed: it lands on the next point written, in NAME_usr.wpt, with the snapshot\n"
+      "SCAN.bmp of that point's scan. ViewOzi=1 shows the track and the waypoints on the\n"
+      "OziExplorer map through libOziAPI.so (the program's folder or the library path).\n"
       "\nExamples:\n"
       "  sondrex-cli --channel primary --set DistDiff=5 lake.sl2\n"
       "  sondrex-cli --set UseUTM=1 --set DucerX=-40 --target-path out lake.sl3\n"
-      "  sondrex-cli --set DepthDiff=5 --lang DEU track.csv\n";
+      "  sondrex-cli --set DepthDiff=5 --lang DEU track.csv\n"
+      "  sondrex-cli --waypoint 1200=relief --waypoint 3400=fish lake.sl2\n";
   return s;
 }
 
@@ -61,13 +70,32 @@ bool ParseChannel(const std::string& text, uint8_t& channel) {
   return false;
 }
 
+// SCAN=relief|fish: the scan's recorded index and the request code.
+bool ParseWaypoint(const std::string& text, int32_t& scan, int32_t& code) {
+  const size_t eq = text.find('=');
+  if (eq == std::string::npos || eq == 0) return false;
+  const std::string kind = text.substr(eq + 1);
+  if (kind == "relief") code = static_cast<int32_t>(WptKind::Relief);
+  else if (kind == "fish") code = static_cast<int32_t>(WptKind::Fish);
+  else return false;
+  try {
+    size_t used = 0;
+    const long long v = std::stoll(text.substr(0, eq), &used);
+    if (used != eq || v < INT32_MIN || v > INT32_MAX) return false;
+    scan = static_cast<int32_t>(v);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunCli(int argc, char** argv) {
   CLI::App app{"sondrex-cli: sounder recordings and logs to depth points, tracks and maps"};
   app.footer(KeysHelp());
   std::string settingsFile, lang, channelText = "downscan", targetPath, targetName, source;
-  std::vector<std::string> sets;
+  std::vector<std::string> sets, waypoints;
   app.add_option("--settings", settingsFile, "read a settings file (sondrex.ini) first")
       ->check(CLI::ExistingFile);
   app.add_option("--set", sets, "KEY=VALUE: a setting as the window's field would hold it");
@@ -77,6 +105,8 @@ int RunCli(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--target-path", targetPath, "folder for the output files [current folder]");
   app.add_option("--target-name", targetName, "base name of the output files [the source's name]");
+  app.add_option("--waypoint", waypoints,
+                 "SCAN=relief|fish: a user waypoint at the point of that recorded scan or the next (repeatable)");
   app.add_option("SOURCE", source, "recording or log to process")->required();
 
   try {
@@ -92,6 +122,14 @@ int RunCli(int argc, char** argv) {
     return kExitUsage;
   }
   CliHost host(flags);
+  for (const std::string& w : waypoints) {
+    int32_t scan = 0, code = 0;
+    if (!ParseWaypoint(w, scan, code)) {
+      std::cerr << "--waypoint: expected SCAN=relief or SCAN=fish, not \"" << w << "\"\n";
+      return kExitUsage;
+    }
+    host.addWaypointMark(scan, code);
+  }
 
   std::string settingsText;
   if (!settingsFile.empty()) {
@@ -131,7 +169,15 @@ int RunCli(int argc, char** argv) {
   if (!targetName.empty()) host.setControl("TargetName", targetName);
 
   JobSettings settings;
-  std::unique_ptr<OziApi> ozi = LoadOziApi();
+  // The map link is checked as ticking its box checks it; the job runs on without it.
+  std::unique_ptr<OziApi> ozi;
+  MapLinkCheck link;
+  if (host.checked("ViewOzi")) {
+    ozi = LoadOziApi();
+    link = CheckMapLink(host, messages, ozi.get());
+    host.showLine(host.status());
+    if (!link.on) host.setControl("ViewOzi", "0");
+  }
   JobContext ctx{host, settings, flags, messages, ozi.get()};
   JobTable jobs{
       [](JobContext& c, int type) { JobSl(c, type); },
@@ -141,6 +187,12 @@ int RunCli(int argc, char** argv) {
   };
   StartButton(ctx, host, jobs, ReadNumberDot);
   host.finish();
+  if (link.opened) {
+    try {
+      ozi->closeApi();
+    } catch (...) {
+    }
+  }
 
   const std::string status = host.status();
   std::cout << status << std::endl;

@@ -93,6 +93,26 @@ void CliHost::progress(double fraction) {
   draw(false);
 }
 
+void CliHost::scanStarting(int32_t frameIndex) {
+  // Marks given in order: a later one for the same scan wins, as a later click does.
+  while (!waypointMarks_.empty() && waypointMarks_.begin()->first <= frameIndex) {
+    flags_.WaypointRequest = waypointMarks_.begin()->second;
+    waypointMarks_.erase(waypointMarks_.begin());
+  }
+}
+
+void CliHost::addWaypointMark(int32_t frameIndex, int32_t requestCode) {
+  waypointMarks_.emplace(frameIndex, requestCode);
+}
+
+void CliHost::showLine(const std::string& text) {
+  finish();
+  status_ = text;
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  lastPrinted_ = text;
+}
+
 bool CliHost::interrupted() const { return gInterrupted != 0; }
 
 void CliHost::draw(bool force) {

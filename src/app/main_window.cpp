@@ -31,11 +31,15 @@
 #include "core/channels.h"
 #include "core/controls.h"
 #include "core/host.h"
+#include "core/map_link_check.h"
 #include "core/settings.h"
 #include "core/text_file.h"
+#include "echogram/snapshots.h"
+#include "formats/wpt_writer.h"
 #include "base/failure.h"
 #include "jobs/all_jobs.h"
 #include "ozi/ozi_api.h"
+#include "qtimage/graph_snapshot.h"
 
 namespace sondrex {
 
@@ -47,8 +51,6 @@ constexpr const char* kUseRadCaption = "Track Course = Heading";
 constexpr int kField = 60;  // width of a numeric field, pixels
 constexpr int kCyrillicCharset = 204;
 constexpr int kWesternCharset = 0;
-constexpr int32_t kWaypointRelief = 65535;
-constexpr int32_t kWaypointFish = 16776960;
 constexpr uint32_t kResyncPrimary = 0x07800000;
 constexpr uint32_t kResyncOthers = 0x07800002;
 
@@ -184,6 +186,10 @@ public:
   }
 
   void repaint() override { w_.content_->repaint(); }
+
+  std::string graphBitmap() override {
+    return BitmapFileBytes(GraphSnapshot(w_.echo_->image(), w_.smpl_->image(), w_.metr_->image()));
+  }
 
 private:
   MainWindow& w_;
@@ -536,8 +542,9 @@ void MainWindow::buildControls() {
     runSet_->setText(runSet_->text() == kPauseCaption ? kResumeCaption : kPauseCaption);
   });
   connect(runEnd_, &QPushButton::clicked, this, [this] { flags_.StopRequest = true; });
-  connect(wpt, &QPushButton::clicked, this, [this] { flags_.WaypointRequest = kWaypointRelief; });
-  connect(wpf, &QPushButton::clicked, this, [this] { flags_.WaypointRequest = kWaypointFish; });
+  connect(wpt, &QPushButton::clicked, this, [this] { flags_.WaypointRequest = static_cast<int32_t>(WptKind::Relief); });
+  connect(makeScrn, &QPushButton::clicked, this, [this] { snapshotClicked(); });
+  connect(wpf, &QPushButton::clicked, this, [this] { flags_.WaypointRequest = static_cast<int32_t>(WptKind::Fish); });
   connect(frmSize_, &QPushButton::clicked, this, [this] { foldPanel(); });
   connect(btnHelp, &QPushButton::clicked, this, [this] { helpClicked(); });
   connect(btnSource, &QPushButton::clicked, this, [this] { sourceClicked(); });
@@ -746,26 +753,24 @@ void MainWindow::helpClicked() {
   if (!failure.empty()) host_->setStatus(failure);
 }
 
+// Saved at once, also while a job runs; a failure shows on the status line.
+void MainWindow::snapshotClicked() {
+  const std::string failure = CatchFailure(" ! error MakeScrn: ", ". ", [&] { SaveGraph(*host_, ""); });
+  if (!failure.empty()) {
+    host_->beep();
+    host_->setStatus(failure);
+  }
+}
+
 void MainWindow::viewOziClicked(bool checked) {
   if (!checked) return;
   try {
     if (!ozi_) ozi_ = options_.loadOzi();
     // A link switched on during a job serves that job from its next point.
     if (runningJob_) runningJob_->ozi = ozi_.get();
-    if (!ozi_) {
-      host_->beep();
-      host_->setStatus(messages_[Msg::CopyOziApi]);
-      viewOzi_->setChecked(false);
-      return;
-    }
-    host_->setStatus(" API v" + ozi_->getApiVersion());
-    oziOpened_ = true;
-    host_->setStatus(host_->status() + " запущен OziExplorer v" + ozi_->getVersion());
-    if (ozi_->findOzi() != 0) {
-      host_->beep();
-      host_->setStatus(messages_[Msg::RunOzi]);
-      viewOzi_->setChecked(false);
-    }
+    const MapLinkCheck check = CheckMapLink(*host_, messages_, ozi_.get());
+    if (check.opened) oziOpened_ = true;
+    if (!check.on) viewOzi_->setChecked(false);
   } catch (...) {
     viewOzi_->setChecked(false);
   }

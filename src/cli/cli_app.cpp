@@ -1,5 +1,6 @@
 #include "cli/cli_app.h"
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -9,10 +10,12 @@
 #include "cli/cli_host.h"
 #include "core/channels.h"
 #include "core/controls.h"
+#include "core/map_link_check.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/settings_file.h"
 #include "core/start.h"
+#include "formats/wpt_writer.h"
 #include "jobs/all_jobs.h"
 #include "ozi/ozi_api.h"
 
@@ -37,10 +40,16 @@ std::string KeysHelp() {
       "1 when the job failed or refused (a status \" ! \", no source, no MP source, a recording\n"
       "without one readable frame, an output not written, a settings file the window refuses);\n"
       "2 for a usage error; 130, 143, 129 when Ctrl-C, SIGTERM, SIGHUP stopped the job.\n"
+      "\n--waypoint SCAN=relief|fish marks a user waypoint as the window's buttons do, just\n"
+      "before the echogram scan with recorded index SCAN (or the first one after it) is\n"
+      "processed: it lands on the next point written, in NAME_usr.wpt, with the snapshot\n"
+      "SCAN.bmp of that point's scan. ViewOzi=1 shows the track and the waypoints on the\n"
+      "OziExplorer map through libOziAPI.so (the program's folder or the library path).\n"
       "\nExamples:\n"
       "  sondrex-cli --channel primary --set DistDiff=5 lake.sl2\n"
       "  sondrex-cli --set UseUTM=1 --set DucerX=-40 --target-path out lake.sl3\n"
-      "  sondrex-cli --set DepthDiff=5 --lang DEU track.csv\n";
+      "  sondrex-cli --set DepthDiff=5 --lang DEU track.csv\n"
+      "  sondrex-cli --waypoint 1200=relief --waypoint 3400=fish lake.sl2\n";
   return s;
 }
 
@@ -55,6 +64,25 @@ int32_t SystemLanguage() {
     return kLangEng;
   }
   return kLangEng;
+}
+
+// SCAN=relief|fish: the scan's recorded index and the request code.
+bool ParseWaypoint(const std::string& text, int32_t& scan, int32_t& code) {
+  const size_t eq = text.find('=');
+  if (eq == std::string::npos || eq == 0) return false;
+  const std::string kind = text.substr(eq + 1);
+  if (kind == "relief") code = static_cast<int32_t>(WptKind::Relief);
+  else if (kind == "fish") code = static_cast<int32_t>(WptKind::Fish);
+  else return false;
+  try {
+    size_t used = 0;
+    const long long v = std::stoll(text.substr(0, eq), &used);
+    if (used != eq || v < INT32_MIN || v > INT32_MAX) return false;
+    scan = static_cast<int32_t>(v);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
 }
 
 class UsageError : public std::runtime_error {
@@ -99,6 +127,9 @@ void AddJobOptions(CLI::App& app, JobCommandLine& line) {
   app.add_option("--channel", line.channel, "echogram channel: primary, downscan, sidescan, 3d (or 0, 2, 5, 9)");
   app.add_option("--target-path", line.targetPath, "folder for the output files [current folder]");
   app.add_option("--target-name", line.targetName, "base name of the output files [the source's name]");
+  app.add_option("--waypoint", line.waypoints,
+                 "SCAN=relief|fish: a user waypoint at the point of that recorded scan or the next (repeatable)")
+      ->allow_extra_args(false);
   app.add_option("SOURCE", line.source, "recording or log to process")->required();
 }
 
@@ -117,6 +148,14 @@ int RunCli(int argc, char** argv) {
   JobFlags flags;
   flags.Channel = kDefaultChannel;
   CliHost host(flags);
+  for (const std::string& w : line.waypoints) {
+    int32_t scan = 0, code = 0;
+    if (!ParseWaypoint(w, scan, code)) {
+      std::cerr << "--waypoint: expected SCAN=relief or SCAN=fish, not \"" << w << "\"\n";
+      return kExitUsage;
+    }
+    host.addWaypointMark(scan, code);
+  }
 
   bool languageRefused = false;
   if (!line.settingsFile.empty()) {
@@ -161,10 +200,24 @@ int RunCli(int argc, char** argv) {
   if (!line.targetName.empty()) host.setControl(ctl::TargetName, line.targetName);
 
   JobSettings settings;
-  std::unique_ptr<OziApi> ozi = LoadOziApi();
+  // The map link is checked as ticking its box checks it; the job runs on without it.
+  std::unique_ptr<OziApi> ozi;
+  MapLinkCheck link;
+  if (host.checked(ctl::ViewOzi)) {
+    ozi = LoadOziApi();
+    link = CheckMapLink(host, messages, ozi.get());
+    host.showLine(host.status());
+    if (!link.on) host.setControl(ctl::ViewOzi, "0");
+  }
   JobContext ctx{host, settings, flags, messages, ozi.get()};
   const StartOutcome outcome = StartButton(ctx, host, AllJobs(), ReadNumberDot);
   host.finish();
+  if (link.opened) {
+    try {
+      ozi->closeApi();
+    } catch (...) {
+    }
+  }
 
   const std::string status = host.status();
   std::cout << status << std::endl;

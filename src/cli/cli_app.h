@@ -27,6 +27,7 @@ struct JobCommandLine {
   std::string targetPath;
   std::string targetName;
   std::string source;
+  std::vector<std::string> waypoints;  // SCAN=relief|fish, one per --waypoint
 };
 
 // The job command line's options on `app`; further options slot in beside them.

@@ -92,6 +92,26 @@ void CliHost::progress(double fraction) {
 
 int CliHost::stopSignal() const { return gSignal; }
 
+void CliHost::scanStarting(int32_t frameIndex) {
+  // Marks given in order: a later one for the same scan wins, as a later click does.
+  while (!waypointMarks_.empty() && waypointMarks_.begin()->first <= frameIndex) {
+    flags_.WaypointRequest = waypointMarks_.begin()->second;
+    waypointMarks_.erase(waypointMarks_.begin());
+  }
+}
+
+void CliHost::addWaypointMark(int32_t frameIndex, int32_t requestCode) {
+  waypointMarks_.emplace(frameIndex, requestCode);
+}
+
+void CliHost::showLine(const std::string& text) {
+  finish();
+  status_ = text;
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  lastPrinted_ = text;
+}
+
 void CliHost::draw(bool force) {
   const auto now = std::chrono::steady_clock::now();
   // A log gets each new status at most once a second, the first one at once.

@@ -28,6 +28,13 @@ public:
   void messageBox(const std::string& text, const std::string& title) override;
   void setBusyPointer(bool) override {}
   void progress(double fraction) override;
+  void scanStarting(int32_t frameIndex) override;
+
+  // A waypoint request (relief or fish code) set just before the scan with
+  // this recorded index, or the first one after it, is processed.
+  void addWaypointMark(int32_t frameIndex, int32_t requestCode);
+  // Shows a status text on its own line of standard error.
+  void showLine(const std::string& text);
 
   void setStartEnabled(bool) override {}
   void setRunButtons(bool) override {}
@@ -49,6 +56,7 @@ private:
   bool drawnOnce_ = false;
   std::chrono::steady_clock::time_point lastDraw_{};
   std::string lastPrinted_;
+  std::multimap<int32_t, int32_t> waypointMarks_;  // recorded index -> request code
 };
 
 }  // namespace sondrex

@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/cli_host.h"
+#include "core/controls.h"
 #include "core/messages.h"
 #include "maps/map_job.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
 
 }  // namespace
 
@@ -82,12 +82,13 @@ int RunMapCommand(int argc, char** argv) {
   JobSettings settings;
   JobContext ctx{host, settings, flags, messages, nullptr};
   // A map wants every sounding: depth changes do not thin the log points.
-  host.setControl("DepthDiff", "0");
+  host.setControl(ctl::DepthDiff, "0");
   const std::string status = map ? maps::MapJob(ctx, sources, options)
                                  : maps::PointsJob(ctx, sources, options.targetPath, options.targetName);
   host.finish();
   std::cout << status << std::endl;
-  if (host.interrupted()) return kExitInterrupted;
+  // A stop signal ends the job without files: 128 + the signal, as the jobs exit.
+  if (host.stopSignal() != 0 && status == messages[Msg::AbortedByUser]) return 128 + host.stopSignal();
   return status.rfind(" ! ", 0) == 0 ? kExitFailure : 0;
 }
 

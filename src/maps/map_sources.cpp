@@ -6,11 +6,11 @@
 
 #include "base/read_file.h"
 #include "base/text.h"
+#include "core/controls.h"
 #include "core/settings.h"
 #include "core/start.h"
-#include "echogram/job_sl.h"
 #include "geo/numeric.h"
-#include "logs/log_jobs.h"
+#include "jobs/all_jobs.h"
 
 namespace sondrex::maps {
 
@@ -121,22 +121,16 @@ std::string RunJob(JobContext& ctx, const MapSource& source, const std::string& 
     const std::string value = ctx.host.control(k.name);
     if (!value.empty() || k.kind == KeyKind::Text) host.setControl(k.name, value);
   }
-  host.setControl("MakeGraf", "0");
-  host.setControl("MakeCut", "0");
-  host.setControl("ViewOzi", "0");
-  host.setControl("UseUTM", "0");
-  host.setControl("Source", input);
-  host.setControl("TargetPath", workDir);
-  host.setControl("TargetName", "points");
+  host.setControl(ctl::MakeGraf, "0");
+  host.setControl(ctl::MakeCut, "0");
+  host.setControl(ctl::ViewOzi, "0");
+  host.setControl(ctl::UseUTM, "0");
+  host.setControl(ctl::Source, input);
+  host.setControl(ctl::TargetPath, workDir);
+  host.setControl(ctl::TargetName, "points");
   JobSettings settings;
   JobContext inner{host, settings, flags, ctx.msg, nullptr};
-  JobTable jobs{
-      [](JobContext& c, int type) { JobSl(c, type); },
-      [](JobContext& c) { return JobLog(c); },
-      [](JobContext& c) { JobMp(c); },
-      [](JobContext& c) { return JobCsv(c); },
-  };
-  const StartOutcome outcome = StartButton(inner, host, jobs, ReadNumberDot);
+  const StartOutcome outcome = StartButton(inner, host, AllJobs(), ReadNumberDot);
   const std::string status = host.status();
   if (flags.StopRequest || ctx.flags.StopRequest) {
     ctx.flags.StopRequest = true;

@@ -15,7 +15,7 @@
 #include "core/job_state.h"
 #include "core/messages.h"
 #include "core/start.h"
-#include "draw/qt_surface.h"
+#include "qtimage/qt_surface.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -94,6 +94,8 @@ private:
   void targetClicked();
   void helpClicked();
   void viewOziClicked(bool checked);
+  void snapshotClicked();
+  void mapClicked();
   void setSettingsLocked(bool locked);
 
   QWidget* namedControl(std::string_view name) const;

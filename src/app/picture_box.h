@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "draw/qt_surface.h"
+#include "qtimage/qt_surface.h"
 
 namespace sondrex {
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "core/controls.h"
+#include "core/settings.h"
 #include "core/text_file.h"
 #include "echogram/crop_writer.h"
 #include "echogram/echo_consumers.h"
@@ -77,6 +79,7 @@ private:
     locked_ = true;
     channel_ = ctx_.flags.Channel;
     state_.channel = channel_;
+    ctx_.flags.DelayMs = EchoDelayMs(host_.control(ctl::DefSlp), channel_);
 
     const int32_t skip = CropField(host_.control("ScanSkip"));
     const int32_t cut = CropField(host_.control("ScanCut"));
@@ -280,6 +283,8 @@ private:
     if (!report_.empty())
       WriteF(host_, host_.control("TargetPath") + host_.control("TargetName") + "_bad.txt", report_);
     if (!failure_.empty()) host_.setStatus(failure_);
+    // A recording without one frame that could be walked gave nothing at all.
+    if (!reader_ || reader_->framesWalked() == 0) ctx_.flags.JobFailed = true;
   }
 
   // Cropping: the crop is gathered in memory, up to its buffer's size. Frames

@@ -149,6 +149,7 @@ SlReader::Next SlReader::readFrame(SlWalkEvents& events) {
   if (channel_ == kChannel3d || (head->frameIndex == 0 && packet == 0)) packet = frameSize_ - layout_.headerBytes;
   // A frame that does not move the reader forward cannot be walked over.
   if (packet == 0 || frameSize_ <= 0) return damaged(events);
+  ++framesWalked_;
 
   if (head->channel != channel_) {
     return events.otherChannel(head->frameIndex, position()) == SlWalkEvents::Verdict::End ? Next::End

@@ -122,6 +122,8 @@ public:
   int format() const { return format_; }
   const SlLayout& layout() const { return layout_; }
   int16_t viewHeight() const { return viewHeight_; }
+  // Frames of any channel whose header could be walked over.
+  int64_t framesWalked() const { return framesWalked_; }
   int64_t length() const { return window_.length(); }
   // File offset the reader has reached.
   int64_t position() const { return window_.base() + pos_; }
@@ -143,6 +145,7 @@ private:
   int16_t viewHeight_ = 0;
   bool firstSeen_ = false;
   int64_t searchSteps_ = 0;
+  int64_t framesWalked_ = 0;
   SlFrame frame_;
 };
 

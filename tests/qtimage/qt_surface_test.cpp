@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "draw/qt_surface.h"
+#include "qtimage/qt_surface.h"
 #include "support/test_host.h"
 
 namespace sondrex {

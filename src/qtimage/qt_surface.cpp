@@ -1,4 +1,4 @@
-#include "draw/qt_surface.h"
+#include "qtimage/qt_surface.h"
 
 #include <QFontMetrics>
 #include <QImageWriter>

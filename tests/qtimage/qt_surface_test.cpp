@@ -95,11 +95,10 @@ TEST(QtSurface, ScrollMatchesAPixelShift) {
 // Texts need a GUI application; the command line makes one off-screen.
 TEST(QtSurface, TextAndBitmap) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "tests_draw";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication* app = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
-  (void)app;
+  int argc = 1;
+  char name[] = "tests_qtimage";
+  char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
   QtSurface smpl(152, 420);
   smpl.setScale(256, 1000);
   smpl.scrollLeft(1);  // the text is drawn where it is shown, also on a turned ring

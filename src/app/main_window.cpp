@@ -179,6 +179,7 @@ public:
   }
 
   void clearJobViews() override {
+    w_.diagramShown_ = false;
     w_.spd_->clear();
     w_.smpl_->clear();
     w_.echo_->clear();
@@ -208,14 +209,19 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
   userLangId_ = options_.userLangId ? options_.userLangId : systemLangId_;
   OsVersion(osMajor_, osMinor_);
 
-  // Where Tahoma is missing, a narrow sans keeps the captions in their room.
-  static const bool substituted = [] {
+  // The layout is made for Tahoma's metrics; where no font of that family is
+  // found, a narrow sans keeps the captions nearest to their room.
+  static const bool tahoma = [this] {
+    if (EnsureTahoma(programDir())) return true;
     QFont::insertSubstitutions("Tahoma", {"Liberation Sans", "Arial", "DejaVu Sans Condensed"});
-    return true;
+    return false;
   }();
-  (void)substituted;
+  (void)tahoma;
   setObjectName("Main");
   setWindowTitle(kTitle);
+  // A fixed size: there is nothing to show in a maximised window.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   buildControls();
   startSequence();
 }
@@ -405,6 +411,9 @@ void MainWindow::buildControls() {
     QLabel* l = label(lbl);
     l->setProperty("checkBox", QString::fromUtf8(box));
     l->installEventFilter(this);
+    // The caption greys with its box (locked during a job, or by the display rule).
+    b->setProperty("caption", QString::fromUtf8(lbl));
+    b->installEventFilter(this);
     line->addWidget(b, 0, Qt::AlignTop);
     line->addWidget(l, 1);
     grid->addLayout(line, row++, 0, 1, 3);
@@ -507,7 +516,6 @@ void MainWindow::buildControls() {
   content_->adjustSize();
   content_->move(0, 0);
   setFixedHeight(content_->height());
-  setMinimumWidth(120);
 
   for (const char* name : {ctl::DepthSm, ctl::DucerX, ctl::DucerY, ctl::DepthDiff, ctl::MaxDiff, ctl::MaxSide, ctl::MaxGrad, ctl::MaxProc})
     namedControl(name)->installEventFilter(this);
@@ -553,18 +561,11 @@ void MainWindow::buildControls() {
   // Cropping runs without drawing; the user may tick the display again.
   auto* makeCut = qobject_cast<QCheckBox*>(namedControl(ctl::MakeCut));
   auto* makeGraf = qobject_cast<QCheckBox*>(namedControl(ctl::MakeGraf));
-  auto* saveGraf = qobject_cast<QCheckBox*>(namedControl(ctl::SaveGraf));
-  auto* makeScrnButton = namedControl("MakeScrn");
-  auto displayClicked = [saveGraf, makeScrnButton](bool on) {
-    if (!on) saveGraf->setChecked(false);
-    saveGraf->setEnabled(on);
-    if (makeScrnButton) makeScrnButton->setEnabled(on);
-  };
-  connect(makeGraf, &QCheckBox::clicked, this, displayClicked);
-  connect(makeCut, &QCheckBox::clicked, this, [makeGraf, displayClicked](bool on) {
+  connect(makeGraf, &QCheckBox::clicked, this, [this](bool on) { applyDisplayRule(on); });
+  connect(makeCut, &QCheckBox::clicked, this, [this, makeGraf](bool on) {
     if (!on) return;
     makeGraf->setChecked(false);
-    displayClicked(false);
+    applyDisplayRule(false);
   });
   connect(useTyp_, &QButtonGroup::idClicked, this, [this](int id) { chooseChannel(id); });
   connect(boxLang_, &QComboBox::activated, this, [this](int) { languageChosen(); });
@@ -575,7 +576,7 @@ void MainWindow::buildControls() {
 
 void MainWindow::startSequence() {
   langId_ = systemLangId_;
-  resize(twipsToPixels(kWideTwips), height());
+  setFixedWidth(twipsToPixels(kWideTwips));
   frmSize_->setText("<<");
 
   SettingsLoad load;
@@ -587,6 +588,7 @@ void MainWindow::startSequence() {
     load = ReadSettings(*host_, settingsFile_, ReadNumberAnyPoint);
     if (load.languageRead) languageRefused = !restoreLanguage(load.language);
   }
+  applyDisplayRule(host_->checked(ctl::MakeGraf));
 
   chooseChannel(kDefaultChannel);
   if (boxLang_->currentText().isEmpty()) {
@@ -640,7 +642,8 @@ void MainWindow::applyLanguage() {
   messages_.apply(langId_);
   host_->setStatus(messages_[Msg::HelpHint]);
   // The diagram carries the transducer word of the language.
-  if (!jobRunning()) drawOffsetDiagram();
+  // Pictures a job drew keep their image until the next job.
+  if (diagramShown_) drawOffsetDiagram();
 }
 
 void MainWindow::languageChosen() {
@@ -688,6 +691,7 @@ void MainWindow::drawOffsetDiagram() {
   metr_->clear();
   diagram_ = BuildOffsetDiagram(ducerAcross_, ducerAlong_, messages_[Msg::WordDucer], messages_.ducerWidth());
   DrawOffsetDiagram(*echo_, diagram_);
+  diagramShown_ = true;
 }
 
 void MainWindow::switchUseRad() {
@@ -705,13 +709,21 @@ void MainWindow::switchUseRad() {
   lblCrsHed_->setPalette(pal);
 }
 
+void MainWindow::applyDisplayRule(bool on) {
+  auto* saveGraf = qobject_cast<QCheckBox*>(namedControl(ctl::SaveGraf));
+  if (!on) saveGraf->setChecked(false);
+  saveGraf->setEnabled(on);
+  if (QWidget* makeScrn = namedControl("MakeScrn")) makeScrn->setEnabled(on);
+}
+
+// The window keeps the size it is given: only the fold changes its width.
 void MainWindow::foldPanel() {
   const int wide = twipsToPixels(kWideTwips);
   if (width() != wide) {
-    resize(wide, height());
+    setFixedWidth(wide);
     frmSize_->setText("<<");
   } else {
-    resize(twipsToPixels(kNarrowTwips), height());
+    setFixedWidth(twipsToPixels(kNarrowTwips));
     frmSize_->setText(">>");
   }
 }
@@ -799,6 +811,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) {
+    const QString caption = watched->property("caption").toString();
+    auto* box = qobject_cast<QWidget*>(watched);
+    if (!caption.isEmpty() && box)
+      if (QWidget* l = namedControl(caption.toStdString())) l->setEnabled(box->isEnabled());
+  }
   if (watched == lblCrsHed_ && event->type() == QEvent::MouseButtonDblClick) {
     switchUseRad();
     return true;

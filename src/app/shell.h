@@ -58,6 +58,11 @@ bool DesktopOpen(const std::string& path);
 // "неизвестный тип файла..." on the status line when nothing opens the file.
 void ShellOpen(Host& host, const ShellOpener& opener, const std::string& path);
 
+// Makes Tahoma available: the system's, or a file of that family beside the
+// program or where Debian's fonts-wine keeps its Tahoma (outside the font
+// folders). False when none is found.
+bool EnsureTahoma(const std::string& programDir);
+
 // 1049 Russian, 1031 German, 1033 for every other language.
 int32_t LangIdFromLocale(const QLocale& locale);
 

@@ -293,6 +293,8 @@ void MainWindow::buildControls() {
   };
   auto picture = [&](const char* name, int w, int h) {
     auto* p = new PictureBox(name, w, h, content_);
+    // Texts on the pictures (the diagram's words) keep the layout's metrics too.
+    p->setFont(ControlFont(false));
     controls_[name] = p;
     return p;
   };
@@ -434,8 +436,13 @@ void MainWindow::buildControls() {
   fieldRow("lblDefLvl", ctl::DefLvl);
   fieldRow("lblDefSlp", ctl::DefSlp);
   {
-    QLineEdit* skip = edit(ctl::ScanSkip, true, kField);
+    // The word between the two fields takes its room from the first one, so the
+    // first field starts in the column of the other pairs.
+    constexpr int kToWidth = 16;
+    QLineEdit* skip = edit(ctl::ScanSkip, true, kField - kToWidth - 3);
     QLabel* to = label("lblScanTo", false);
+    to->setFixedWidth(kToWidth);
+    to->setAlignment(Qt::AlignCenter);
     QLineEdit* cut = edit(ctl::ScanCut, true, kField);
     pairRow("lblScanSkip", skip, to, cut);
   }

@@ -66,7 +66,7 @@ constexpr Row kRows[] = {
      " ! Log-Fehler"},
     {" файлы успешно созданы, выбрано точек ",
      " files successfully created, selected points ",
-     " Dateien erfolgreich erstellt, ... Punkte gewählt"},
+     " Dateien erfolgreich erstellt, ... Punkte gewählt "},
     {" пропуск снимка ",
      " skip scan # ",
      " Bildübergang"},

@@ -17,7 +17,6 @@ struct JobSettings {
   float DucerY = 0;     // metres ahead
   double OffsetDistance = 0;  // metres
   double OffsetAzimuth = 0;   // radians clockwise from the bow
-  int32_t DefSlpMs = 100;     // DefSlp: the delay in ms, 100 when empty or below
 };
 
 // Window state shared with a running job.

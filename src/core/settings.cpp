@@ -115,11 +115,6 @@ JobSettings ConvertJobSettings(const Host& host, NumberReader read) {
     v = 0;
     if (read(host.control(ctl::DucerY), v)) s.DucerY = static_cast<float>(v / 100);
   }
-  {
-    double v = 0;
-    if (read(host.control("DefSlp"), v) && std::nearbyint(v) > 100 && std::nearbyint(v) <= 2147483647.0)
-      s.DefSlpMs = static_cast<int32_t>(std::nearbyint(v));
-  }
   if (s.DucerX != 0 || s.DucerY != 0) {
     const double x = s.DucerX, y = s.DucerY;
     s.OffsetDistance = std::sqrt(x * x + y * y);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/controls.h"
 #include "base/failure.h"
 #include "geo/numeric.h"
 #include "logs/line_reader.h"
@@ -57,19 +58,19 @@ public:
         thinner_(ctx.settings, PointThinner::FirstPoint::AnyDistance) {}
 
   std::string run() {
-    const std::string source = host_.control("Source");
+    const std::string source = host_.control(ctl::Source);
     // Nothing is read or written when an output cannot even be begun.
     std::optional<LogOutputs> out;
     const std::string openFailure = CatchFailure(kLabel, ": ", [&] { out.emplace(ctx_, kOutputs, source); });
     if (!openFailure.empty()) {
-      host_.setControl("TargetName", "");
+      host_.setControl(ctl::TargetName, "");
       return openFailure;
     }
     out_ = &*out;
     std::string failure = CatchFailure(kLabel, ": ", [&] { read(source); });
     // What was gathered is written after a stop or a failure too.
     const std::string writeFailure = CatchFailure(kLabel, ": ", [&] { out_->commit(); });
-    host_.setControl("TargetName", "");
+    host_.setControl(ctl::TargetName, "");
     if (writeFailure.empty())
       host_.setStatus(ctx_.text(Msg::FilesCreated) + std::to_string(thinner_.selected()) + ctx_.text(Msg::WordFrom) +
                       std::to_string(endIndex_) + ctx_.text(Msg::WordLines));
@@ -81,13 +82,14 @@ public:
 
 private:
   bool stopped() {
-    if (!PollStop(ctx_, PauseWaitMs(ctx_))) return false;
+    if (!PollStop(ctx_, waitMs_)) return false;
     host_.setStatus(ctx_.text(Msg::AbortedByUser));
     return true;
   }
 
   void read(const std::string& source) {
     // The line count first, for the progress texts; the window stays live.
+    waitMs_ = PauseWaitMs(ctx_);
     int64_t elements = 0;
     if (!LineReader::CountElements(source, [&] { host_.processEvents(); return stopped(); }, elements)) return;
     const int64_t last = elements - 1;
@@ -145,7 +147,7 @@ private:
       gridY = NumberOf(coord2);
     }
 
-    const bool useDcm = host_.checked("UseDcm");
+    const bool useDcm = host_.checked(ctl::UseDcm);
     const std::string_view rawDepth = shortRow ? fields_[2] : fields_[5];
     const float rawValue = SingleOf(rawDepth);  // metres in short rows, feet in full rows
     const double depthRounded =
@@ -188,7 +190,7 @@ private:
                               : static_cast<float>(RoundTo(depthRounded / kFootM, 2));
 
     if (gap) out_->mapPoint(kMpGapType, depthText_ + " | " + std::to_string(i), latText_, lonText_);
-    else out_->mapPoint(host_.control("DepthMP"), depthText_, latText_, lonText_);
+    else out_->mapPoint(host_.control(ctl::DepthMP), depthText_, latText_, lonText_);
 
     out_->trackPoint(latText_, lonText_, gap ? 1 : 0, depthFt, seconds);
     link_.point(gap ? 1 : 0, latDeg, lonDeg, depthFt);
@@ -209,6 +211,7 @@ private:
   MapLink link_;
   PointThinner thinner_;
   LogOutputs* out_ = nullptr;
+  int waitMs_ = 0;  // one round of the pause wait
 
   char delimiter_ = 0;
   bool noDelimiters_ = false;

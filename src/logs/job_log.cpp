@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "core/controls.h"
 #include "base/failure.h"
 #include "geo/datetime.h"
 #include "geo/numeric.h"
@@ -66,13 +67,13 @@ public:
     try {
       std::string result;
       const std::string failure = CatchFailure(kLabel, ": ", [&] {
-        const std::string source = host_.control("Source");
+        const std::string source = host_.control(ctl::Source);
         LogOutputs out(ctx_, kOutputs, source);
         out_ = &out;
         out.points() = ctx_.text(Msg::TxtHeader) + "\r\n";
         if (!read(source)) return;
         out.commit();
-        host_.setControl("TargetName", "");
+        host_.setControl(ctl::TargetName, "");
         host_.setStatus(ctx_.text(Msg::FilesCreated) + std::to_string(thinner_.selected()));
       });
       return failure;
@@ -96,13 +97,14 @@ private:
   }
 
   bool stopped() {
-    if (!PollStop(ctx_, PauseWaitMs(ctx_))) return false;
+    if (!PollStop(ctx_, waitMs_)) return false;
     host_.setStatus(ctx_.text(Msg::AbortedByUser));
     return true;
   }
 
   // False when the job ends without files (no delimiter, stopped).
   bool read(const std::string& source) {
+    waitMs_ = PauseWaitMs(ctx_);
     int64_t elements = 0;
     if (!LineReader::CountElements(source, [&] { host_.processEvents(); return stopped(); }, elements))
       return false;
@@ -198,7 +200,7 @@ private:
     float depthM = 0;
     if (!fields_[1].empty()) {
       depthFt_ = SingleOf(fields_[1]);
-      depthText_ = DecTextZeroed(Ft2Mt(depthFt_, s_.DepthSm, 2, host_.checked("UseDcm")));
+      depthText_ = DecTextZeroed(Ft2Mt(depthFt_, s_.DepthSm, 2, host_.checked(ctl::UseDcm)));
       depthM = SingleOf(depthText_);
     }
 
@@ -226,7 +228,7 @@ private:
 
     thinner_.select();
     if (gap) out_->mapPoint(kMpGapType, depthText_ + " | " + std::to_string(at), latText_, lonText_);
-    else out_->mapPoint(host_.control("DepthMP"), depthText_, latText_, lonText_);
+    else out_->mapPoint(host_.control(ctl::DepthMP), depthText_, latText_, lonText_);
     out_->trackPoint(latText_, lonText_, segment_, depthFt_, fixSeconds_ + 1);
     link_.point(segment_, latDeg_, lonDeg_, depthFt_);
     segment_ = 0;
@@ -271,6 +273,7 @@ private:
   MapLink link_;
   PointThinner thinner_;
   LogOutputs* out_ = nullptr;
+  int waitMs_ = 0;  // one round of the pause wait
 
   LineReader* reader_ = nullptr;
   std::string_view line_;  // the current line element, of the reader's window

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "core/controls.h"
 #include "base/failure.h"
 #include "base/text.h"
 #include "core/output_file.h"
@@ -69,7 +70,7 @@ public:
 
 private:
   void convert() {
-    const std::string source = host_.control("Source");
+    const std::string source = host_.control(ctl::Source);
     CheckSource(source);
     LineReader reader(source, kMapLineBytes);
     std::string_view line;

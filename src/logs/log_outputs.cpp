@@ -1,5 +1,6 @@
 #include "logs/log_outputs.h"
 
+#include "core/controls.h"
 #include "core/text_file.h"
 
 namespace sondrex::logs {
@@ -8,7 +9,7 @@ namespace {
 
 constexpr size_t kFlushBytes = 1 << 16;
 
-std::string Base(const JobContext& ctx) { return ctx.host.control("TargetPath") + ctx.host.control("TargetName"); }
+std::string Base(const JobContext& ctx) { return ctx.host.control(ctl::TargetPath) + ctx.host.control(ctl::TargetName); }
 
 void Flush(OutputFile& file, std::string& text, bool always) {
   if (text.size() < kFlushBytes && !always) return;
@@ -21,7 +22,7 @@ void Flush(OutputFile& file, std::string& text, bool always) {
 LogOutputs::LogOutputs(JobContext& ctx, const LogOutputForm& form, const std::string& source)
     : ctx_(ctx),
       form_(form),
-      name_(ctx.host.control("TargetName")),
+      name_(ctx.host.control(ctl::TargetName)),
       trackEncoding_(MapCodePage(ctx.msg.langId())),
       pointsFile_(Base(ctx) + form.pointsSuffix, source),
       trackFile_(Base(ctx) + ".plt", source),

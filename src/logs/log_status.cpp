@@ -1,8 +1,19 @@
 #include "logs/log_status.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
+#include "core/controls.h"
+#include "core/settings.h"
+
 namespace sondrex::logs {
+
+int PauseWaitMs(const JobContext& ctx) {
+  // The 2D rule of the delay: the log jobs have no 3D channel.
+  const int64_t delayMs = EchoDelayMs(ctx.host.control(ctl::DefSlp), 0);
+  return static_cast<int>(std::min<int64_t>(10 * delayMs, INT_MAX));
+}
 
 std::string ProgressText(const JobContext& ctx, int64_t i, int64_t last, int32_t selected) {
   const int64_t p = last == 0 ? 0 : static_cast<int64_t>(std::floor(static_cast<double>(i) / last * 100));

@@ -15,7 +15,8 @@ std::string LineNoteText(const JobContext& ctx, int64_t i, Msg reason);
 // reason + " in line " + i + CR LF, for the report.
 std::string ReportLine(const JobContext& ctx, std::string_view reason, int64_t i);
 
-// One round of the pause wait: ten times the delay, in ms.
-inline int PauseWaitMs(const JobContext& ctx) { return 10 * ctx.settings.DefSlpMs; }
+// One round of the pause wait in ms: ten times the delay of `DefSlp` (read
+// once per job; Failure 6 beyond 32 bits).
+int PauseWaitMs(const JobContext& ctx);
 
 }  // namespace sondrex::logs

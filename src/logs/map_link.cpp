@@ -1,11 +1,12 @@
 #include "logs/map_link.h"
 
+#include "core/controls.h"
 #include "geo/datetime.h"
 #include "ozi/ozi_api.h"
 
 namespace sondrex::logs {
 
-bool MapLink::active() const { return ctx_.ozi != nullptr && ctx_.host.checked("ViewOzi"); }
+bool MapLink::active() const { return ctx_.ozi != nullptr && ctx_.host.checked(ctl::ViewOzi); }
 
 void MapLink::begin() {
   if (!active()) return;

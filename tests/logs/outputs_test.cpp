@@ -88,16 +88,20 @@ TEST(LogOutputs, GermanSuccessTextHasItsBlankBeforeTheCount) {
 }
 
 TEST(LogOutputs, PauseWaitsTenTimesTheDelay) {
-  for (int delayMs : {100, 250}) {
+  const struct {
+    const char* defSlp;
+    int delayMs;
+  } cases[] = {{"", 100}, {"50", 100}, {"250", 250}};
+  for (const auto& [defSlp, delayMs] : cases) {
     LogRun run;
-    run.job.settings.DefSlpMs = delayMs;
+    run.job.host.setControl("DefSlp", defSlp);
     run.source("c.csv", "lat,lon,depth\r\n55.1,37.1,3.05\r\n");
     run.job.flags.PauseRequest = true;
     run.job.host.onEvents = [&](long events) {
       if (events == 3) run.job.flags.StopRequest = true;
     };
     ASSERT_EQ(JobCsv(run.job.ctx), "");
-    EXPECT_EQ(logs::PauseWaitMs(run.job.ctx), 10 * delayMs);
+    EXPECT_EQ(logs::PauseWaitMs(run.job.ctx), 10 * delayMs) << defSlp;
     // Two rounds of the wait before the stop was seen.
     EXPECT_EQ(run.job.host.sleptMs, 2 * 10 * delayMs);
   }

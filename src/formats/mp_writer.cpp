@@ -53,6 +53,24 @@ void AppendMpPoi(std::string& records_, std::string_view type, std::string_view 
   records_ += ")\r\n[END]\r\n";
 }
 
+void MpWriter::addPolyline(std::string_view type, std::string_view label,
+                           const std::vector<std::pair<std::string, std::string>>& vertices) {
+  records_ += "\r\n[POLYLINE]\r\nType=";
+  records_ += type;
+  records_ += "\r\nLabel=";
+  records_ += label;
+  records_ += "\r\nData0=";
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    if (i) records_ += ',';
+    records_ += '(';
+    records_ += vertices[i].first;
+    records_ += ',';
+    records_ += vertices[i].second;
+    records_ += ')';
+  }
+  records_ += "\r\n[END]\r\n";
+}
+
 std::string MpWriter::text(std::string_view name, MpHeaderForm form) const {
   std::string s = MpHeader(name, form);
   s += records_;

@@ -38,6 +38,9 @@
 #include "formats/wpt_writer.h"
 #include "base/failure.h"
 #include "jobs/all_jobs.h"
+#ifdef SONDREX_WITH_MAPS
+#include "maps/map_job.h"
+#endif
 #include "ozi/ozi_api.h"
 #include "qtimage/graph_snapshot.h"
 
@@ -423,6 +426,15 @@ void MainWindow::buildControls() {
   };
 
   QPushButton* btnSource = pathRow("lblSource", ctl::Source, "btnSource");
+#ifdef SONDREX_WITH_MAPS
+  {
+    // Beside the source button: a map is made of several sources at once.
+    QPushButton* btnMap = button("btnMap", "MAP", true);
+    btnMap->setFixedSize(36, 21);
+    qobject_cast<QHBoxLayout*>(grid->itemAtPosition(row - 1, 0)->layout())->addWidget(btnMap);
+    connect(btnMap, &QPushButton::clicked, this, [this] { mapClicked(); });
+  }
+#endif
   QPushButton* btnTargetPath = pathRow("lblTargetPath", ctl::TargetPath, "btnTargetPath");
   {
     grid->addWidget(label("lblTargetName"), row, 0);
@@ -770,6 +782,35 @@ void MainWindow::helpClicked() {
     if (WriteF(*host_, helpFile_, HelpText(langId_, info))) ShellOpen(*host_, options_.shellOpen, helpFile_);
   });
   if (!failure.empty()) host_->setStatus(failure);
+}
+
+// The map job over the files chosen, with the window's settings for their jobs,
+// into the target folder; the picture opens when the map is made.
+void MainWindow::mapClicked() {
+#ifdef SONDREX_WITH_MAPS
+  if (jobRunning()) return;
+  const std::vector<std::string> files = dialogs_->openFiles(kOpenDialogTitle, DialogFilter(messages_[Msg::OpenFilter]));
+  if (files.empty()) return;
+  maps::MapOptions options;
+  options.targetPath = host_->control("TargetPath");
+  if (options.targetPath.empty()) options.targetPath = programDir();
+  if (!host_->control("TargetName").empty()) options.targetName = host_->control("TargetName");
+  std::vector<maps::MapSource> sources;
+  for (const std::string& f : files) sources.push_back({f, 0});
+  JobContext ctx{*host_, settings_, flags_, messages_, nullptr};
+  host_->setStartEnabled(false);
+  host_->setRunButtons(true);
+  host_->setBusyPointer(true);
+  runningJob_ = &ctx;
+  const std::string status = maps::MapJob(ctx, sources, options);
+  runningJob_ = nullptr;
+  host_->setBusyPointer(false);
+  host_->setRunButtons(false);
+  host_->setStartEnabled(true);
+  if (status.rfind(" ! ", 0) != 0 && status.rfind(" * ", 0) != 0)
+    ShellOpen(*host_, options_.shellOpen,
+              (std::filesystem::path(options.targetPath) / (options.targetName + ".png")).string());
+#endif
 }
 
 // Saved at once, also while a job runs; a failure shows on the status line.

@@ -96,6 +96,7 @@ private:
   void helpClicked();
   void viewOziClicked(bool checked);
   void snapshotClicked();
+  void mapClicked();
   void setSettingsLocked(bool locked);
 
   QWidget* namedControl(std::string_view name) const;

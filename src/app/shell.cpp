@@ -37,6 +37,13 @@ std::optional<std::string> QtDialogs::chooseFolder(const std::string& title, con
   return QDir::toNativeSeparators(dir).toStdString();
 }
 
+std::vector<std::string> QtDialogs::openFiles(const std::string& title, const std::string& qtFilter) {
+  std::vector<std::string> files;
+  for (const QString& f : QFileDialog::getOpenFileNames(QApplication::activeWindow(), Q(title), QString(), Q(qtFilter)))
+    files.push_back(QDir::toNativeSeparators(f).toStdString());
+  return files;
+}
+
 std::string DialogFilter(std::string_view filter) {
   const size_t comma = filter.find(',');
   if (filter.empty() || comma == std::string_view::npos) return "  (*)";

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 class QLocale;
@@ -24,6 +25,8 @@ public:
                                const std::string& qtFilter) = 0;
   // The confirmed folder, nothing on cancel.
   virtual std::optional<std::string> chooseFolder(const std::string& title, const std::string& start) = 0;
+  // Full paths of the chosen files (several at once), none on cancel.
+  virtual std::vector<std::string> openFiles(const std::string& title, const std::string& qtFilter) = 0;
 };
 
 class QtDialogs : public Dialogs {
@@ -31,6 +34,7 @@ public:
   std::string openFile(const std::string& title, const std::string& initialName,
                        const std::string& qtFilter) override;
   std::optional<std::string> chooseFolder(const std::string& title, const std::string& start) override;
+  std::vector<std::string> openFiles(const std::string& title, const std::string& qtFilter) override;
 };
 
 // "description,pattern;pattern" as a Qt name filter "description (pattern pattern)".

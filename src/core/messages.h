@@ -54,6 +54,18 @@ enum class Msg : int {
   WordDucer = 40,  // "Ducer"
   Fish = 41,  // " fish?"
   SpeedUnit = 42,  // " km/h "
+  MapReading = 43,  // " map: reading "
+  MapGridding = 44,  // " map: grid of # cells..."
+  MapContours = 45,  // " map: contours..."
+  MapWriting = 46,  // " map: writing files..."
+  MapDone = 47,  // " map files successfully created, points # , cells with depth # "
+  MapNoPoints = 48,  // " ! no depth points in "
+  MapBadCoordinates = 49,  // " ! unusable coordinates in "
+  MapNoOverlap = 50,  // " ! points do not overlap the other sources: "
+  MapTooLarge = 51,  // " ! map extent too large for memory: # cells"
+  MapSourceFailed = 52,  // " ! source cannot be read: "
+  MapWriteFailed = 53,  // " ! map files cannot be written: "
+  PointsDone = 54,  // " point files successfully created, points "
   Count
 };
 

@@ -23,6 +23,7 @@ class FakeDialogs : public Dialogs {
 public:
   std::string fileAnswer;
   std::optional<std::string> folderAnswer;
+  std::vector<std::string> filesAnswer;
   std::string lastTitle, lastFilter, lastStart;
   int opened = 0;
 
@@ -37,6 +38,12 @@ public:
     lastTitle = title;
     lastStart = start;
     return folderAnswer;
+  }
+  std::vector<std::string> openFiles(const std::string& title, const std::string& filter) override {
+    ++opened;
+    lastTitle = title;
+    lastFilter = filter;
+    return filesAnswer;
   }
 };
 

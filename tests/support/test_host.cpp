@@ -1,10 +1,12 @@
 #include "support/test_host.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <sys/wait.h>
 
 #include "core/settings.h"
 
@@ -112,6 +114,24 @@ std::string SettingsText(const std::map<std::string, std::string>& overrides, co
 std::string SamplePath(const std::string& name) {
   const std::filesystem::path p = std::filesystem::path(SONDREX_SAMPLES_DIR) / name;
   return std::filesystem::exists(p) ? p.string() : std::string();
+}
+
+CliRun RunCli(const std::string& args) {
+  CliRun r;
+  std::FILE* p = popen((std::string(SONDREX_CLI_PATH) + " " + args + " 2>/dev/null </dev/null").c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+  const int status = pclose(p);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string LastLine(const std::string& out) {
+  std::string s = out;
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s.substr(s.rfind('\n') == std::string::npos ? 0 : s.rfind('\n') + 1);
 }
 
 }  // namespace sondrex::test

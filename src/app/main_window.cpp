@@ -49,8 +49,6 @@ namespace sondrex {
 namespace {
 
 constexpr const char* kTitle = "sondrex v22";
-// The hidden option's caption, the same in every language.
-constexpr const char* kUseRadCaption = "Track Course = Heading";
 constexpr int kField = 60;  // width of a numeric field, pixels
 constexpr int kCyrillicCharset = 204;
 constexpr int kWesternCharset = 0;
@@ -504,7 +502,8 @@ void MainWindow::buildControls() {
   QLabel* lblUseMet = label("lblUseMet");
   useRad_ = check(ctl::UseRad, false);
   lblUseRad_ = label("lblUseRad");
-  lblUseRad_->setText(kUseRadCaption);
+  // The hidden option's caption is the same in every language.
+  lblUseRad_->setText(Q(MessageTable(kLangEng)[Msg::TrackCourseHeading]));
   for (QWidget* w : std::initializer_list<QWidget*>{useMet, lblUseMet, useRad_, lblUseRad_}) w->hide();
 
   att_ = new QLabel(content_);
@@ -779,7 +778,7 @@ void MainWindow::helpClicked() {
     QWidget* depthSm = namedControl("lblDepthSm");
     info.fontName = depthSm->font().family().toStdString();
     info.charset = depthSm->property("charset").toInt();
-    if (WriteF(*host_, helpFile_, HelpText(langId_, info))) ShellOpen(*host_, options_.shellOpen, helpFile_);
+    if (WriteF(*host_, helpFile_, HelpText(langId_, info))) ShellOpen(*host_, messages_, options_.shellOpen, helpFile_);
   });
   if (!failure.empty()) host_->setStatus(failure);
 }
@@ -808,7 +807,7 @@ void MainWindow::mapClicked() {
   host_->setRunButtons(false);
   host_->setStartEnabled(true);
   if (status.rfind(" ! ", 0) != 0 && status.rfind(" * ", 0) != 0)
-    ShellOpen(*host_, options_.shellOpen,
+    ShellOpen(*host_, messages_, options_.shellOpen,
               (std::filesystem::path(options.targetPath) / (options.targetName + ".png")).string());
 #endif
 }

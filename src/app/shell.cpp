@@ -104,8 +104,8 @@ std::string OpenPath(const std::string& programDir) {
 
 bool DesktopOpen(const std::string& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path))); }
 
-void ShellOpen(Host& host, const ShellOpener& opener, const std::string& path) {
-  if (!opener(path)) host.setStatus("неизвестный тип файла...");
+void ShellOpen(Host& host, const MessageTable& msg, const ShellOpener& opener, const std::string& path) {
+  if (!opener(path)) host.setStatus(msg[Msg::UnknownFileType]);
 }
 
 bool EnsureTahoma(const std::string& programDir) {

@@ -1,5 +1,6 @@
 #include "app/picture_box.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace sondrex {
@@ -29,6 +30,11 @@ QPointF PictureBox::toPixels(double x, double y) const {
 
 void PictureBox::repaintIfChanged() {
   if (surface_.revision() != shownRevision_) update();
+}
+
+void PictureBox::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) surface_.setFont(font());
+  QWidget::changeEvent(event);
 }
 
 void PictureBox::paintEvent(QPaintEvent*) {

@@ -29,6 +29,7 @@ public:
 
 protected:
   void paintEvent(QPaintEvent*) override;
+  void changeEvent(QEvent* event) override;
 
 private:
   void repaintIfChanged();

@@ -167,6 +167,22 @@ TEST(Cli, SettingsFileLoadsAsTheWindowDoes) {
   }
 }
 
+// A settings file the window wrote under a locale with a decimal comma reads as typed.
+TEST(Cli, DecimalCommaReadsAsTyped) {
+  Cli cli;
+  const std::string src = cli.dir.file("lake.sl2");
+  WriteSurvey(src, 20, 1, 0);  // scans 1 m apart
+  WriteFile(cli.dir.file("a.ini"), SettingsText({{"DistDiff", "2,5"}}));
+  Result r = cli.run({"--settings", cli.dir.file("a.ini"), "--target-name", "comma", "--target-path",
+                      cli.dir.path(), src});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  r = cli.run({"--set", "DistDiff=2.5", "--target-name", "point", "--target-path", cli.dir.path(), src});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  const std::string comma = ReadFile(cli.dir.file("comma.csv"));
+  EXPECT_EQ(comma, ReadFile(cli.dir.file("point.csv")));
+  EXPECT_EQ(std::count(comma.begin(), comma.end(), '\n'), 8);  // every third scan
+}
+
 TEST(Cli, FailureGivesExitStatusOne) {
   Cli cli;
   Result r = cli.run({"--lang", "ENG", "--target-path", cli.dir.path(), cli.dir.file("absent.sl2")});

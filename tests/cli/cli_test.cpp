@@ -213,6 +213,21 @@ TEST(Cli, RefusalsGiveExitStatusOne) {
   }
 }
 
+// A stop that comes after the job's last poll cut nothing short.
+TEST(Cli, ExitStatusOfAStopNamesTheSignalOnlyWhenTheJobWasCutShort) {
+  MessageTable eng(kLangEng);
+  JobFlags served, late;
+  served.StopServed = true;
+  EXPECT_EQ(ExitStatus(StartOutcome::Ran, served, eng[Msg::AbortedByUser], eng, SIGTERM), 143);
+  EXPECT_EQ(ExitStatus(StartOutcome::Ran, late, " 100%  scan 20 * done", eng, SIGINT), 0);
+  EXPECT_EQ(ExitStatus(StartOutcome::Ran, served, " 100%  scan 20 * done", eng, 0), 0);
+  late.JobFailed = true;
+  EXPECT_EQ(ExitStatus(StartOutcome::Ran, late, " 100%  scan 20 * done", eng, SIGINT), 1);
+}
+
+#ifndef _WIN32
+// Signals and pipes of a POSIX terminal.
+
 // Frames every 32000 bytes with their samples left as holes, so the job takes
 // long enough to be interrupted.
 void WriteLongSparseRecording(const std::string& path) {
@@ -266,18 +281,6 @@ TEST(Cli, StopSignalsStopTheJobAndKeepItsFiles) {
   }
 }
 
-// A stop that comes after the job's last poll cut nothing short.
-TEST(Cli, ExitStatusOfAStopNamesTheSignalOnlyWhenTheJobWasCutShort) {
-  MessageTable eng(kLangEng);
-  JobFlags served, late;
-  served.StopServed = true;
-  EXPECT_EQ(ExitStatus(StartOutcome::Ran, served, eng[Msg::AbortedByUser], eng, SIGTERM), 143);
-  EXPECT_EQ(ExitStatus(StartOutcome::Ran, late, " 100%  scan 20 * done", eng, SIGINT), 0);
-  EXPECT_EQ(ExitStatus(StartOutcome::Ran, served, " 100%  scan 20 * done", eng, 0), 0);
-  late.JobFailed = true;
-  EXPECT_EQ(ExitStatus(StartOutcome::Ran, late, " 100%  scan 20 * done", eng, SIGINT), 1);
-}
-
 // `sondrex-cli ... 2>&1 | head -1`: the reader of the status goes away, the job goes on.
 TEST(Cli, ClosedStandardErrorDoesNotEndTheJob) {
   Cli cli;
@@ -305,6 +308,8 @@ TEST(Cli, ClosedStandardErrorDoesNotEndTheJob) {
   const std::string points = ReadFile(cli.dir.file("lake.csv"));
   EXPECT_EQ(std::count(points.begin(), points.end(), '\n'), 21);
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace sondrex::test

@@ -11,6 +11,7 @@
 #include "core/text_file.h"
 #include "echogram/crop_writer.h"
 #include "echogram/echo_consumers.h"
+#include "echogram/echo_display.h"
 #include "echogram/point_output.h"
 #include "echogram/sl_frame.h"
 #include "echogram/sl_reader.h"
@@ -54,6 +55,7 @@ public:
     state_.host = &host_;
     state_.report = &report_;
     state_.point = &points_.point();
+    consumers_.push_back(&display_);
     if (options_.observer) consumers_.push_back(options_.observer);
   }
 
@@ -201,8 +203,8 @@ private:
     } else {
       each(&EchoConsumer::DrawDepthScale);
       each(&EchoConsumer::DrawScanColumn);
-      each(&EchoConsumer::ReviewScan);
-      scanStatus(frame);
+      each(&EchoConsumer::ReviewScan);  // also the status line
+      reportProgress();
     }
     state_.scan = nullptr;
   }
@@ -219,18 +221,6 @@ private:
     AppendInt(s, fileOffset);
     s += "...";
     return s;
-  }
-
-  void scanStatus(const SlFrame& frame) {
-    status_.assign(" ");
-    AppendInt(status_, percentAt(frame.fileOffset));
-    status_ += "% ";
-    status_ += ctx_.text(Msg::WordScan);
-    AppendInt(status_, state_.scanCount);
-    status_ += " ^";
-    status_ += MsToHms(frame.elapsedMs);
-    host_.setStatus(status_);
-    reportProgress();
   }
 
   void reportProgress() {
@@ -343,6 +333,7 @@ private:
   int64_t timeTextSeconds_ = 0;
 
   EchoState state_;
+  EchoDisplay display_;
   std::vector<EchoConsumer*> consumers_;
   std::string status_;
   std::string report_;

@@ -7,7 +7,10 @@
 #include <thread>
 #include <unistd.h>
 
+#include "core/controls.h"
 #include "core/messages.h"
+#include "qtimage/graph_snapshot.h"
+#include "qtimage/offscreen_pictures.h"
 #include "core/settings.h"
 
 namespace sondrex {
@@ -49,6 +52,7 @@ int32_t CliSystemLanguage() {
 
 CliHost::CliHost(JobFlags& flags) : flags_(flags) {
   for (const SettingKey& k : SettingKeys()) controls_[k.name] = k.builtIn;
+  contrast_ = std::atoi(control(ctl::EhoSens).c_str());
   tty_ = isatty(STDERR_FILENO) != 0;
   gSignal = 0;
 #ifdef _WIN32
@@ -76,8 +80,24 @@ std::string CliHost::control(std::string_view name) const {
   return it == controls_.end() ? std::string() : it->second;
 }
 
+// Blank pictures need not exist: they are made once the display is on, so a
+// batch run without it never starts the GUI library.
+Surface* CliHost::surface(Picture picture) {
+  if (!pictures_) {
+    if (!checked(ctl::MakeGraf)) return nullptr;
+    pictures_ = std::make_unique<OffscreenPictures>();
+  }
+  return &(*pictures_)[picture];
+}
+
+std::string CliHost::graphBitmap() {
+  if (!pictures_) return {};
+  return BitmapFileBytes(pictures_->graphs());
+}
+
 void CliHost::setControl(std::string_view name, const std::string& value) {
   controls_[std::string(name)] = value;
+  if (name == ctl::EhoSens) contrast_ = std::atoi(value.c_str());
 }
 
 void CliHost::setStatus(const std::string& text) {

@@ -4,6 +4,7 @@
 // SIGHUP as the stop button.
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "core/host.h"
@@ -11,6 +12,8 @@
 #include "core/start.h"
 
 namespace sondrex {
+
+class OffscreenPictures;
 
 // The language of the environment (LC_ALL, LC_MESSAGES, LANG); English by default.
 int32_t CliSystemLanguage();
@@ -31,6 +34,10 @@ public:
   void messageBox(const std::string& text, const std::string& title) override;
   void setBusyPointer(bool) override {}
   void progress(double fraction) override;
+  // Off-screen pictures, made at the first drawing with the display on.
+  Surface* surface(Picture picture) override;
+  std::string graphBitmap() override;
+  int echoContrast() const override { return contrast_; }
   void scanStarting(int32_t frameIndex) override;
 
   // A waypoint request (relief or fish code) set just before the scan with
@@ -59,6 +66,8 @@ private:
   bool drawnOnce_ = false;
   std::chrono::steady_clock::time_point lastDraw_{};
   std::string lastPrinted_;
+  std::unique_ptr<OffscreenPictures> pictures_;
+  int contrast_ = 0;
   std::multimap<int32_t, int32_t> waypointMarks_;  // recorded index -> request code
 };
 

@@ -24,6 +24,12 @@ int PixelOf(double v, double pixelsPerUnit) {
 
 }  // namespace
 
+QFont PictureFont() {
+  QFont f(QStringLiteral("Tahoma"));
+  f.setPointSizeF(8.25);
+  return f;
+}
+
 QtSurface::QtSurface(int widthPx, int heightPx)
     : image_(std::max(1, widthPx), std::max(1, heightPx), QImage::Format_RGB32),
       scaleW_(image_.width()),

@@ -13,6 +13,9 @@ class QPainter;
 
 namespace sondrex {
 
+// The font of the texts on the pictures, the window's control font.
+QFont PictureFont();
+
 class QtSurface : public Surface {
 public:
   QtSurface(int widthPx, int heightPx);

@@ -53,19 +53,6 @@ std::string KeysHelp() {
   return s;
 }
 
-int32_t SystemLanguage() {
-  const char* vars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-  for (const char* v : vars) {
-    const char* value = std::getenv(v);
-    if (!value || !*value) continue;
-    const std::string lang(value);
-    if (lang.rfind("ru", 0) == 0) return kLangRus;
-    if (lang.rfind("de", 0) == 0) return kLangDeu;
-    return kLangEng;
-  }
-  return kLangEng;
-}
-
 // SCAN=relief|fish: the scan's recorded index and the request code.
 bool ParseWaypoint(const std::string& text, int32_t& scan, int32_t& code) {
   const size_t eq = text.find('=');
@@ -189,7 +176,7 @@ int RunCli(int argc, char** argv) {
   if (!line.lang.empty()) host.setControl(ctl::DefLang, line.lang);
 
   int32_t langId = MessageTable::langIdFromCode(host.control(ctl::DefLang));
-  if (langId == 0) langId = SystemLanguage();
+  if (langId == 0) langId = CliSystemLanguage();
   MessageTable messages(langId);
   if (languageRefused) host.messageBox(messages[Msg::ConfigErroneous], line.settingsFile);
 

@@ -1,11 +1,13 @@
 #include "cli/cli_host.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <thread>
 #include <unistd.h>
 
+#include "core/messages.h"
 #include "core/settings.h"
 
 namespace sondrex {
@@ -27,6 +29,19 @@ constexpr auto kTtyRedraw = std::chrono::milliseconds(100);
 constexpr auto kLogRedraw = std::chrono::seconds(1);
 
 }  // namespace
+
+int32_t CliSystemLanguage() {
+  const char* vars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  for (const char* v : vars) {
+    const char* value = std::getenv(v);
+    if (!value || !*value) continue;
+    const std::string lang(value);
+    if (lang.rfind("ru", 0) == 0) return kLangRus;
+    if (lang.rfind("de", 0) == 0) return kLangDeu;
+    return kLangEng;
+  }
+  return kLangEng;
+}
 
 CliHost::CliHost(JobFlags& flags) : flags_(flags) {
   for (const SettingKey& k : SettingKeys()) controls_[k.name] = k.builtIn;

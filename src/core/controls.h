@@ -40,10 +40,10 @@ inline constexpr char MakeGraf[] = "MakeGraf";
 // The channel group's number and the language box's text.
 inline constexpr char UseEho[] = "UseEho";
 inline constexpr char DefLang[] = "DefLang";
-// The speed box of the display.
-inline constexpr char SPD[] = "SPD";
 // Not kept in the settings file.
 inline constexpr char UseRad[] = "UseRad";
 inline constexpr char ViewOzi[] = "ViewOzi";
+// The speed box the echogram job fills.
+inline constexpr char SPD[] = "SPD";
 
 }  // namespace sondrex::ctl

@@ -56,6 +56,13 @@ const SettingKey* FindSettingKey(std::string_view name) {
   return nullptr;
 }
 
+bool IsControlName(std::string_view name) {
+  if (name == ctl::SPD) return true;
+  for (const SettingKey& k : SettingKeys())
+    if (name == k.name) return true;
+  return false;
+}
+
 bool ReadNumberDot(std::string_view text, double& value) { return ParseDecimal(text, value, '.'); }
 
 bool ReadNumberAnyPoint(std::string_view text, double& value) {

@@ -25,7 +25,6 @@ constexpr std::string_view kLabel = " ! error JobCsv: ";
 constexpr LogOutputForm kOutputs{".txt", nullptr, "_bad.txt", PltDepthForm::Cut5, MpHeaderForm::CsvLog};
 constexpr std::string_view kZeroDepthField = "0.000000";
 constexpr size_t kFullRowFields = 14;
-constexpr double kFootM = 0.3048;
 
 std::string ChannelName(uint8_t channel) {
   switch (channel) {

@@ -37,6 +37,7 @@
 #include "echogram/snapshots.h"
 #include "formats/wpt_writer.h"
 #include "base/failure.h"
+#include "formats/sl_layout.h"
 #include "jobs/all_jobs.h"
 #ifdef SONDREX_WITH_MAPS
 #include "maps/map_job.h"
@@ -49,13 +50,9 @@ namespace sondrex {
 namespace {
 
 constexpr const char* kTitle = "sondrex v22";
-// The hidden option's caption, the same in every language.
-constexpr const char* kUseRadCaption = "Track Course = Heading";
 constexpr int kField = 60;  // width of a numeric field, pixels
 constexpr int kCyrillicCharset = 204;
 constexpr int kWesternCharset = 0;
-constexpr uint32_t kResyncPrimary = 0x07800000;
-constexpr uint32_t kResyncOthers = 0x07800002;
 
 const char* const kPauseCaption = "II";
 const char* const kResumeCaption = ">>";
@@ -182,6 +179,7 @@ public:
   }
 
   void clearJobViews() override {
+    w_.diagramShown_ = false;
     w_.spd_->clear();
     w_.smpl_->clear();
     w_.echo_->clear();
@@ -189,6 +187,18 @@ public:
   }
 
   void repaint() override { w_.content_->repaint(); }
+
+  Surface* surface(Picture picture) override {
+    switch (picture) {
+      case Picture::ECHO: return &w_.echo_->surface();
+      case Picture::SMPL: return &w_.smpl_->surface();
+      case Picture::METR: return &w_.metr_->surface();
+      case Picture::CRS: return &w_.crs_->surface();
+      case Picture::HED: return &w_.hed_->surface();
+      case Picture::BMP: return &w_.bmp_;
+    }
+    return nullptr;
+  }
 
   std::string graphBitmap() override {
     return BitmapFileBytes(GraphSnapshot(w_.echo_->image(), w_.smpl_->image(), w_.metr_->image()));
@@ -211,14 +221,19 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
   userLangId_ = options_.userLangId ? options_.userLangId : systemLangId_;
   OsVersion(osMajor_, osMinor_);
 
-  // Where Tahoma is missing, a narrow sans keeps the captions in their room.
-  static const bool substituted = [] {
+  // The layout is made for Tahoma's metrics; where no font of that family is
+  // found, a narrow sans keeps the captions nearest to their room.
+  static const bool tahoma = [this] {
+    if (EnsureTahoma(programDir())) return true;
     QFont::insertSubstitutions("Tahoma", {"Liberation Sans", "Arial", "DejaVu Sans Condensed"});
-    return true;
+    return false;
   }();
-  (void)substituted;
+  (void)tahoma;
   setObjectName("Main");
   setWindowTitle(kTitle);
+  // A fixed size: there is nothing to show in a maximised window.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   buildControls();
   startSequence();
 }
@@ -288,8 +303,10 @@ void MainWindow::buildControls() {
     reg(b, name, settingsTag);
     return b;
   };
-  auto picture = [&](const char* name, int w, int h) {
-    auto* p = new PictureBox(name, w, h, content_);
+  auto picture = [&](Picture which, const char* name) {
+    auto* p = new PictureBox(name, PictureSize(which).width, PictureSize(which).height, content_);
+    // Texts on the pictures (the diagram's words) keep the layout's metrics too.
+    p->setFont(ControlFont(false));
     controls_[name] = p;
     return p;
   };
@@ -302,9 +319,9 @@ void MainWindow::buildControls() {
   leftBox->setSpacing(4);
   auto* pictures = new QHBoxLayout;
   pictures->setSpacing(0);
-  echo_ = picture("ECHO", 227, 420);
-  smpl_ = picture("SMPL", 152, 420);
-  metr_ = picture("METR", 26, 420);
+  echo_ = picture(Picture::ECHO, "ECHO");
+  smpl_ = picture(Picture::SMPL, "SMPL");
+  metr_ = picture(Picture::METR, "METR");
   pictures->addWidget(echo_);
   pictures->addWidget(smpl_);
   pictures->addWidget(metr_);
@@ -335,15 +352,15 @@ void MainWindow::buildControls() {
   below->setVerticalSpacing(2);
   lblCrsHed_ = label("lblCrsHed", false);
   lblCrsHed_->installEventFilter(this);
-  crs_ = picture("CRS", 40, 40);
-  hed_ = picture("HED", 40, 40);
+  crs_ = picture(Picture::CRS, "CRS");
+  hed_ = picture(Picture::HED, "HED");
   auto* needles = new QHBoxLayout;
   needles->setSpacing(4);
   needles->addWidget(crs_);
   needles->addWidget(hed_);
   below->addWidget(lblCrsHed_, 0, 0);
   below->addLayout(needles, 1, 0, 2, 1, Qt::AlignLeft | Qt::AlignTop);
-  spd_ = edit("SPD", false, 90);
+  spd_ = edit(ctl::SPD, false, 90);
   spd_->setReadOnly(true);
   spd_->setAlignment(Qt::AlignCenter);
   below->addWidget(spd_, 1, 1, Qt::AlignTop);
@@ -408,6 +425,9 @@ void MainWindow::buildControls() {
     QLabel* l = label(lbl);
     l->setProperty("checkBox", QString::fromUtf8(box));
     l->installEventFilter(this);
+    // The caption greys with its box (locked during a job, or by the display rule).
+    b->setProperty("caption", QString::fromUtf8(lbl));
+    b->installEventFilter(this);
     line->addWidget(b, 0, Qt::AlignTop);
     line->addWidget(l, 1);
     grid->addLayout(line, row++, 0, 1, 3);
@@ -437,8 +457,13 @@ void MainWindow::buildControls() {
   fieldRow("lblDefLvl", ctl::DefLvl);
   fieldRow("lblDefSlp", ctl::DefSlp);
   {
-    QLineEdit* skip = edit(ctl::ScanSkip, true, kField);
+    // The word between the two fields takes its room from the first one, so the
+    // first field starts in the column of the other pairs.
+    constexpr int kToWidth = 16;
+    QLineEdit* skip = edit(ctl::ScanSkip, true, kField - kToWidth - 3);
     QLabel* to = label("lblScanTo", false);
+    to->setFixedWidth(kToWidth);
+    to->setAlignment(Qt::AlignCenter);
     QLineEdit* cut = edit(ctl::ScanCut, true, kField);
     pairRow("lblScanSkip", skip, to, cut);
   }
@@ -488,7 +513,8 @@ void MainWindow::buildControls() {
   QLabel* lblUseMet = label("lblUseMet");
   useRad_ = check(ctl::UseRad, false);
   lblUseRad_ = label("lblUseRad");
-  lblUseRad_->setText(kUseRadCaption);
+  // The hidden option's caption is the same in every language.
+  lblUseRad_->setText(Q(MessageTable(kLangEng)[Msg::TrackCourseHeading]));
   for (QWidget* w : std::initializer_list<QWidget*>{useMet, lblUseMet, useRad_, lblUseRad_}) w->hide();
 
   att_ = new QLabel(content_);
@@ -519,7 +545,6 @@ void MainWindow::buildControls() {
   content_->adjustSize();
   content_->move(0, 0);
   setFixedHeight(content_->height());
-  setMinimumWidth(120);
 
   for (const char* name : {ctl::DepthSm, ctl::DucerX, ctl::DucerY, ctl::DepthDiff, ctl::MaxDiff, ctl::MaxSide, ctl::MaxGrad, ctl::MaxProc})
     namedControl(name)->installEventFilter(this);
@@ -565,18 +590,11 @@ void MainWindow::buildControls() {
   // Cropping runs without drawing; the user may tick the display again.
   auto* makeCut = qobject_cast<QCheckBox*>(namedControl(ctl::MakeCut));
   auto* makeGraf = qobject_cast<QCheckBox*>(namedControl(ctl::MakeGraf));
-  auto* saveGraf = qobject_cast<QCheckBox*>(namedControl(ctl::SaveGraf));
-  auto* makeScrnButton = namedControl("MakeScrn");
-  auto displayClicked = [saveGraf, makeScrnButton](bool on) {
-    if (!on) saveGraf->setChecked(false);
-    saveGraf->setEnabled(on);
-    if (makeScrnButton) makeScrnButton->setEnabled(on);
-  };
-  connect(makeGraf, &QCheckBox::clicked, this, displayClicked);
-  connect(makeCut, &QCheckBox::clicked, this, [makeGraf, displayClicked](bool on) {
+  connect(makeGraf, &QCheckBox::clicked, this, [this](bool on) { applyDisplayRule(on); });
+  connect(makeCut, &QCheckBox::clicked, this, [this, makeGraf](bool on) {
     if (!on) return;
     makeGraf->setChecked(false);
-    displayClicked(false);
+    applyDisplayRule(false);
   });
   connect(useTyp_, &QButtonGroup::idClicked, this, [this](int id) { chooseChannel(id); });
   connect(boxLang_, &QComboBox::activated, this, [this](int) { languageChosen(); });
@@ -587,7 +605,7 @@ void MainWindow::buildControls() {
 
 void MainWindow::startSequence() {
   langId_ = systemLangId_;
-  resize(twipsToPixels(kWideTwips), height());
+  setFixedWidth(twipsToPixels(kWideTwips));
   frmSize_->setText("<<");
 
   SettingsLoad load;
@@ -599,6 +617,7 @@ void MainWindow::startSequence() {
     load = ReadSettings(*host_, settingsFile_, ReadNumberAnyPoint);
     if (load.languageRead) languageRefused = !restoreLanguage(load.language);
   }
+  applyDisplayRule(host_->checked(ctl::MakeGraf));
 
   chooseChannel(kDefaultChannel);
   if (boxLang_->currentText().isEmpty()) {
@@ -652,7 +671,8 @@ void MainWindow::applyLanguage() {
   messages_.apply(langId_);
   host_->setStatus(messages_[Msg::HelpHint]);
   // The diagram carries the transducer word of the language.
-  if (!jobRunning()) drawOffsetDiagram();
+  // Pictures a job drew keep their image until the next job.
+  if (diagramShown_) drawOffsetDiagram();
 }
 
 void MainWindow::languageChosen() {
@@ -677,7 +697,7 @@ void MainWindow::languageEdited(const QString& text) {
 void MainWindow::chooseChannel(int channel) {
   if (!FindChannel(channel)) return;
   flags_.Channel = static_cast<uint8_t>(channel);
-  resyncSignature_ = channel == 0 ? kResyncPrimary : kResyncOthers;
+  resyncSignature_ = SlFirstSignature(static_cast<uint8_t>(channel));
   if (QAbstractButton* b = useTyp_->button(channel)) b->setChecked(true);
 }
 
@@ -699,7 +719,8 @@ void MainWindow::drawOffsetDiagram() {
   metr_->setScale(100, 256);
   metr_->clear();
   diagram_ = BuildOffsetDiagram(ducerAcross_, ducerAlong_, messages_[Msg::WordDucer], messages_.ducerWidth());
-  DrawOffsetDiagram(*echo_, diagram_);
+  DrawOffsetDiagram(echo_->surface(), diagram_);
+  diagramShown_ = true;
 }
 
 void MainWindow::switchUseRad() {
@@ -717,13 +738,21 @@ void MainWindow::switchUseRad() {
   lblCrsHed_->setPalette(pal);
 }
 
+void MainWindow::applyDisplayRule(bool on) {
+  auto* saveGraf = qobject_cast<QCheckBox*>(namedControl(ctl::SaveGraf));
+  if (!on) saveGraf->setChecked(false);
+  saveGraf->setEnabled(on);
+  if (QWidget* makeScrn = namedControl("MakeScrn")) makeScrn->setEnabled(on);
+}
+
+// The window keeps the size it is given: only the fold changes its width.
 void MainWindow::foldPanel() {
   const int wide = twipsToPixels(kWideTwips);
   if (width() != wide) {
-    resize(wide, height());
+    setFixedWidth(wide);
     frmSize_->setText("<<");
   } else {
-    resize(twipsToPixels(kNarrowTwips), height());
+    setFixedWidth(twipsToPixels(kNarrowTwips));
     frmSize_->setText(">>");
   }
 }
@@ -760,7 +789,7 @@ void MainWindow::helpClicked() {
     QWidget* depthSm = namedControl("lblDepthSm");
     info.fontName = depthSm->font().family().toStdString();
     info.charset = depthSm->property("charset").toInt();
-    if (WriteF(*host_, helpFile_, HelpText(langId_, info))) ShellOpen(*host_, options_.shellOpen, helpFile_);
+    if (WriteF(*host_, helpFile_, HelpText(langId_, info))) ShellOpen(*host_, messages_, options_.shellOpen, helpFile_);
   });
   if (!failure.empty()) host_->setStatus(failure);
 }
@@ -773,9 +802,9 @@ void MainWindow::mapClicked() {
   const std::vector<std::string> files = dialogs_->openFiles(kOpenDialogTitle, DialogFilter(messages_[Msg::OpenFilter]));
   if (files.empty()) return;
   maps::MapOptions options;
-  options.targetPath = host_->control("TargetPath");
+  options.targetPath = host_->control(ctl::TargetPath);
   if (options.targetPath.empty()) options.targetPath = programDir();
-  if (!host_->control("TargetName").empty()) options.targetName = host_->control("TargetName");
+  if (!host_->control(ctl::TargetName).empty()) options.targetName = host_->control(ctl::TargetName);
   std::vector<maps::MapSource> sources;
   for (const std::string& f : files) sources.push_back({f, 0});
   JobContext ctx{*host_, settings_, flags_, messages_, nullptr};
@@ -789,7 +818,7 @@ void MainWindow::mapClicked() {
   host_->setRunButtons(false);
   host_->setStartEnabled(true);
   if (status.rfind(" ! ", 0) != 0 && status.rfind(" * ", 0) != 0)
-    ShellOpen(*host_, options_.shellOpen,
+    ShellOpen(*host_, messages_, options_.shellOpen,
               (std::filesystem::path(options.targetPath) / (options.targetName + ".png")).string());
 #endif
 }
@@ -840,6 +869,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) {
+    const QString caption = watched->property("caption").toString();
+    auto* box = qobject_cast<QWidget*>(watched);
+    if (!caption.isEmpty() && box)
+      if (QWidget* l = namedControl(caption.toStdString())) l->setEnabled(box->isEnabled());
+  }
   if (watched == lblCrsHed_ && event->type() == QEvent::MouseButtonDblClick) {
     switchUseRad();
     return true;

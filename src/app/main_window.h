@@ -15,6 +15,7 @@
 #include "core/job_state.h"
 #include "core/messages.h"
 #include "core/start.h"
+#include "qtimage/qt_surface.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -88,6 +89,8 @@ private:
   void drawOffsetDiagram();
   void switchUseRad();
   void foldPanel();
+  // MakeGraf off: SaveGraf cleared and locked with the snapshot button.
+  void applyDisplayRule(bool on);
   void startClicked();
   void sourceClicked();
   void targetClicked();
@@ -123,6 +126,7 @@ private:
   uint32_t resyncSignature_ = 0;
   OffsetDiagram diagram_;
   bool busyPointer_ = false;
+  bool diagramShown_ = false;  // the pictures show the offset diagram, not a job's image
 
   std::map<std::string, QWidget*, std::less<>> controls_;
   QWidget* content_ = nullptr;
@@ -145,6 +149,8 @@ private:
   PictureBox* metr_ = nullptr;
   PictureBox* crs_ = nullptr;
   PictureBox* hed_ = nullptr;
+  // The hidden picture that snapshots are put together in.
+  QtSurface bmp_{PictureSize(Picture::BMP).width, PictureSize(Picture::BMP).height};
 };
 
 }  // namespace sondrex

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLocale>
 #include <QUrl>
 #include <QDir>
@@ -103,8 +104,21 @@ std::string OpenPath(const std::string& programDir) {
 
 bool DesktopOpen(const std::string& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path))); }
 
-void ShellOpen(Host& host, const ShellOpener& opener, const std::string& path) {
-  if (!opener(path)) host.setStatus("неизвестный тип файла...");
+void ShellOpen(Host& host, const MessageTable& msg, const ShellOpener& opener, const std::string& path) {
+  if (!opener(path)) host.setStatus(msg[Msg::UnknownFileType]);
+}
+
+bool EnsureTahoma(const std::string& programDir) {
+  const QString family = QStringLiteral("Tahoma");
+  if (QFontDatabase::families().contains(family)) return true;
+  const std::filesystem::path dirs[] = {programDir, "/usr/share/wine/fonts"};
+  for (const auto& dir : dirs)
+    for (const char* file : {"tahoma.ttf", "tahomabd.ttf"}) {
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(dir / file, ec))
+        QFontDatabase::addApplicationFont(QString::fromStdString((dir / file).string()));
+    }
+  return QFontDatabase::families().contains(family);
 }
 
 int32_t LangIdFromLocale(const QLocale& locale) {

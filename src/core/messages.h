@@ -66,6 +66,13 @@ enum class Msg : int {
   MapSourceFailed = 52,  // " ! source cannot be read: "
   MapWriteFailed = 53,  // " ! map files cannot be written: "
   PointsDone = 54,  // " point files successfully created, points "
+  // Texts of our own beside the table's rows; some are the same in every language.
+  NoScansUpTo = 55,  // "No scans of the selected channel up to scan " (the question of the reader)
+  GoOn = 56,  // ". Go on?"
+  UnknownFileType = 57,  // "неизвестный тип файла..." (no program opens the file)
+  TrackCourseHeading = 58,  // "Track Course = Heading" (the hidden option's caption)
+  ApiVersion = 59,  // " API v" (the map library's version follows)
+  OziVersion = 60,  // " запущен OziExplorer v" (the map program's version follows)
   Count
 };
 

@@ -37,6 +37,11 @@ std::string MpHeader(std::string_view name, MpHeaderForm form) {
 
 void MpWriter::addPoi(std::string_view type, std::string_view label, std::string_view lat,
                       std::string_view lon) {
+  AppendMpPoi(records_, type, label, lat, lon);
+}
+
+void AppendMpPoi(std::string& records_, std::string_view type, std::string_view label, std::string_view lat,
+                 std::string_view lon) {
   records_ += "\r\n[POI]\r\nType=";
   records_ += type;
   records_ += "\r\nLabel=";

@@ -13,6 +13,10 @@ enum class MpHeaderForm { CsvLog, NmeaLog };
 // The header block, ending with its empty line.
 std::string MpHeader(std::string_view name, MpHeaderForm form);
 
+// One POI record, preceded by its empty line, appended to out.
+void AppendMpPoi(std::string& out, std::string_view type, std::string_view label, std::string_view lat,
+                 std::string_view lon);
+
 // POI records gathered while a job reads; the header goes in front at the end.
 class MpWriter {
 public:

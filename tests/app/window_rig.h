@@ -55,6 +55,7 @@ struct WindowRig {
   std::vector<std::string> messageBoxes;
   int32_t systemLang = kLangEng;
   std::function<std::unique_ptr<OziApi>()> loadOzi = [] { return std::unique_ptr<OziApi>(); };
+  std::optional<JobTable> jobs;  // empty: the real jobs
 
   std::string programFile() const { return dir.file("sondrex"); }
   std::string settingsPath() const { return dir.file("sondrex.ini"); }
@@ -72,6 +73,7 @@ struct WindowRig {
     o.askYesNo = [](const std::string&, const std::string&) { return true; };
     o.messageBox = [this](const std::string& text, const std::string&) { messageBoxes.push_back(text); };
     o.loadOzi = [this] { return loadOzi(); };
+    o.jobs = jobs;
     auto w = std::make_unique<MainWindow>(std::move(o));
     w->show();
     QApplication::processEvents();

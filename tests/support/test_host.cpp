@@ -1,5 +1,7 @@
 #include "support/test_host.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,20 +10,33 @@
 #include <stdexcept>
 #include <sys/wait.h>
 
+#include "core/controls.h"
 #include "core/settings.h"
 
 namespace sondrex::test {
 
 TestHost::TestHost() {
   for (const SettingKey& k : SettingKeys()) controls[k.name] = k.builtIn;
+  controls[ctl::SPD] = "";
 }
 
+namespace {
+
+// A name the window has no control of is a mistake of the caller.
+void ExpectControlName(std::string_view name) {
+  if (!IsControlName(name)) ADD_FAILURE() << "no control named \"" << name << "\"";
+}
+
+}  // namespace
+
 std::string TestHost::control(std::string_view name) const {
+  ExpectControlName(name);
   auto it = controls.find(name);
   return it == controls.end() ? std::string() : it->second;
 }
 
 void TestHost::setControl(std::string_view name, const std::string& value) {
+  ExpectControlName(name);
   controls[std::string(name)] = value;
 }
 

@@ -1,7 +1,7 @@
 #include "echogram/user_waypoints.h"
 
-#include "core/controls.h"
 #include "base/failure.h"
+#include "core/controls.h"
 #include "core/text_file.h"
 #include "echogram/point_output.h"
 #include "echogram/snapshots.h"

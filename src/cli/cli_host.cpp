@@ -12,6 +12,8 @@
 #include "qtimage/graph_snapshot.h"
 #include "qtimage/offscreen_pictures.h"
 #include "core/settings.h"
+#include "qtimage/graph_snapshot.h"
+#include "qtimage/qt_surface.h"
 
 namespace sondrex {
 
@@ -80,8 +82,9 @@ std::string CliHost::control(std::string_view name) const {
   return it == controls_.end() ? std::string() : it->second;
 }
 
-// Blank pictures need not exist: they are made once the display is on, so a
-// batch run without it never starts the GUI library.
+// Blank pictures need not exist: they are made once the display is on (or a
+// snapshot wants them), so a batch run without either never starts the GUI
+// library.
 Surface* CliHost::surface(Picture picture) {
   if (!pictures_) {
     if (!checked(ctl::MakeGraf)) return nullptr;
@@ -91,7 +94,7 @@ Surface* CliHost::surface(Picture picture) {
 }
 
 std::string CliHost::graphBitmap() {
-  if (!pictures_) return {};
+  if (!pictures_) pictures_ = std::make_unique<OffscreenPictures>();
   return BitmapFileBytes(pictures_->graphs());
 }
 

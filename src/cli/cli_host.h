@@ -2,6 +2,7 @@
 // The terminal as the job's window: status on standard error (a progress bar
 // when it is a terminal), questions on standard input, Ctrl-C, SIGTERM and
 // SIGHUP as the stop button.
+#include <array>
 #include <chrono>
 #include <map>
 #include <memory>

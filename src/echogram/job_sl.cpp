@@ -16,6 +16,7 @@
 #include "echogram/sl_frame.h"
 #include "echogram/sl_reader.h"
 #include "echogram/swath3d.h"
+#include "echogram/user_waypoints.h"
 #include "formats/sl_layout.h"
 #include "geo/datetime.h"
 #include "geo/numeric.h"
@@ -56,6 +57,7 @@ public:
     state_.report = &report_;
     state_.point = &points_.point();
     consumers_.push_back(&display_);
+    consumers_.push_back(&mapAndWaypoints_);
     if (options_.observer) consumers_.push_back(options_.observer);
   }
 
@@ -83,8 +85,8 @@ private:
     state_.channel = channel_;
     ctx_.flags.DelayMs = EchoDelayMs(host_.control(ctl::DefSlp), channel_);
 
-    const int32_t skip = CropField(host_.control("ScanSkip"));
-    const int32_t cut = CropField(host_.control("ScanCut"));
+    const int32_t skip = CropField(host_.control(ctl::ScanSkip));
+    const int32_t cut = CropField(host_.control(ctl::ScanCut));
     cropStart_ = skip > 0 ? skip : 0;
     cropEnd_ = cut > 0 ? cut : 0;
     if (cropStart_ != 0 && cropEnd_ != 0 && cropStart_ >= cropEnd_) {
@@ -93,7 +95,7 @@ private:
       unlock();
       return false;
     }
-    if (host_.checked("MakeCut") && channel_ == kChannel3d) {
+    if (host_.checked(ctl::MakeCut) && channel_ == kChannel3d) {
       host_.beep();
       host_.setStatus(ctx_.text(Msg::No3dInSl2));
       unlock();
@@ -103,11 +105,11 @@ private:
     state_.viewHeight = 0;
     began_ = true;
     each(&EchoConsumer::BeginEchoView);
-    reader_ = std::make_unique<SlReader>(host_.control("Source"), options_.windowBytes, channel_);
+    reader_ = std::make_unique<SlReader>(host_.control(ctl::Source), options_.windowBytes, channel_);
     state_.recordingBytes = reader_->length();
-    points_.open(host_.control("TargetPath") + host_.control("TargetName") + ".csv", host_.control("Source"));
+    points_.open(host_.control(ctl::TargetPath) + host_.control(ctl::TargetName) + ".csv", host_.control(ctl::Source));
     reader_->fillFirstWindow();
-    if (host_.checked("MakeCut")) openCrop();
+    if (host_.checked(ctl::MakeCut)) openCrop();
     reader_->readFileHeader();
     return true;
   }
@@ -242,8 +244,8 @@ private:
     turn_.updateHeading(s.headingRad, ctx_.settings.MaxGrad);
 
     PointPlacement how;
-    how.useHeading = host_.checked("UseHead");
-    how.useUtm = host_.checked("UseUTM");
+    how.useHeading = host_.checked(ctl::UseHead);
+    how.useUtm = host_.checked(ctl::UseUTM);
     how.offsetDistanceM = ctx_.settings.OffsetDistance;
     how.offsetAzimuthRad = ctx_.settings.OffsetAzimuth;
     if (!points_.place(s, how)) return;
@@ -261,7 +263,7 @@ private:
   void endSequence() {
     if (reader_) reader_->close();
     finishCrop();
-    if (began_) each(&EchoConsumer::CreateUserWpt);
+    if (began_) keepFirstFailure([&] { each(&EchoConsumer::CreateUserWpt); });
     if (began_) each(&EchoConsumer::EndEchoView);
     unlock();
 
@@ -271,7 +273,7 @@ private:
 
     keepFirstFailure([&] { points_.close(); });
     if (!report_.empty())
-      WriteF(host_, host_.control("TargetPath") + host_.control("TargetName") + "_bad.txt", report_);
+      WriteF(host_, host_.control(ctl::TargetPath) + host_.control(ctl::TargetName) + "_bad.txt", report_);
     if (!failure_.empty()) host_.setStatus(failure_);
     // A recording without one frame that could be walked gave nothing at all.
     if (!reader_ || reader_->framesWalked() == 0) ctx_.flags.JobFailed = true;
@@ -282,14 +284,14 @@ private:
   void openCrop() {
     const int64_t capacity = options_.cropBufferBytes + 1;
     crop_ = std::make_unique<CropWriter>(
-        CropFilePath(host_.control("TargetPath"), host_.control("TargetName"), channel_), capacity);
+        CropFilePath(host_.control(ctl::TargetPath), host_.control(ctl::TargetName), channel_), capacity);
   }
 
   void writeCropFrame(const SlFrame& frame) {
-    if (!crop_ || !host_.checked("MakeCut")) return;
+    if (!crop_ || !host_.checked(ctl::MakeCut)) return;
     const std::span<const uint8_t> bytes = reader_->currentFrameBytes();
     crop_->add(bytes.data(), bytes.size(), reader_->format(), reader_->layout(), frame,
-               startFromFile_ ? state_.startSeconds : 0, {host_.checked("HideCut"), host_.checked("UseRad")});
+               startFromFile_ ? state_.startSeconds : 0, {host_.checked(ctl::HideCut), host_.checked(ctl::UseRad)});
   }
 
   // A step at the end whose failure fails the job, unless it failed before.
@@ -310,9 +312,9 @@ private:
     o.maxProc = ctx_.settings.MaxProc;
     o.distDiffM = ctx_.settings.DistDiff;
     o.depthSmM = ctx_.settings.DepthSm;
-    o.useRev = host_.checked("UseRev");
-    o.useUtm = host_.checked("UseUTM");
-    o.useDcm = host_.checked("UseDcm");
+    o.useRev = host_.checked(ctl::UseRev);
+    o.useUtm = host_.checked(ctl::UseUTM);
+    o.useDcm = host_.checked(ctl::UseDcm);
     const EchoPoint& p = points_.point();
     swathScan_ = swath_.Emit3dPoints(frame, {p.latDeg, p.lonDeg, p.directionRad, p.valid}, turn_, o,
                                      state_.timeText, points_.lines());
@@ -335,6 +337,7 @@ private:
   EchoState state_;
   EchoDisplay display_;
   std::vector<EchoConsumer*> consumers_;
+  MapAndWaypointSteps mapAndWaypoints_{ctx_};
   std::string status_;
   std::string report_;
   std::string failure_;

@@ -98,6 +98,12 @@ void CliHost::showLine(const std::string& text) {
   lastPrinted_ = text;
 }
 
+void CliHost::note(const std::string& text) {
+  finish();
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+}
+
 bool CliHost::interrupted() const { return gInterrupted != 0; }
 
 void CliHost::draw(bool force) {

@@ -28,6 +28,7 @@ public:
   void setBusyPointer(bool) override {}
   void progress(double fraction) override;
   void scanStarting(int32_t frameIndex) override;
+  void note(const std::string& text) override;
 
   // A waypoint request (relief or fish code) set just before the scan with
   // this recorded index, or the first one after it, is processed.

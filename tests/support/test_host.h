@@ -28,6 +28,7 @@ public:
   void setBusyPointer(bool busy) override { busy_ = busy; }
   void setSettingsLocked(bool locked) override { lockedCalls.push_back(locked); }
   int64_t localNow() const override { return now; }
+  void note(const std::string& text) override { notes.push_back(text); }
   std::string graphBitmap() override { return bitmap; }
 
   std::map<std::string, std::string, std::less<>> controls;
@@ -39,6 +40,7 @@ public:
   int questions = 0;
   bool answerYes = true;
   std::vector<std::string> messageBoxes;
+  std::vector<std::string> notes;
   std::vector<bool> lockedCalls;
   // What the graphs' snapshot holds.
   std::string bitmap = "BM graphs";

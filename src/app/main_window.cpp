@@ -27,16 +27,19 @@
 #include "app/help_text.h"
 #include "app/key_filter.h"
 #include "app/picture_box.h"
-#include "app/settings_file.h"
+#include "core/settings_file.h"
+#include "core/channels.h"
+#include "core/controls.h"
 #include "core/host.h"
 #include "core/map_link_check.h"
 #include "core/settings.h"
 #include "core/text_file.h"
-#include "echogram/job_sl.h"
+#include "echogram/snapshots.h"
 #include "formats/wpt_writer.h"
 #include "base/failure.h"
-#include "logs/log_jobs.h"
+#include "jobs/all_jobs.h"
 #include "ozi/ozi_api.h"
+#include "qtimage/graph_snapshot.h"
 
 namespace sondrex {
 
@@ -61,15 +64,6 @@ QFont ControlFont(bool bold) {
   f.setPointSizeF(8.25);
   f.setBold(bold);
   return f;
-}
-
-JobTable RealJobs() {
-  return JobTable{
-      [](JobContext& c, int type) { JobSl(c, type); },
-      [](JobContext& c) { return JobLog(c); },
-      [](JobContext& c) { JobMp(c); },
-      [](JobContext& c) { return JobCsv(c); },
-  };
 }
 
 // Check-box values as the settings file keeps them: 0 clear, 1 ticked, 2 greyed.
@@ -110,7 +104,7 @@ public:
   explicit WindowHost(MainWindow& w) : w_(w) {}
 
   std::string control(std::string_view name) const override {
-    if (name == "UseEho") return std::to_string(w_.flags_.Channel);
+    if (name == ctl::UseEho) return std::to_string(w_.flags_.Channel);
     QWidget* c = w_.namedControl(name);
     if (auto* e = qobject_cast<QLineEdit*>(c)) return e->text().toStdString();
     if (auto* b = qobject_cast<QCheckBox*>(c)) return std::to_string(CheckValue(b->checkState()));
@@ -120,7 +114,7 @@ public:
   }
 
   void setControl(std::string_view name, const std::string& value) override {
-    if (name == "UseEho") {
+    if (name == ctl::UseEho) {
       w_.chooseChannel(std::atoi(value.c_str()));
       return;
     }
@@ -193,6 +187,10 @@ public:
 
   void repaint() override { w_.content_->repaint(); }
 
+  std::string graphBitmap() override {
+    return BitmapFileBytes(GraphSnapshot(w_.echo_->image(), w_.smpl_->image(), w_.metr_->image()));
+  }
+
 private:
   MainWindow& w_;
 };
@@ -205,7 +203,7 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
   dialogs_ = options_.dialogs ? options_.dialogs : std::make_shared<QtDialogs>();
   if (!options_.shellOpen) options_.shellOpen = DesktopOpen;
   if (!options_.loadOzi) options_.loadOzi = LoadOziApi;
-  jobs_ = options_.jobs ? *options_.jobs : RealJobs();
+  jobs_ = options_.jobs ? *options_.jobs : AllJobs();
   systemLangId_ = options_.systemLangId ? options_.systemLangId : LangIdFromLocale(QLocale::system());
   userLangId_ = options_.userLangId ? options_.userLangId : systemLangId_;
   OsVersion(osMajor_, osMinor_);
@@ -349,14 +347,14 @@ void MainWindow::buildControls() {
   auto* lblEhoSens = label("lblEhoSens", false);
   below->addWidget(lblEhoSens, 0, 2);
   ehoSens_ = new QScrollBar(Qt::Horizontal, content_);
-  reg(ehoSens_, "EhoSens");
+  reg(ehoSens_, ctl::EhoSens);
   ehoSens_->setRange(-100, 50);
   ehoSens_->setPageStep(10);
   ehoSens_->setFixedWidth(150);
   below->addWidget(ehoSens_, 1, 2, Qt::AlignTop);
   boxLang_ = new QComboBox(content_);
   reg(boxLang_, "boxLang");
-  controls_["DefLang"] = boxLang_;
+  controls_[ctl::DefLang] = boxLang_;
   boxLang_->setFont(ControlFont(true));
   boxLang_->setEditable(true);
   boxLang_->setInsertPolicy(QComboBox::NoInsert);
@@ -413,42 +411,41 @@ void MainWindow::buildControls() {
     return b;
   };
 
-  QPushButton* btnSource = pathRow("lblSource", "Source", "btnSource");
-  QPushButton* btnTargetPath = pathRow("lblTargetPath", "TargetPath", "btnTargetPath");
+  QPushButton* btnSource = pathRow("lblSource", ctl::Source, "btnSource");
+  QPushButton* btnTargetPath = pathRow("lblTargetPath", ctl::TargetPath, "btnTargetPath");
   {
     grid->addWidget(label("lblTargetName"), row, 0);
-    grid->addWidget(edit("TargetName", true, 2 * kField + 3), row++, 1, 1, 2, Qt::AlignRight);
+    grid->addWidget(edit(ctl::TargetName, true, 2 * kField + 3), row++, 1, 1, 2, Qt::AlignRight);
   }
-  fieldRow("lblDepthMP", "DepthMP");
-  fieldRow("lblMaxDiff", "MaxDiff");
-  fieldRow("lblDistDiff", "DistDiff");
-  fieldRow("lblDepthDiff", "DepthDiff");
-  fieldRow("lblDepthSm", "DepthSm");
-  fieldRow("lblDefLvl", "DefLvl");
-  fieldRow("lblDefSlp", "DefSlp");
+  fieldRow("lblDepthMP", ctl::DepthMP);
+  fieldRow("lblMaxDiff", ctl::MaxDiff);
+  fieldRow("lblDistDiff", ctl::DistDiff);
+  fieldRow("lblDepthDiff", ctl::DepthDiff);
+  fieldRow("lblDepthSm", ctl::DepthSm);
+  fieldRow("lblDefLvl", ctl::DefLvl);
+  fieldRow("lblDefSlp", ctl::DefSlp);
   {
-    QLineEdit* skip = edit("ScanSkip", true, kField);
+    QLineEdit* skip = edit(ctl::ScanSkip, true, kField);
     QLabel* to = label("lblScanTo", false);
-    QLineEdit* cut = edit("ScanCut", true, kField);
+    QLineEdit* cut = edit(ctl::ScanCut, true, kField);
     pairRow("lblScanSkip", skip, to, cut);
   }
   {
     // Keeps the single field in the column of the pairs' first field.
     auto* gap = new QWidget(content_);
     gap->setFixedWidth(kField);
-    pairRow("lblMaxGrad", edit("MaxGrad", true, kField), nullptr, gap);
+    pairRow("lblMaxGrad", edit(ctl::MaxGrad, true, kField), nullptr, gap);
   }
-  pairRow("lblMaxSide", edit("MaxSide", true, kField), nullptr, edit("MaxProc", true, kField));
-  pairRow("lblDucerX", edit("DucerX", true, kField), nullptr, edit("DucerY", true, kField));
+  pairRow("lblMaxSide", edit(ctl::MaxSide, true, kField), nullptr, edit(ctl::MaxProc, true, kField));
+  pairRow("lblDucerX", edit(ctl::DucerX, true, kField), nullptr, edit(ctl::DucerY, true, kField));
   {
     grid->addWidget(label("lblUseTyp", false), row++, 0, 1, 3);
     auto* line = new QHBoxLayout;
     line->setSpacing(8);
     useTyp_ = new QButtonGroup(this);
-    const std::pair<const char*, int> channels[] = {
-        {"Primary", 0}, {"Downscan", 2}, {"Sidescan", 5}, {"3D", 9}};
-    for (const auto& [caption, id] : channels) {
-      auto* r = new QRadioButton(caption, content_);
+    for (const ChannelInfo& channel : kChannels) {
+      const int id = channel.code;
+      auto* r = new QRadioButton(Q(channel.button), content_);
       r->setFont(ControlFont(false));
       const std::string name = "UseTyp" + std::to_string(id);
       r->setObjectName(Q(name));
@@ -460,24 +457,24 @@ void MainWindow::buildControls() {
     line->addStretch();
     grid->addLayout(line, row++, 0, 1, 3);
   }
-  checkRow("MakeCut", "lblMakeCut", true);
-  checkRow("HideCut", "lblHideCut", true);
-  checkRow("SaveGraf", "lblSaveGraf", false);
-  checkRow("UseBeep", "lblUseBeep", false);
-  checkRow("UseDcm", "lblUseDcm", true);
-  checkRow("UseRev", "lblUseRev", true);
-  checkRow("UseHead", "lblUseHead", true);
-  checkRow("UseXYZ", "lblUseXYZ", true);
-  checkRow("UseUTM", "lblUseUTM", true);
-  checkRow("MakeGraf", "lblMakeGraf", false);
-  viewOzi_ = checkRow("ViewOzi", "lblViewOzi", false);
+  checkRow(ctl::MakeCut, "lblMakeCut", true);
+  checkRow(ctl::HideCut, "lblHideCut", true);
+  checkRow(ctl::SaveGraf, "lblSaveGraf", false);
+  checkRow(ctl::UseBeep, "lblUseBeep", false);
+  checkRow(ctl::UseDcm, "lblUseDcm", true);
+  checkRow(ctl::UseRev, "lblUseRev", true);
+  checkRow(ctl::UseHead, "lblUseHead", true);
+  checkRow(ctl::UseXYZ, "lblUseXYZ", true);
+  checkRow(ctl::UseUTM, "lblUseUTM", true);
+  checkRow(ctl::MakeGraf, "lblMakeGraf", false);
+  viewOzi_ = checkRow(ctl::ViewOzi, "lblViewOzi", false);
   grid->setColumnStretch(0, 1);
   grid->setRowStretch(row, 1);
 
   // Not shown: the "to meters" box that nothing reads, and the hidden option.
-  QCheckBox* useMet = check("UseMet", false);
+  QCheckBox* useMet = check(ctl::UseMet, false);
   QLabel* lblUseMet = label("lblUseMet");
-  useRad_ = check("UseRad", false);
+  useRad_ = check(ctl::UseRad, false);
   lblUseRad_ = label("lblUseRad");
   lblUseRad_->setText(kUseRadCaption);
   for (QWidget* w : std::initializer_list<QWidget*>{useMet, lblUseMet, useRad_, lblUseRad_}) w->hide();
@@ -512,7 +509,7 @@ void MainWindow::buildControls() {
   setFixedHeight(content_->height());
   setMinimumWidth(120);
 
-  for (const char* name : {"DepthSm", "DucerX", "DucerY", "DepthDiff", "MaxDiff", "MaxSide", "MaxGrad", "MaxProc"})
+  for (const char* name : {ctl::DepthSm, ctl::DucerX, ctl::DucerY, ctl::DepthDiff, ctl::MaxDiff, ctl::MaxSide, ctl::MaxGrad, ctl::MaxProc})
     namedControl(name)->installEventFilter(this);
 
   // Built-in values, kept where no settings file says otherwise.
@@ -546,6 +543,7 @@ void MainWindow::buildControls() {
   });
   connect(runEnd_, &QPushButton::clicked, this, [this] { flags_.StopRequest = true; });
   connect(wpt, &QPushButton::clicked, this, [this] { flags_.WaypointRequest = static_cast<int32_t>(WptKind::Relief); });
+  connect(makeScrn, &QPushButton::clicked, this, [this] { snapshotClicked(); });
   connect(wpf, &QPushButton::clicked, this, [this] { flags_.WaypointRequest = static_cast<int32_t>(WptKind::Fish); });
   connect(frmSize_, &QPushButton::clicked, this, [this] { foldPanel(); });
   connect(btnHelp, &QPushButton::clicked, this, [this] { helpClicked(); });
@@ -553,9 +551,9 @@ void MainWindow::buildControls() {
   connect(btnTargetPath, &QPushButton::clicked, this, [this] { targetClicked(); });
   connect(viewOzi_, &QCheckBox::clicked, this, [this](bool checked) { viewOziClicked(checked); });
   // Cropping runs without drawing; the user may tick the display again.
-  auto* makeCut = qobject_cast<QCheckBox*>(namedControl("MakeCut"));
-  auto* makeGraf = qobject_cast<QCheckBox*>(namedControl("MakeGraf"));
-  auto* saveGraf = qobject_cast<QCheckBox*>(namedControl("SaveGraf"));
+  auto* makeCut = qobject_cast<QCheckBox*>(namedControl(ctl::MakeCut));
+  auto* makeGraf = qobject_cast<QCheckBox*>(namedControl(ctl::MakeGraf));
+  auto* saveGraf = qobject_cast<QCheckBox*>(namedControl(ctl::SaveGraf));
   auto* makeScrnButton = namedControl("MakeScrn");
   auto displayClicked = [saveGraf, makeScrnButton](bool on) {
     if (!on) saveGraf->setChecked(false);
@@ -571,7 +569,7 @@ void MainWindow::buildControls() {
   connect(useTyp_, &QButtonGroup::idClicked, this, [this](int id) { chooseChannel(id); });
   connect(boxLang_, &QComboBox::activated, this, [this](int) { languageChosen(); });
   connect(boxLang_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) { languageEdited(t); });
-  for (const char* name : {"DucerX", "DucerY"})
+  for (const char* name : {ctl::DucerX, ctl::DucerY})
     connect(qobject_cast<QLineEdit*>(namedControl(name)), &QLineEdit::textChanged, this, [this] { offsetChanged(); });
 }
 
@@ -583,14 +581,14 @@ void MainWindow::startSequence() {
   SettingsLoad load;
   bool languageRefused = false;
   if (!std::filesystem::is_regular_file(settingsFile_)) {
-    host_->setControl("TargetPath", OpenPath(programDir()));
+    host_->setControl(ctl::TargetPath, OpenPath(programDir()));
     ehoSens_->setValue(0);
   } else {
-    load = ReadSettings(*host_, settingsFile_, ReadNumberSystem);
+    load = ReadSettings(*host_, settingsFile_, ReadNumberAnyPoint);
     if (load.languageRead) languageRefused = !restoreLanguage(load.language);
   }
 
-  chooseChannel(2);
+  chooseChannel(kDefaultChannel);
   if (boxLang_->currentText().isEmpty()) {
     const int index = boxLang_->findData(langId_);
     if (index >= 0) boxLang_->setCurrentIndex(index);
@@ -635,9 +633,9 @@ void MainWindow::applyLanguage() {
       w->setToolTip(Q(r.text(langId_)));
     }
   }
-  useTyp_->button(0)->setText("Primary");
-  useTyp_->button(2)->setText("Downscan");
-  useTyp_->button(5)->setText("Sidescan");
+  // The 3D button keeps its built-in caption.
+  for (const ChannelInfo& channel : kChannels)
+    if (channel.code != 9) useTyp_->button(channel.code)->setText(Q(channel.button));
 
   messages_.apply(langId_);
   host_->setStatus(messages_[Msg::HelpHint]);
@@ -665,7 +663,7 @@ void MainWindow::languageEdited(const QString& text) {
 }
 
 void MainWindow::chooseChannel(int channel) {
-  if (channel != 0 && channel != 2 && channel != 5 && channel != 9) return;
+  if (!FindChannel(channel)) return;
   flags_.Channel = static_cast<uint8_t>(channel);
   resyncSignature_ = channel == 0 ? kResyncPrimary : kResyncOthers;
   if (QAbstractButton* b = useTyp_->button(channel)) b->setChecked(true);
@@ -678,10 +676,10 @@ void MainWindow::offsetChanged() {
 void MainWindow::drawOffsetDiagram() {
   auto offset = [this](const char* name) {
     double v = 0;
-    return ReadNumberSystem(host_->control(name), v) ? static_cast<float>(v / 100) : 0.0f;
+    return ReadNumberAnyPoint(host_->control(name), v) ? static_cast<float>(v / 100) : 0.0f;
   };
-  ducerAcross_ = offset("DucerX");
-  ducerAlong_ = offset("DucerY");
+  ducerAcross_ = offset(ctl::DucerX);
+  ducerAlong_ = offset(ctl::DucerY);
   echo_->setScale(kDiagramScale, kDiagramScale);
   echo_->clear();
   smpl_->setScale(256, 256);
@@ -721,18 +719,18 @@ void MainWindow::foldPanel() {
 void MainWindow::startClicked() {
   JobContext ctx{*host_, settings_, flags_, messages_, ozi_.get()};
   runningJob_ = &ctx;
-  StartButton(ctx, *host_, jobs_, ReadNumberSystem);
+  StartButton(ctx, *host_, jobs_, ReadNumberAnyPoint);
   runningJob_ = nullptr;
 }
 
 void MainWindow::sourceClicked() {
-  host_->setControl("Source", OpenDialog(*host_, *dialogs_, "", messages_[Msg::OpenFilter]));
+  host_->setControl(ctl::Source, OpenDialog(*host_, *dialogs_, "", messages_[Msg::OpenFilter]));
 }
 
 void MainWindow::targetClicked() {
   const std::string failure = CatchFailure(" ! error TargetPath: ", ". ", [&] {
-    if (host_->control("TargetPath").empty()) host_->setControl("TargetPath", programDir());
-    host_->setControl("TargetPath", FolderSel(*host_, *dialogs_, host_->control("TargetPath"),
+    if (host_->control(ctl::TargetPath).empty()) host_->setControl(ctl::TargetPath, programDir());
+    host_->setControl(ctl::TargetPath, FolderSel(*host_, *dialogs_, host_->control(ctl::TargetPath),
                                               messages_[Msg::SelectTargetFolder]));
   });
   if (!failure.empty()) host_->setStatus(failure);
@@ -753,6 +751,15 @@ void MainWindow::helpClicked() {
     if (WriteF(*host_, helpFile_, HelpText(langId_, info))) ShellOpen(*host_, options_.shellOpen, helpFile_);
   });
   if (!failure.empty()) host_->setStatus(failure);
+}
+
+// Saved at once, also while a job runs; a failure shows on the status line.
+void MainWindow::snapshotClicked() {
+  const std::string failure = CatchFailure(" ! error MakeScrn: ", ". ", [&] { SaveGraph(*host_, ""); });
+  if (!failure.empty()) {
+    host_->beep();
+    host_->setStatus(failure);
+  }
 }
 
 void MainWindow::viewOziClicked(bool checked) {
@@ -786,11 +793,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     } catch (...) {
     }
   }
-  try {
-    WriteSettings(*host_, settingsFile_);
-  } catch (...) {
-    // A settings file that cannot be written does not keep the window open.
-  }
+  // A settings file that cannot be written does not keep the window open.
+  WriteSettings(*host_, settingsFile_);
   event->accept();
 }
 

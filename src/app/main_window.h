@@ -93,6 +93,7 @@ private:
   void targetClicked();
   void helpClicked();
   void viewOziClicked(bool checked);
+  void snapshotClicked();
   void setSettingsLocked(bool locked);
 
   QWidget* namedControl(std::string_view name) const;

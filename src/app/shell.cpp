@@ -108,11 +108,4 @@ int32_t LangIdFromLocale(const QLocale& locale) {
   }
 }
 
-bool ReadNumberSystem(std::string_view text, double& value) {
-  bool ok = false;
-  const double v = QLocale::system().toDouble(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), &ok);
-  if (ok) value = v;
-  return ok;
-}
-
 }  // namespace sondrex

@@ -61,7 +61,4 @@ void ShellOpen(Host& host, const ShellOpener& opener, const std::string& path);
 // 1049 Russian, 1031 German, 1033 for every other language.
 int32_t LangIdFromLocale(const QLocale& locale);
 
-// The window's number conversion: the system locale's, the whole text a number.
-bool ReadNumberSystem(std::string_view text, double& value);
-
 }  // namespace sondrex

@@ -12,13 +12,16 @@ namespace sondrex {
 
 namespace {
 
-volatile std::sig_atomic_t gInterrupted = 0;
+volatile std::sig_atomic_t gSignal = 0;
 
-// The first Ctrl-C is the stop button; a second one ends the program at once.
-extern "C" void OnInterrupt(int) {
-  if (gInterrupted) _exit(130);
-  gInterrupted = 1;
+// The first SIGINT, SIGTERM or SIGHUP is the stop button; a second one ends
+// the program at once.
+extern "C" void OnStopSignal(int signal) {
+  if (gSignal) _exit(128 + gSignal);
+  gSignal = signal;
 }
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 constexpr auto kTtyRedraw = std::chrono::milliseconds(100);
 constexpr auto kLogRedraw = std::chrono::seconds(1);
@@ -28,11 +31,20 @@ constexpr auto kLogRedraw = std::chrono::seconds(1);
 CliHost::CliHost(JobFlags& flags) : flags_(flags) {
   for (const SettingKey& k : SettingKeys()) controls_[k.name] = k.builtIn;
   tty_ = isatty(STDERR_FILENO) != 0;
-  gInterrupted = 0;
-  std::signal(SIGINT, OnInterrupt);
+  gSignal = 0;
+  struct sigaction stop {};
+  stop.sa_handler = OnStopSignal;
+  sigemptyset(&stop.sa_mask);
+  for (int s : kStopSignals) sigaction(s, &stop, nullptr);
+  // A reader of the status that went away (`| head -1`) must not end the job:
+  // writes to it fail and are ignored.
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
-CliHost::~CliHost() { std::signal(SIGINT, SIG_DFL); }
+CliHost::~CliHost() {
+  for (int s : kStopSignals) std::signal(s, SIG_DFL);
+  std::signal(SIGPIPE, SIG_DFL);
+}
 
 std::string CliHost::control(std::string_view name) const {
   auto it = controls_.find(name);
@@ -49,7 +61,7 @@ void CliHost::setStatus(const std::string& text) {
 }
 
 void CliHost::processEvents() {
-  if (gInterrupted) flags_.StopRequest = true;
+  if (gSignal) flags_.StopRequest = true;
 }
 
 void CliHost::sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -78,6 +90,8 @@ void CliHost::progress(double fraction) {
   draw(false);
 }
 
+int CliHost::stopSignal() const { return gSignal; }
+
 void CliHost::scanStarting(int32_t frameIndex) {
   // Marks given in order: a later one for the same scan wins, as a later click does.
   while (!waypointMarks_.empty() && waypointMarks_.begin()->first <= frameIndex) {
@@ -104,12 +118,14 @@ void CliHost::note(const std::string& text) {
   std::fflush(stderr);
 }
 
-bool CliHost::interrupted() const { return gInterrupted != 0; }
-
 void CliHost::draw(bool force) {
   const auto now = std::chrono::steady_clock::now();
-  if (!force && now - lastDraw_ < (tty_ ? kTtyRedraw : kLogRedraw)) return;
+  // A log gets each new status at most once a second, the first one at once.
+  if (!tty_ && status_ == lastPrinted_) return;
+  if (!force && drawnOnce_ && now - lastDraw_ < (tty_ ? kTtyRedraw : kLogRedraw)) return;
   lastDraw_ = now;
+  drawnOnce_ = true;
+  // Writes that fail (a reader that went away) are ignored: the job goes on.
   if (tty_) {
     constexpr int kBar = 30;
     const int filled = static_cast<int>(fraction_ * kBar + 0.5);
@@ -118,7 +134,7 @@ void CliHost::draw(bool force) {
     line += status_.substr(0, 90);
     std::fprintf(stderr, "%s\033[K", line.c_str());
     drawnLine_ = true;
-  } else if (status_ != lastPrinted_) {
+  } else {
     std::fprintf(stderr, "%s\n", status_.c_str());
     lastPrinted_ = status_;
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The terminal as the job's window: status on standard error (a progress bar
-// when it is a terminal), questions on standard input, Ctrl-C as the stop button.
+// when it is a terminal), questions on standard input, Ctrl-C, SIGTERM and
+// SIGHUP as the stop button.
 #include <chrono>
 #include <map>
 #include <string>
@@ -39,8 +40,8 @@ public:
   void setStartEnabled(bool) override {}
   void setRunButtons(bool) override {}
 
-  // True once Ctrl-C was pressed during a job.
-  bool interrupted() const;
+  // The first stop signal that arrived (SIGINT, SIGTERM, SIGHUP), 0 for none.
+  int stopSignal() const;
   // Ends the progress line before the final status or a question is printed.
   void finish();
 
@@ -53,6 +54,7 @@ private:
   double fraction_ = 0;
   bool tty_ = false;
   bool drawnLine_ = false;
+  bool drawnOnce_ = false;
   std::chrono::steady_clock::time_point lastDraw_{};
   std::string lastPrinted_;
   std::multimap<int32_t, int32_t> waypointMarks_;  // recorded index -> request code

@@ -5,6 +5,7 @@
 
 #include "base/failure.h"
 #include "base/text.h"
+#include "core/controls.h"
 
 namespace sondrex {
 
@@ -25,10 +26,8 @@ constexpr char kSeparator = std::filesystem::path::preferred_separator;
 JobKind JobKindForSource(std::string_view source) {
   const size_t dot = source.rfind('.');
   const std::string_view ext = dot == std::string_view::npos ? source : source.substr(dot + 1);
-  if (EqualsNoCase(ext, "sl2")) return JobKind::Sl2;
-  if (EqualsNoCase(ext, "sl3")) return JobKind::Sl3;
-  if (EqualsNoCase(ext, "log")) return JobKind::Log;
-  if (EqualsNoCase(ext, "mp")) return JobKind::Mp;
+  for (const JobExtension& e : kJobExtensions)
+    if (EqualsNoCase(ext, e.extension)) return e.kind;
   return JobKind::Csv;
 }
 
@@ -47,7 +46,7 @@ StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs,
   host.setStatus("");
   ctx.flags.PauseRequest = false;
   try {
-    const std::string source = host.control("Source");
+    const std::string source = host.control(ctl::Source);
     if (source.empty()) {
       host.beep();
       host.setStatus(ctx.text(Msg::SelectSource));
@@ -56,7 +55,7 @@ StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs,
       return StartOutcome::NoSource;
     }
 
-    std::string target = host.control("TargetPath");
+    std::string target = host.control(ctl::TargetPath);
     if (!target.empty()) {
       std::error_code ec;
       std::filesystem::create_directories(target, ec);
@@ -67,11 +66,11 @@ StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs,
       }
       if (!IsSeparator(target.back())) {
         target += kSeparator;
-        host.setControl("TargetPath", target);
+        host.setControl(ctl::TargetPath, target);
       }
     }
 
-    if (host.control("DepthMP").empty()) host.setControl("DepthMP", "0x1000");
+    if (host.control(ctl::DepthMP).empty()) host.setControl(ctl::DepthMP, "0x1000");
     ctx.settings = ConvertJobSettings(host, read);
 
     look.setStartEnabled(false);
@@ -81,12 +80,14 @@ StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs,
     if (ctx.flags.DelayMs > 0) host.sleepMs(ctx.flags.DelayMs);
 
     if (!IsSeparator(source.back())) {
-      if (host.control("TargetName").empty()) {
+      if (host.control(ctl::TargetName).empty()) {
         ctx.flags.AutoTargetName = true;
-        host.setControl("TargetName", AutoTargetName(source));
+        host.setControl(ctl::TargetName, AutoTargetName(source));
       }
       look.setRunButtons(true);
       ctx.flags.StopRequest = false;
+      ctx.flags.StopServed = false;
+      ctx.flags.JobFailed = false;
       ctx.flags.UserWptText.clear();
       look.clearJobViews();
 
@@ -102,7 +103,7 @@ StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs,
       outcome = StartOutcome::Ran;
 
       look.setRunButtons(false);
-      if (ctx.flags.AutoTargetName) host.setControl("TargetName", "");
+      if (ctx.flags.AutoTargetName) host.setControl(ctl::TargetName, "");
       ctx.flags.AutoTargetName = false;
     }
   } catch (const std::exception&) {
@@ -112,7 +113,7 @@ StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs,
   }
   if (outcome == StartOutcome::Failed) {
     look.setRunButtons(false);
-    if (ctx.flags.AutoTargetName) host.setControl("TargetName", "");
+    if (ctx.flags.AutoTargetName) host.setControl(ctl::TargetName, "");
     ctx.flags.AutoTargetName = false;
   }
   look.setStartEnabled(true);

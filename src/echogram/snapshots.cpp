@@ -14,6 +14,7 @@ constexpr const char* kSnapshotFolder = "echo";
 
 void SaveBitmap(Host& host, const std::string& path) {
   const std::string bytes = host.graphBitmap();
+  if (bytes.empty()) throw Failure(kFailInvalidCall, "Invalid procedure call or argument");
   OutputFile out(path, host.control("Source"));
   out.write(bytes);
   out.commit();

@@ -99,6 +99,16 @@ std::vector<std::string> CommaFields(const std::string& line) {
   }
 }
 
+std::string SettingsText(const std::map<std::string, std::string>& overrides, const std::string& without) {
+  std::string text = "[Main]\r\n";
+  for (const SettingKey& k : SettingKeys()) {
+    if (k.kind == KeyKind::Hidden || k.name == without) continue;
+    auto it = overrides.find(k.name);
+    text += std::string(k.name) + "=" + (it != overrides.end() ? it->second : std::string(k.builtIn)) + "\r\n";
+  }
+  return text;
+}
+
 std::string SamplePath(const std::string& name) {
   const std::filesystem::path p = std::filesystem::path(SONDREX_SAMPLES_DIR) / name;
   return std::filesystem::exists(p) ? p.string() : std::string();

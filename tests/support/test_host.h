@@ -85,6 +85,9 @@ bool FileExists(const std::string& path);
 std::vector<std::string> NonEmptyLines(const std::string& text);
 // The comma-separated fields of a line.
 std::vector<std::string> CommaFields(const std::string& line);
+// A settings file with every key of section "Main" at its built-in value, or
+// the value of `overrides`; the key `without` left out.
+std::string SettingsText(const std::map<std::string, std::string>& overrides, const std::string& without = "");
 // The real recordings beside the checkout; empty when the folder is absent.
 std::string SamplePath(const std::string& name);
 

@@ -1,4 +1,4 @@
-#include "app/settings_file.h"
+#include "core/settings_file.h"
 
 #include <cmath>
 #include <filesystem>
@@ -77,12 +77,16 @@ SettingsLoad ReadSettings(Host& host, const std::string& file, NumberReader read
   return result;
 }
 
-void WriteSettings(Host& host, const std::string& file) {
+bool WriteSettings(const Host& host, const std::string& file) {
   for (const SettingKey& k : SettingKeys()) {
     if (k.kind == KeyKind::Hidden) continue;
-    // Nobody looks at the result: a file that cannot be written is not kept.
-    IWrite(host, file, kSettingsSection, k.name, host.control(k.name));
+    // The first key that cannot be written ends the writing, without a message:
+    // the window closes all the same.
+    bool written = false;
+    CatchFailure("", "", [&] { written = IniWrite(file, kSettingsSection, k.name, host.control(k.name)) != 0; });
+    if (!written) return false;
   }
+  return true;
 }
 
 }  // namespace sondrex

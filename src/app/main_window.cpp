@@ -38,6 +38,9 @@
 #include "formats/wpt_writer.h"
 #include "base/failure.h"
 #include "jobs/all_jobs.h"
+#ifdef SONDREX_WITH_MAPS
+#include "maps/map_job.h"
+#endif
 #include "ozi/ozi_api.h"
 #include "qtimage/graph_snapshot.h"
 
@@ -46,8 +49,6 @@ namespace sondrex {
 namespace {
 
 constexpr const char* kTitle = "sondrex v22";
-// The hidden option's caption, the same in every language.
-constexpr const char* kUseRadCaption = "Track Course = Heading";
 constexpr int kField = 60;  // width of a numeric field, pixels
 constexpr int kCyrillicCharset = 204;
 constexpr int kWesternCharset = 0;
@@ -179,6 +180,7 @@ public:
   }
 
   void clearJobViews() override {
+    w_.diagramShown_ = false;
     w_.spd_->clear();
     w_.smpl_->clear();
     w_.echo_->clear();
@@ -208,14 +210,19 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
   userLangId_ = options_.userLangId ? options_.userLangId : systemLangId_;
   OsVersion(osMajor_, osMinor_);
 
-  // Where Tahoma is missing, a narrow sans keeps the captions in their room.
-  static const bool substituted = [] {
+  // The layout is made for Tahoma's metrics; where no font of that family is
+  // found, a narrow sans keeps the captions nearest to their room.
+  static const bool tahoma = [this] {
+    if (EnsureTahoma(programDir())) return true;
     QFont::insertSubstitutions("Tahoma", {"Liberation Sans", "Arial", "DejaVu Sans Condensed"});
-    return true;
+    return false;
   }();
-  (void)substituted;
+  (void)tahoma;
   setObjectName("Main");
   setWindowTitle(kTitle);
+  // A fixed size: there is nothing to show in a maximised window.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   buildControls();
   startSequence();
 }
@@ -287,6 +294,8 @@ void MainWindow::buildControls() {
   };
   auto picture = [&](const char* name, int w, int h) {
     auto* p = new PictureBox(name, w, h, content_);
+    // Texts on the pictures (the diagram's words) keep the layout's metrics too.
+    p->setFont(ControlFont(false));
     controls_[name] = p;
     return p;
   };
@@ -405,6 +414,9 @@ void MainWindow::buildControls() {
     QLabel* l = label(lbl);
     l->setProperty("checkBox", QString::fromUtf8(box));
     l->installEventFilter(this);
+    // The caption greys with its box (locked during a job, or by the display rule).
+    b->setProperty("caption", QString::fromUtf8(lbl));
+    b->installEventFilter(this);
     line->addWidget(b, 0, Qt::AlignTop);
     line->addWidget(l, 1);
     grid->addLayout(line, row++, 0, 1, 3);
@@ -412,6 +424,15 @@ void MainWindow::buildControls() {
   };
 
   QPushButton* btnSource = pathRow("lblSource", ctl::Source, "btnSource");
+#ifdef SONDREX_WITH_MAPS
+  {
+    // Beside the source button: a map is made of several sources at once.
+    QPushButton* btnMap = button("btnMap", "MAP", true);
+    btnMap->setFixedSize(36, 21);
+    qobject_cast<QHBoxLayout*>(grid->itemAtPosition(row - 1, 0)->layout())->addWidget(btnMap);
+    connect(btnMap, &QPushButton::clicked, this, [this] { mapClicked(); });
+  }
+#endif
   QPushButton* btnTargetPath = pathRow("lblTargetPath", ctl::TargetPath, "btnTargetPath");
   {
     grid->addWidget(label("lblTargetName"), row, 0);
@@ -425,8 +446,13 @@ void MainWindow::buildControls() {
   fieldRow("lblDefLvl", ctl::DefLvl);
   fieldRow("lblDefSlp", ctl::DefSlp);
   {
-    QLineEdit* skip = edit(ctl::ScanSkip, true, kField);
+    // The word between the two fields takes its room from the first one, so the
+    // first field starts in the column of the other pairs.
+    constexpr int kToWidth = 16;
+    QLineEdit* skip = edit(ctl::ScanSkip, true, kField - kToWidth - 3);
     QLabel* to = label("lblScanTo", false);
+    to->setFixedWidth(kToWidth);
+    to->setAlignment(Qt::AlignCenter);
     QLineEdit* cut = edit(ctl::ScanCut, true, kField);
     pairRow("lblScanSkip", skip, to, cut);
   }
@@ -476,7 +502,8 @@ void MainWindow::buildControls() {
   QLabel* lblUseMet = label("lblUseMet");
   useRad_ = check(ctl::UseRad, false);
   lblUseRad_ = label("lblUseRad");
-  lblUseRad_->setText(kUseRadCaption);
+  // The hidden option's caption is the same in every language.
+  lblUseRad_->setText(Q(MessageTable(kLangEng)[Msg::TrackCourseHeading]));
   for (QWidget* w : std::initializer_list<QWidget*>{useMet, lblUseMet, useRad_, lblUseRad_}) w->hide();
 
   att_ = new QLabel(content_);
@@ -507,7 +534,6 @@ void MainWindow::buildControls() {
   content_->adjustSize();
   content_->move(0, 0);
   setFixedHeight(content_->height());
-  setMinimumWidth(120);
 
   for (const char* name : {ctl::DepthSm, ctl::DucerX, ctl::DucerY, ctl::DepthDiff, ctl::MaxDiff, ctl::MaxSide, ctl::MaxGrad, ctl::MaxProc})
     namedControl(name)->installEventFilter(this);
@@ -553,18 +579,11 @@ void MainWindow::buildControls() {
   // Cropping runs without drawing; the user may tick the display again.
   auto* makeCut = qobject_cast<QCheckBox*>(namedControl(ctl::MakeCut));
   auto* makeGraf = qobject_cast<QCheckBox*>(namedControl(ctl::MakeGraf));
-  auto* saveGraf = qobject_cast<QCheckBox*>(namedControl(ctl::SaveGraf));
-  auto* makeScrnButton = namedControl("MakeScrn");
-  auto displayClicked = [saveGraf, makeScrnButton](bool on) {
-    if (!on) saveGraf->setChecked(false);
-    saveGraf->setEnabled(on);
-    if (makeScrnButton) makeScrnButton->setEnabled(on);
-  };
-  connect(makeGraf, &QCheckBox::clicked, this, displayClicked);
-  connect(makeCut, &QCheckBox::clicked, this, [makeGraf, displayClicked](bool on) {
+  connect(makeGraf, &QCheckBox::clicked, this, [this](bool on) { applyDisplayRule(on); });
+  connect(makeCut, &QCheckBox::clicked, this, [this, makeGraf](bool on) {
     if (!on) return;
     makeGraf->setChecked(false);
-    displayClicked(false);
+    applyDisplayRule(false);
   });
   connect(useTyp_, &QButtonGroup::idClicked, this, [this](int id) { chooseChannel(id); });
   connect(boxLang_, &QComboBox::activated, this, [this](int) { languageChosen(); });
@@ -575,7 +594,7 @@ void MainWindow::buildControls() {
 
 void MainWindow::startSequence() {
   langId_ = systemLangId_;
-  resize(twipsToPixels(kWideTwips), height());
+  setFixedWidth(twipsToPixels(kWideTwips));
   frmSize_->setText("<<");
 
   SettingsLoad load;
@@ -587,6 +606,7 @@ void MainWindow::startSequence() {
     load = ReadSettings(*host_, settingsFile_, ReadNumberAnyPoint);
     if (load.languageRead) languageRefused = !restoreLanguage(load.language);
   }
+  applyDisplayRule(host_->checked(ctl::MakeGraf));
 
   chooseChannel(kDefaultChannel);
   if (boxLang_->currentText().isEmpty()) {
@@ -640,7 +660,8 @@ void MainWindow::applyLanguage() {
   messages_.apply(langId_);
   host_->setStatus(messages_[Msg::HelpHint]);
   // The diagram carries the transducer word of the language.
-  if (!jobRunning()) drawOffsetDiagram();
+  // Pictures a job drew keep their image until the next job.
+  if (diagramShown_) drawOffsetDiagram();
 }
 
 void MainWindow::languageChosen() {
@@ -688,6 +709,7 @@ void MainWindow::drawOffsetDiagram() {
   metr_->clear();
   diagram_ = BuildOffsetDiagram(ducerAcross_, ducerAlong_, messages_[Msg::WordDucer], messages_.ducerWidth());
   DrawOffsetDiagram(*echo_, diagram_);
+  diagramShown_ = true;
 }
 
 void MainWindow::switchUseRad() {
@@ -705,13 +727,21 @@ void MainWindow::switchUseRad() {
   lblCrsHed_->setPalette(pal);
 }
 
+void MainWindow::applyDisplayRule(bool on) {
+  auto* saveGraf = qobject_cast<QCheckBox*>(namedControl(ctl::SaveGraf));
+  if (!on) saveGraf->setChecked(false);
+  saveGraf->setEnabled(on);
+  if (QWidget* makeScrn = namedControl("MakeScrn")) makeScrn->setEnabled(on);
+}
+
+// The window keeps the size it is given: only the fold changes its width.
 void MainWindow::foldPanel() {
   const int wide = twipsToPixels(kWideTwips);
   if (width() != wide) {
-    resize(wide, height());
+    setFixedWidth(wide);
     frmSize_->setText("<<");
   } else {
-    resize(twipsToPixels(kNarrowTwips), height());
+    setFixedWidth(twipsToPixels(kNarrowTwips));
     frmSize_->setText(">>");
   }
 }
@@ -748,9 +778,38 @@ void MainWindow::helpClicked() {
     QWidget* depthSm = namedControl("lblDepthSm");
     info.fontName = depthSm->font().family().toStdString();
     info.charset = depthSm->property("charset").toInt();
-    if (WriteF(*host_, helpFile_, HelpText(langId_, info))) ShellOpen(*host_, options_.shellOpen, helpFile_);
+    if (WriteF(*host_, helpFile_, HelpText(langId_, info))) ShellOpen(*host_, messages_, options_.shellOpen, helpFile_);
   });
   if (!failure.empty()) host_->setStatus(failure);
+}
+
+// The map job over the files chosen, with the window's settings for their jobs,
+// into the target folder; the picture opens when the map is made.
+void MainWindow::mapClicked() {
+#ifdef SONDREX_WITH_MAPS
+  if (jobRunning()) return;
+  const std::vector<std::string> files = dialogs_->openFiles(kOpenDialogTitle, DialogFilter(messages_[Msg::OpenFilter]));
+  if (files.empty()) return;
+  maps::MapOptions options;
+  options.targetPath = host_->control("TargetPath");
+  if (options.targetPath.empty()) options.targetPath = programDir();
+  if (!host_->control("TargetName").empty()) options.targetName = host_->control("TargetName");
+  std::vector<maps::MapSource> sources;
+  for (const std::string& f : files) sources.push_back({f, 0});
+  JobContext ctx{*host_, settings_, flags_, messages_, nullptr};
+  host_->setStartEnabled(false);
+  host_->setRunButtons(true);
+  host_->setBusyPointer(true);
+  runningJob_ = &ctx;
+  const std::string status = maps::MapJob(ctx, sources, options);
+  runningJob_ = nullptr;
+  host_->setBusyPointer(false);
+  host_->setRunButtons(false);
+  host_->setStartEnabled(true);
+  if (status.rfind(" ! ", 0) != 0 && status.rfind(" * ", 0) != 0)
+    ShellOpen(*host_, messages_, options_.shellOpen,
+              (std::filesystem::path(options.targetPath) / (options.targetName + ".png")).string());
+#endif
 }
 
 // Saved at once, also while a job runs; a failure shows on the status line.
@@ -799,6 +858,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) {
+    const QString caption = watched->property("caption").toString();
+    auto* box = qobject_cast<QWidget*>(watched);
+    if (!caption.isEmpty() && box)
+      if (QWidget* l = namedControl(caption.toStdString())) l->setEnabled(box->isEnabled());
+  }
   if (watched == lblCrsHed_ && event->type() == QEvent::MouseButtonDblClick) {
     switchUseRad();
     return true;

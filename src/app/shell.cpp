@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLocale>
 #include <QUrl>
 #include <QDir>
@@ -34,6 +35,13 @@ std::optional<std::string> QtDialogs::chooseFolder(const std::string& title, con
   const QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), Q(title), Q(start));
   if (dir.isEmpty()) return std::nullopt;
   return QDir::toNativeSeparators(dir).toStdString();
+}
+
+std::vector<std::string> QtDialogs::openFiles(const std::string& title, const std::string& qtFilter) {
+  std::vector<std::string> files;
+  for (const QString& f : QFileDialog::getOpenFileNames(QApplication::activeWindow(), Q(title), QString(), Q(qtFilter)))
+    files.push_back(QDir::toNativeSeparators(f).toStdString());
+  return files;
 }
 
 std::string DialogFilter(std::string_view filter) {
@@ -96,8 +104,21 @@ std::string OpenPath(const std::string& programDir) {
 
 bool DesktopOpen(const std::string& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path))); }
 
-void ShellOpen(Host& host, const ShellOpener& opener, const std::string& path) {
-  if (!opener(path)) host.setStatus("неизвестный тип файла...");
+void ShellOpen(Host& host, const MessageTable& msg, const ShellOpener& opener, const std::string& path) {
+  if (!opener(path)) host.setStatus(msg[Msg::UnknownFileType]);
+}
+
+bool EnsureTahoma(const std::string& programDir) {
+  const QString family = QStringLiteral("Tahoma");
+  if (QFontDatabase::families().contains(family)) return true;
+  const std::filesystem::path dirs[] = {programDir, "/usr/share/wine/fonts"};
+  for (const auto& dir : dirs)
+    for (const char* file : {"tahoma.ttf", "tahomabd.ttf"}) {
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(dir / file, ec))
+        QFontDatabase::addApplicationFont(QString::fromStdString((dir / file).string()));
+    }
+  return QFontDatabase::families().contains(family);
 }
 
 int32_t LangIdFromLocale(const QLocale& locale) {

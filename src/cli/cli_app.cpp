@@ -35,11 +35,12 @@ std::string KeysHelp() {
   }
   s +=
       "\nThe job follows the source's extension: .sl2/.sl3 echogram to points, .log NMEA log,\n"
-      ".mp polylines to points, anything else a sounder CSV log. Numbers use \".\" as the\n"
-      "decimal point. The last line on standard output is the final status. Exit status 0;\n"
-      "1 when the job failed or refused (a status \" ! \", no source, no MP source, a recording\n"
-      "without one readable frame, an output not written, a settings file the window refuses);\n"
-      "2 for a usage error; 130, 143, 129 when Ctrl-C, SIGTERM, SIGHUP stopped the job.\n"
+      ".mp polylines to points, anything else a sounder CSV log. Numbers take \".\" or \",\" as\n"
+      "the decimal point, as the window's fields do. The last line on standard output is the\n"
+      "final status. Exit status 0; 1 when the job failed or refused (a status \" ! \", no\n"
+      "source, no MP source, a recording without one readable frame, an output not written,\n"
+      "a settings file the window refuses); 2 for a usage error; 130, 143, 129 when Ctrl-C,\n"
+      "SIGTERM, SIGHUP stopped the job.\n"
       "\n--waypoint SCAN=relief|fish marks a user waypoint as the window's buttons do, just\n"
       "before the echogram scan with recorded index SCAN (or the first one after it) is\n"
       "processed: it lands on the next point written, in NAME_usr.wpt, with the snapshot\n"
@@ -51,19 +52,6 @@ std::string KeysHelp() {
       "  sondrex-cli --set DepthDiff=5 --lang DEU track.csv\n"
       "  sondrex-cli --waypoint 1200=relief --waypoint 3400=fish lake.sl2\n";
   return s;
-}
-
-int32_t SystemLanguage() {
-  const char* vars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-  for (const char* v : vars) {
-    const char* value = std::getenv(v);
-    if (!value || !*value) continue;
-    const std::string lang(value);
-    if (lang.rfind("ru", 0) == 0) return kLangRus;
-    if (lang.rfind("de", 0) == 0) return kLangDeu;
-    return kLangEng;
-  }
-  return kLangEng;
 }
 
 // SCAN=relief|fish: the scan's recorded index and the request code.
@@ -148,6 +136,8 @@ int RunCli(int argc, char** argv) {
   JobFlags flags;
   flags.Channel = kDefaultChannel;
   CliHost host(flags);
+  // No screen to draw on: batch runs go at full speed unless asked to draw.
+  host.setControl(ctl::MakeGraf, "0");
   for (const std::string& w : line.waypoints) {
     int32_t scan = 0, code = 0;
     if (!ParseWaypoint(w, scan, code)) {
@@ -160,7 +150,7 @@ int RunCli(int argc, char** argv) {
   bool languageRefused = false;
   if (!line.settingsFile.empty()) {
     // As the window loads it: text keys absent from the file are empty.
-    const SettingsLoad load = ReadSettings(host, line.settingsFile, ReadNumberDot);
+    const SettingsLoad load = ReadSettings(host, line.settingsFile, ReadNumberAnyPoint);
     if (load.failed) {
       // The window would go on with the keys after the failure at their built-in
       // values; a batch run does not guess.
@@ -189,7 +179,7 @@ int RunCli(int argc, char** argv) {
   if (!line.lang.empty()) host.setControl(ctl::DefLang, line.lang);
 
   int32_t langId = MessageTable::langIdFromCode(host.control(ctl::DefLang));
-  if (langId == 0) langId = SystemLanguage();
+  if (langId == 0) langId = CliSystemLanguage();
   MessageTable messages(langId);
   if (languageRefused) host.messageBox(messages[Msg::ConfigErroneous], line.settingsFile);
 
@@ -210,7 +200,7 @@ int RunCli(int argc, char** argv) {
     if (!link.on) host.setControl(ctl::ViewOzi, "0");
   }
   JobContext ctx{host, settings, flags, messages, ozi.get()};
-  const StartOutcome outcome = StartButton(ctx, host, AllJobs(), ReadNumberDot);
+  const StartOutcome outcome = StartButton(ctx, host, AllJobs(), ReadNumberAnyPoint);
   host.finish();
   if (link.opened) {
     try {

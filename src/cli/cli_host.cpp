@@ -1,11 +1,13 @@
 #include "cli/cli_host.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <thread>
 #include <unistd.h>
 
+#include "core/messages.h"
 #include "core/settings.h"
 
 namespace sondrex {
@@ -21,17 +23,37 @@ extern "C" void OnStopSignal(int signal) {
   gSignal = signal;
 }
 
+#ifdef _WIN32
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGBREAK};
+#else
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+#endif
 
 constexpr auto kTtyRedraw = std::chrono::milliseconds(100);
 constexpr auto kLogRedraw = std::chrono::seconds(1);
 
 }  // namespace
 
+int32_t CliSystemLanguage() {
+  const char* vars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  for (const char* v : vars) {
+    const char* value = std::getenv(v);
+    if (!value || !*value) continue;
+    const std::string lang(value);
+    if (lang.rfind("ru", 0) == 0) return kLangRus;
+    if (lang.rfind("de", 0) == 0) return kLangDeu;
+    return kLangEng;
+  }
+  return kLangEng;
+}
+
 CliHost::CliHost(JobFlags& flags) : flags_(flags) {
   for (const SettingKey& k : SettingKeys()) controls_[k.name] = k.builtIn;
   tty_ = isatty(STDERR_FILENO) != 0;
   gSignal = 0;
+#ifdef _WIN32
+  for (int s : kStopSignals) std::signal(s, OnStopSignal);
+#else
   struct sigaction stop {};
   stop.sa_handler = OnStopSignal;
   sigemptyset(&stop.sa_mask);
@@ -39,11 +61,14 @@ CliHost::CliHost(JobFlags& flags) : flags_(flags) {
   // A reader of the status that went away (`| head -1`) must not end the job:
   // writes to it fail and are ignored.
   std::signal(SIGPIPE, SIG_IGN);
+#endif
 }
 
 CliHost::~CliHost() {
   for (int s : kStopSignals) std::signal(s, SIG_DFL);
+#ifndef _WIN32
   std::signal(SIGPIPE, SIG_DFL);
+#endif
 }
 
 std::string CliHost::control(std::string_view name) const {

@@ -12,6 +12,9 @@
 
 namespace sondrex {
 
+// The language of the environment (LC_ALL, LC_MESSAGES, LANG); English by default.
+int32_t CliSystemLanguage();
+
 class CliHost : public Host, public StartHost {
 public:
   explicit CliHost(JobFlags& flags);

@@ -43,5 +43,7 @@ inline constexpr char DefLang[] = "DefLang";
 // Not kept in the settings file.
 inline constexpr char UseRad[] = "UseRad";
 inline constexpr char ViewOzi[] = "ViewOzi";
+// The speed box the echogram job fills.
+inline constexpr char SPD[] = "SPD";
 
 }  // namespace sondrex::ctl

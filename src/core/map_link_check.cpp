@@ -12,10 +12,9 @@ MapLinkCheck CheckMapLink(Host& host, const MessageTable& msg, OziApi* api) {
       host.setStatus(msg[Msg::CopyOziApi]);
       return result;
     }
-    host.setStatus(" API v" + api->getApiVersion());
+    host.setStatus(msg[Msg::ApiVersion] + api->getApiVersion());
     result.opened = true;
-    // The same words in every language.
-    host.setStatus(host.status() + " запущен OziExplorer v" + api->getVersion());
+    host.setStatus(host.status() + msg[Msg::OziVersion] + api->getVersion());
     if (api->findOzi() != 0) {
       host.beep();
       host.setStatus(msg[Msg::RunOzi]);

@@ -114,6 +114,36 @@ void OutputFile::commitUnlessEmpty() {
   RemoveOldOutput(path_);
 }
 
+void OutputFile::append(ScratchFile& scratch) {
+  errno = 0;
+  if (std::fflush(scratch.file_) != 0 || std::fseek(scratch.file_, 0, SEEK_SET) != 0) ThrowIoFailure(errno);
+  std::string block(kBufferBytes, '\0');
+  size_t n;
+  while ((n = std::fread(block.data(), 1, block.size(), scratch.file_)) > 0) write(std::string_view(block.data(), n));
+  if (std::ferror(scratch.file_)) ThrowIoFailure(errno);
+}
+
+ScratchFile::ScratchFile(const std::string& besidePath) : temp_(TempNameFor(besidePath)) {
+  errno = 0;
+  file_ = std::fopen(temp_.c_str(), "w+b");
+  if (!file_) {
+    temp_.clear();
+    ThrowIoFailure(errno);
+  }
+  std::setvbuf(file_, nullptr, _IOFBF, kBufferBytes);
+}
+
+ScratchFile::~ScratchFile() {
+  if (file_) std::fclose(file_);
+  std::error_code ec;
+  if (!temp_.empty()) fs::remove(fs::path(temp_), ec);
+}
+
+void ScratchFile::write(std::string_view bytes) {
+  errno = 0;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) ThrowIoFailure(errno);
+}
+
 void OutputFile::discard() {
   if (file_) {
     std::fclose(file_);

@@ -45,6 +45,9 @@ public:
   // Drops the temporary file; the final name keeps what it held.
   void discard();
 
+  // Appends the whole of a scratch file (see below).
+  void append(class ScratchFile& scratch);
+
   const std::string& path() const { return path_; }
   bool empty() const { return bytes_ == 0; }
   bool open() const { return file_ != nullptr; }
@@ -56,6 +59,24 @@ private:
   std::string temp_;
   std::FILE* file_ = nullptr;
   unsigned long long bytes_ = 0;
+};
+
+// A part of an output that must wait for its header (a count known only at
+// the end): written under a temporary name beside the output, appended to it
+// at the end and removed with the object.
+class ScratchFile {
+public:
+  explicit ScratchFile(const std::string& besidePath);
+  ~ScratchFile();
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  void write(std::string_view bytes);
+
+private:
+  friend class OutputFile;
+  std::string temp_;
+  std::FILE* file_ = nullptr;
 };
 
 }  // namespace sondrex

@@ -40,8 +40,8 @@ const std::vector<SettingKey>& SettingKeys() {
       {ctl::UseHead, KeyKind::CheckBox, "1", "use heading instead of course (0/1)"},
       {ctl::UseXYZ, KeyKind::CheckBox, "0", "output order XYZ instead of YXZ (0/1)"},
       {ctl::UseUTM, KeyKind::CheckBox, "0", "output WGS84 UTM (0/1)"},
-      {ctl::MakeGraf, KeyKind::CheckBox, "1", "display graphs of echograms (0/1)"},
-      {ctl::UseEho, KeyKind::Channel, "2", "selected channel (written only; see --channel)"},
+      {ctl::MakeGraf, KeyKind::CheckBox, "1", "display graphs of echograms (0/1; the command line's default: 0)"},
+      {ctl::UseEho, KeyKind::Channel, "2", "selected channel 0, 2, 5 or 9 as --channel takes it (a settings file's value is not read)"},
       {ctl::DefLang, KeyKind::Language, "", "interface language RUS, ENG or DEU (see --lang)"},
       {ctl::UseRad, KeyKind::Hidden, "0", "cropping writes the heading as course, \"Track Course = Heading\" (0/1)"},
       {ctl::ViewOzi, KeyKind::Hidden, "0", "show track and points in OziExplorer (0/1)"},
@@ -54,6 +54,13 @@ const SettingKey* FindSettingKey(std::string_view name) {
     if (EqualsNoCase(k.name, name)) return &k;
   }
   return nullptr;
+}
+
+bool IsControlName(std::string_view name) {
+  if (name == ctl::SPD) return true;
+  for (const SettingKey& k : SettingKeys())
+    if (name == k.name) return true;
+  return false;
 }
 
 bool ReadNumberDot(std::string_view text, double& value) { return ParseDecimal(text, value, '.'); }

@@ -25,6 +25,8 @@ struct SettingKey {
 // two values that are not kept (UseRad, ViewOzi).
 const std::vector<SettingKey>& SettingKeys();
 const SettingKey* FindSettingKey(std::string_view name);  // case-insensitive
+// A control a job may read or set through the host: a key above or the speed box.
+bool IsControlName(std::string_view name);
 
 // Reads a number as the window's fields are read; `point` is the decimal
 // point of the system's number conversion.

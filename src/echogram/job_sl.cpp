@@ -315,9 +315,9 @@ private:
     if (viewHeight_ == 0 && static_cast<int64_t>(index) - cropStart_ > kQuestionIndexGap) {
       host_.beep();
       host_.setStatus("");
-      std::string question = "No scans of the selected channel up to scan ";
+      std::string question = ctx_.text(Msg::NoScansUpTo);
       AppendInt(question, index);
-      question += ". Go on?";
+      question += ctx_.text(Msg::GoOn);
       if (!host_.askYesNo(question, "sondrex")) {
         host_.setStatus(ctx_.text(Msg::AbortedByUser));
         return Next::End;

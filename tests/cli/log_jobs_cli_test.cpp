@@ -10,29 +10,6 @@
 namespace sondrex::test {
 namespace {
 
-struct CliRun {
-  int exitCode = -1;
-  std::string output;  // standard output only
-};
-
-CliRun RunCli(const std::string& args) {
-  CliRun r;
-  std::FILE* p = popen((std::string(SONDREX_CLI_PATH) + " " + args + " 2>/dev/null </dev/null").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-  const int status = pclose(p);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-std::string LastLine(const std::string& out) {
-  std::string s = out;
-  while (!s.empty() && s.back() == '\n') s.pop_back();
-  return s.substr(s.rfind('\n') == std::string::npos ? 0 : s.rfind('\n') + 1);
-}
-
 TEST(CliLogJobs, CsvLogWithSettingsFromTheCommandLine) {
   TempDir dir;
   WriteFile(dir.file("track.csv"), "lat;lon;depth\r\n55.1;37.1;3.05\r\n55.2;37.2;3.07\r\n55.3;37.3;3.30\r\n");

@@ -1,4 +1,5 @@
 // The start button and the conversion of the window's fields.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -257,6 +258,22 @@ TEST(PollStop, MarksAServedStop) {
   EXPECT_TRUE(PollStop(job.ctx, 10));
   EXPECT_TRUE(job.flags.StopServed);
   EXPECT_EQ(job.host.sleptMs, 30);
+}
+
+}  // namespace
+}  // namespace sondrex::test
+
+namespace sondrex::test {
+namespace {
+
+// A job or test that names a control the window does not have fails.
+TEST(TestHostControls, UnknownNameFails) {
+  EXPECT_NONFATAL_FAILURE(TestHost().control("DistDif"), "no control named \"DistDif\"");
+  EXPECT_NONFATAL_FAILURE(TestHost().setControl("Spd", "1"), "no control named \"Spd\"");
+  TestHost host;
+  host.setControl(ctl::SPD, "3 km/h");
+  EXPECT_EQ(host.control(ctl::SPD), "3 km/h");
+  for (const SettingKey& k : SettingKeys()) EXPECT_EQ(host.control(k.name), k.builtIn);
 }
 
 }  // namespace

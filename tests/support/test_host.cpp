@@ -1,25 +1,42 @@
 #include "support/test_host.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <sys/wait.h>
 
+#include "core/controls.h"
 #include "core/settings.h"
 
 namespace sondrex::test {
 
 TestHost::TestHost() {
   for (const SettingKey& k : SettingKeys()) controls[k.name] = k.builtIn;
+  controls[ctl::SPD] = "";
 }
 
+namespace {
+
+// A name the window has no control of is a mistake of the caller.
+void ExpectControlName(std::string_view name) {
+  if (!IsControlName(name)) ADD_FAILURE() << "no control named \"" << name << "\"";
+}
+
+}  // namespace
+
 std::string TestHost::control(std::string_view name) const {
+  ExpectControlName(name);
   auto it = controls.find(name);
   return it == controls.end() ? std::string() : it->second;
 }
 
 void TestHost::setControl(std::string_view name, const std::string& value) {
+  ExpectControlName(name);
   controls[std::string(name)] = value;
 }
 
@@ -112,6 +129,24 @@ std::string SettingsText(const std::map<std::string, std::string>& overrides, co
 std::string SamplePath(const std::string& name) {
   const std::filesystem::path p = std::filesystem::path(SONDREX_SAMPLES_DIR) / name;
   return std::filesystem::exists(p) ? p.string() : std::string();
+}
+
+CliRun RunCli(const std::string& args) {
+  CliRun r;
+  std::FILE* p = popen((std::string(SONDREX_CLI_PATH) + " " + args + " 2>/dev/null </dev/null").c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+  const int status = pclose(p);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string LastLine(const std::string& out) {
+  std::string s = out;
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s.substr(s.rfind('\n') == std::string::npos ? 0 : s.rfind('\n') + 1);
 }
 
 }  // namespace sondrex::test

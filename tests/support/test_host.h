@@ -88,6 +88,15 @@ std::vector<std::string> CommaFields(const std::string& line);
 // A settings file with every key of section "Main" at its built-in value, or
 // the value of `overrides`; the key `without` left out.
 std::string SettingsText(const std::map<std::string, std::string>& overrides, const std::string& without = "");
+// sondrex-cli run with arguments (quoted by the caller), standard error dropped.
+struct CliRun {
+  int exitCode = -1;
+  std::string output;  // standard output only
+};
+CliRun RunCli(const std::string& args);
+// The last line of an output, without its line end.
+std::string LastLine(const std::string& out);
+
 // The real recordings beside the checkout; empty when the folder is absent.
 std::string SamplePath(const std::string& name);
 

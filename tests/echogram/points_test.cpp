@@ -170,7 +170,7 @@ TEST(EchogramPoints, ScanWithoutFiniteDirectionForItsOffsetGivesNoPoint) {
     } else {
       EXPECT_FALSE(r.hasReport());
     }
-    EXPECT_EQ(r.status(), " 100  scan 3 ^00:00:01 * done");
+    EXPECT_EQ(r.status(), " 100%  scan 3 ^00:00:01 * done");
   }
 }
 

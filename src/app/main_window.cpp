@@ -360,7 +360,7 @@ void MainWindow::buildControls() {
   needles->addWidget(hed_);
   below->addWidget(lblCrsHed_, 0, 0);
   below->addLayout(needles, 1, 0, 2, 1, Qt::AlignLeft | Qt::AlignTop);
-  spd_ = edit("SPD", false, 90);
+  spd_ = edit(ctl::SPD, false, 90);
   spd_->setReadOnly(true);
   spd_->setAlignment(Qt::AlignCenter);
   below->addWidget(spd_, 1, 1, Qt::AlignTop);
@@ -802,9 +802,9 @@ void MainWindow::mapClicked() {
   const std::vector<std::string> files = dialogs_->openFiles(kOpenDialogTitle, DialogFilter(messages_[Msg::OpenFilter]));
   if (files.empty()) return;
   maps::MapOptions options;
-  options.targetPath = host_->control("TargetPath");
+  options.targetPath = host_->control(ctl::TargetPath);
   if (options.targetPath.empty()) options.targetPath = programDir();
-  if (!host_->control("TargetName").empty()) options.targetName = host_->control("TargetName");
+  if (!host_->control(ctl::TargetName).empty()) options.targetName = host_->control(ctl::TargetName);
   std::vector<maps::MapSource> sources;
   for (const std::string& f : files) sources.push_back({f, 0});
   JobContext ctx{*host_, settings_, flags_, messages_, nullptr};

@@ -17,6 +17,7 @@
 #include "echogram/sl_frame.h"
 #include "echogram/sl_reader.h"
 #include "echogram/swath3d.h"
+#include "echogram/user_waypoints.h"
 #include "formats/sl_layout.h"
 #include "geo/datetime.h"
 #include "geo/numeric.h"
@@ -56,6 +57,7 @@ public:
     state_.host = &host_;
     state_.report = &report_;
     state_.point = &points_.point();
+    consumers_.push_back(&mapAndWaypoints_);
     if (options_.observer) consumers_.push_back(options_.observer);
   }
 
@@ -83,8 +85,8 @@ private:
     state_.channel = channel_;
     ctx_.flags.DelayMs = EchoDelayMs(host_.control(ctl::DefSlp), channel_);
 
-    const int32_t skip = CropField(host_.control("ScanSkip"));
-    const int32_t cut = CropField(host_.control("ScanCut"));
+    const int32_t skip = CropField(host_.control(ctl::ScanSkip));
+    const int32_t cut = CropField(host_.control(ctl::ScanCut));
     cropStart_ = skip > 0 ? skip : 0;
     cropEnd_ = cut > 0 ? cut : 0;
     if (cropStart_ != 0 && cropEnd_ != 0 && cropStart_ >= cropEnd_) {
@@ -93,7 +95,7 @@ private:
       unlock();
       return false;
     }
-    if (host_.checked("MakeCut") && channel_ == kChannel3d) {
+    if (host_.checked(ctl::MakeCut) && channel_ == kChannel3d) {
       host_.beep();
       host_.setStatus(ctx_.text(Msg::No3dInSl2));
       unlock();
@@ -103,14 +105,14 @@ private:
     state_.viewHeight = 0;
     began_ = true;
     each(&EchoConsumer::BeginEchoView);
-    reader_ = std::make_unique<SlReader>(host_.control("Source"), options_.windowBytes, channel_);
+    reader_ = std::make_unique<SlReader>(host_.control(ctl::Source), options_.windowBytes, channel_);
     state_.recordingBytes = reader_->length();
     // A crop named as the source is refused before anything is written.
-    if (host_.checked("MakeCut")) RefuseSource(cropPath(), host_.control("Source"));
-    points_.open(targetBase() + ".csv", host_.control("Source"));
+    if (host_.checked(ctl::MakeCut)) RefuseSource(cropPath(), host_.control(ctl::Source));
+    points_.open(targetBase() + ".csv", host_.control(ctl::Source));
     writing_ = true;
     reader_->fillFirstWindow();
-    if (host_.checked("MakeCut")) openCrop();
+    if (host_.checked(ctl::MakeCut)) openCrop();
     reader_->readFileHeader();
     return true;
   }
@@ -259,8 +261,8 @@ private:
     turn_.updateHeading(s.headingRad, ctx_.settings.MaxGrad);
 
     PointPlacement how;
-    how.useHeading = host_.checked("UseHead");
-    how.useUtm = host_.checked("UseUTM");
+    how.useHeading = host_.checked(ctl::UseHead);
+    how.useUtm = host_.checked(ctl::UseUTM);
     how.offsetDistanceM = ctx_.settings.OffsetDistance;
     how.offsetAzimuthRad = ctx_.settings.OffsetAzimuth;
     switch (points_.place(s, how)) {
@@ -287,7 +289,7 @@ private:
   void endSequence() {
     if (reader_) reader_->close();
     finishCrop();
-    if (began_) each(&EchoConsumer::CreateUserWpt);
+    if (began_) keepFirstFailure([&] { each(&EchoConsumer::CreateUserWpt); });
     if (began_) each(&EchoConsumer::EndEchoView);
     unlock();
 
@@ -303,15 +305,15 @@ private:
     if (!reader_ || reader_->framesWalked() == 0) ctx_.flags.JobFailed = true;
   }
 
-  std::string targetBase() const { return host_.control("TargetPath") + host_.control("TargetName"); }
+  std::string targetBase() const { return host_.control(ctl::TargetPath) + host_.control(ctl::TargetName); }
   std::string cropPath() const {
-    return CropFilePath(host_.control("TargetPath"), host_.control("TargetName"), channel_);
+    return CropFilePath(host_.control(ctl::TargetPath), host_.control(ctl::TargetName), channel_);
   }
 
   // The report as the text and a CR LF; a run without one removes the report
   // an earlier run left.
   void writeReport() {
-    OutputFile out(targetBase() + "_bad.txt", host_.control("Source"));
+    OutputFile out(targetBase() + "_bad.txt", host_.control(ctl::Source));
     if (!report_.empty()) {
       out.write(report_);
       out.write("\r\n");
@@ -345,13 +347,13 @@ private:
 
   // Cropping: each frame is written as it is accepted, so a crop of any
   // length needs no more memory than one frame.
-  void openCrop() { crop_ = std::make_unique<CropWriter>(cropPath(), host_.control("Source")); }
+  void openCrop() { crop_ = std::make_unique<CropWriter>(cropPath(), host_.control(ctl::Source)); }
 
   void writeCropFrame(const SlFrame& frame) {
-    if (!crop_ || !host_.checked("MakeCut")) return;
+    if (!crop_ || !host_.checked(ctl::MakeCut)) return;
     const std::span<const uint8_t> bytes = reader_->currentFrameBytes();
     crop_->add(bytes.data(), bytes.size(), reader_->format(), reader_->layout(), frame,
-               startFromFile_ ? state_.startSeconds : 0, {host_.checked("HideCut"), host_.checked("UseRad")});
+               startFromFile_ ? state_.startSeconds : 0, {host_.checked(ctl::HideCut), host_.checked(ctl::UseRad)});
   }
 
   // A step at the end whose failure fails the job, unless it failed before.
@@ -372,9 +374,9 @@ private:
     o.maxProc = ctx_.settings.MaxProc;
     o.distDiffM = ctx_.settings.DistDiff;
     o.depthSmM = ctx_.settings.DepthSm;
-    o.useRev = host_.checked("UseRev");
-    o.useUtm = host_.checked("UseUTM");
-    o.useDcm = host_.checked("UseDcm");
+    o.useRev = host_.checked(ctl::UseRev);
+    o.useUtm = host_.checked(ctl::UseUTM);
+    o.useDcm = host_.checked(ctl::UseDcm);
     const EchoPoint& p = points_.point();
     swathScan_ = swath_.Emit3dPoints(frame, {p.latDeg, p.lonDeg, p.directionRad, p.valid}, turn_, o,
                                      state_.timeText, points_.lines());
@@ -399,6 +401,7 @@ private:
 
   EchoState state_;
   std::vector<EchoConsumer*> consumers_;
+  MapAndWaypointSteps mapAndWaypoints_{ctx_};
   std::string status_;
   std::string report_;
   std::string failure_;

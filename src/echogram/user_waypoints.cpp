@@ -1,6 +1,10 @@
 #include "echogram/user_waypoints.h"
 
+#include "base/failure.h"
+#include "core/controls.h"
 #include "core/text_file.h"
+#include "echogram/point_output.h"
+#include "echogram/snapshots.h"
 #include "formats/wpt_writer.h"
 #include "geo/datetime.h"
 #include "ozi/ozi_api.h"
@@ -22,7 +26,7 @@ void ServeWaypointRequest(JobContext& ctx, EchoMapLink& link, const MapPoint& p,
   if (request == 0) return;
   WptKind kind{};
   if (WptKindOf(request, kind)) {
-    const std::string description = std::to_string(t.scanIndex) + " " + ctx.host.control("SPD");
+    const std::string description = std::to_string(t.scanIndex) + " " + ctx.host.control(ctl::SPD);
     if (link.on()) {
       const WptStyle style = WptStyleOf(kind);
       OziWaypoint wp;
@@ -51,8 +55,47 @@ void ServeWaypointRequest(JobContext& ctx, EchoMapLink& link, const MapPoint& p,
 bool CreateUserWpt(JobContext& ctx, IoFailure* failure) {
   if (ctx.flags.UserWptText.empty()) return true;
   ctx.flags.UserWptText.insert(0, WptHeader());
-  const std::string path = ctx.host.control("TargetPath") + ctx.host.control("TargetName") + "_usr.wpt";
+  const std::string path = ctx.host.control(ctl::TargetPath) + ctx.host.control(ctl::TargetName) + "_usr.wpt";
   return WriteF(ctx.host, path, ctx.flags.UserWptText, MapCodePage(ctx.msg.langId()), failure) == 1;
+}
+
+void MapAndWaypointSteps::BeginEchoView(EchoState&) {
+  link_.start();
+  PrepareSnapshotFolder(ctx_);
+}
+
+void MapAndWaypointSteps::ShowSpeed(EchoState& state) {
+  // The command line's marks become requests here, as a click between scans would.
+  ctx_.host.scanStarting(state.scan->frameIndex);
+}
+
+MapPoint MapAndWaypointSteps::mapPoint(const EchoState& state) const {
+  MapPoint p;
+  p.latDeg = state.point->latDeg;
+  p.lonDeg = state.point->lonDeg;
+  p.depthFt = state.scan->depthFt;
+  p.depthM = state.scan->depthM;
+  p.speed = state.scan->speed;
+  p.elapsedMs = state.scan->elapsedMs;
+  return p;
+}
+
+void MapAndWaypointSteps::PlotTrackPoint(EchoState& state) {
+  link_.PlotTrackPoint(state.scanCount, mapPoint(state), state.startSeconds);
+}
+
+void MapAndWaypointSteps::ServeWaypointRequest(EchoState& state) {
+  if (ctx_.flags.WaypointRequest == 0) return;
+  const WaypointTexts texts{state.scan->frameIndex, state.point->depthText, state.point->latText,
+                            state.point->lonText};
+  Host& host = ctx_.host;
+  sondrex::ServeWaypointRequest(ctx_, link_, mapPoint(state), texts, state.startSeconds,
+                                [&host](const std::string& name) { SaveGraph(host, name); });
+}
+
+void MapAndWaypointSteps::CreateUserWpt(EchoState&) {
+  IoFailure failure{0, {}};
+  if (!sondrex::CreateUserWpt(ctx_, &failure)) throw Failure(failure.code, failure.description);
 }
 
 }  // namespace sondrex

@@ -139,6 +139,7 @@ TEST(Cli, SettingsFileLoadsAsTheWindowDoes) {
     int exit;
     const char* status;  // the last line, or its start for a run
     int points;          // lines of lake.csv, -1: no file
+    const char* err = "";  // a part of standard error
   } cases[] = {
       {SettingsText({}, "DistDiff"), 0, " 100%", 21},  // absent text key: empty, no distance filter
       {SettingsText({{"DistDiff", ""}}), 0, " 100%", 21},
@@ -147,6 +148,7 @@ TEST(Cli, SettingsFileLoadsAsTheWindowDoes) {
       {SettingsText({{"MakeGraf", "3"}}), 1, " ! error Load: 380. Invalid property value", -1},
       {SettingsText({{"EhoSens", "-101"}}), 1, " ! error Load: 380. Invalid property value", -1},
       {SettingsText({}, "UseBeep"), 1, " ! error Load: 13. Type mismatch", -1},
+      {SettingsText({{"DefLang", "FRA"}}), 0, " 100%", 11, " ! configuration file contains erroneous data"},
   };
   for (const auto& c : cases) {
     Cli cli;
@@ -157,6 +159,7 @@ TEST(Cli, SettingsFileLoadsAsTheWindowDoes) {
                               "--lang", "ENG", src});
     EXPECT_EQ(r.exit, c.exit) << c.ini;
     EXPECT_EQ(r.lastLine().rfind(c.status, 0), 0u) << r.lastLine();
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     const std::string points = cli.dir.file("lake.csv");
     if (c.points < 0) {
       EXPECT_FALSE(FileExists(points));
@@ -198,6 +201,9 @@ TEST(Cli, FailureGivesExitStatusOne) {
 TEST(Cli, RefusalsGiveExitStatusOne) {
   Cli cli;
   WriteFile(cli.dir.file("zeros.sl2"), std::string("\x02\0\0\0\0\0\0\0", 8) + std::string(3000, '\0'));
+  WriteSurvey(cli.dir.file("lake.sl2"), 3);
+  std::filesystem::create_directory(cli.dir.file("lake.csv"));
+  WriteFile(cli.dir.file("lake.csv/keep"), "");
   const struct {
     std::string source;
     const char* status;  // start of the last line
@@ -205,6 +211,7 @@ TEST(Cli, RefusalsGiveExitStatusOne) {
       {"", " * select source file..."},
       {cli.dir.file("absent.mp"), " * specify the source file in 'polish' format to continue"},
       {cli.dir.file("zeros.sl2"), " 100"},  // not one frame could be read
+      {cli.dir.file("lake.sl2"), " ! error JobSl: "},  // a folder where the point file belongs
   };
   for (const auto& c : cases) {
     const Result r = cli.run({"--lang", "ENG", "--target-path", cli.dir.path(), c.source});

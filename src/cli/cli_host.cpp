@@ -9,6 +9,8 @@
 
 #include "core/messages.h"
 #include "core/settings.h"
+#include "qtimage/graph_snapshot.h"
+#include "qtimage/qt_surface.h"
 
 namespace sondrex {
 
@@ -123,6 +125,21 @@ void CliHost::scanStarting(int32_t frameIndex) {
     flags_.WaypointRequest = waypointMarks_.begin()->second;
     waypointMarks_.erase(waypointMarks_.begin());
   }
+}
+
+Surface* CliHost::surface(Picture picture) {
+  const auto i = static_cast<size_t>(picture);
+  if (i >= pictures_.size()) return nullptr;
+  if (!pictures_[i]) {
+    const PicturePixels size = PictureSize(picture);
+    pictures_[i] = std::make_unique<QtSurface>(size.width, size.height);
+  }
+  return pictures_[i].get();
+}
+
+std::string CliHost::graphBitmap() {
+  auto image = [this](Picture p) { return static_cast<QtSurface*>(surface(p))->image(); };
+  return BitmapFileBytes(GraphSnapshot(image(Picture::ECHO), image(Picture::SMPL), image(Picture::METR)));
 }
 
 void CliHost::addWaypointMark(int32_t frameIndex, int32_t requestCode) {

@@ -214,13 +214,9 @@ TEST(CreateUserWpt, NoRecordNoFileElseHeaderRecordsAndALastEmptyLine) {
   EXPECT_EQ(ReadFile(dir.file("lake_usr.wpt")), WptHeader() + records + "\r\n");
 
   // GPSBabel reads both marks with their coordinates.
-  const std::string cmd = "gpsbabel -w -i ozi -f '" + dir.file("lake_usr.wpt") + "' -o unicsv -F - 2>&1";
-  std::FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
+  const std::string cmd = "gpsbabel -w -i ozi -f '" + dir.file("lake_usr.wpt") + "' -o unicsv -F -";
   std::string out;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p)) out += buf;
-  ASSERT_EQ(pclose(p), 0) << out;
+  ASSERT_EQ(RunShell(cmd, out), 0) << out;
   EXPECT_NE(out.find("55.751235,37.501235"), std::string::npos) << out;
   EXPECT_NE(out.find("-8.500000,-4.250000"), std::string::npos) << out;
   size_t lines = 0;

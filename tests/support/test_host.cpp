@@ -131,6 +131,18 @@ std::string SamplePath(const std::string& name) {
   return std::filesystem::exists(p) ? p.string() : std::string();
 }
 
+// Output (both streams) and exit status of a shell command.
+int RunShell(const std::string& command, std::string& output) {
+  output.clear();
+  std::FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+  const int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 CliRun RunCli(const std::string& args) {
   CliRun r;
   std::FILE* p = popen((std::string(SONDREX_CLI_PATH) + " " + args + " 2>/dev/null </dev/null").c_str(), "r");

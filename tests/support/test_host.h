@@ -98,6 +98,8 @@ struct CliRun {
   std::string output;  // standard output only
 };
 CliRun RunCli(const std::string& args);
+// Output (both streams) and exit status of a shell command.
+int RunShell(const std::string& command, std::string& output);
 // The last line of an output, without its line end.
 std::string LastLine(const std::string& out);
 

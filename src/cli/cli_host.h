@@ -35,11 +35,13 @@ public:
   void messageBox(const std::string& text, const std::string& title) override;
   void setBusyPointer(bool) override {}
   void progress(double fraction) override;
-  // Off-screen pictures, made at the first drawing with the display on.
+  void scanStarting(int32_t frameIndex) override;
+  void note(const std::string& text) override;
+  // Off-screen pictures of the window's sizes, so snapshots are the window's;
+  // made at the first drawing with the display on, or the first snapshot.
   Surface* surface(Picture picture) override;
   std::string graphBitmap() override;
   int echoContrast() const override { return contrast_; }
-  void scanStarting(int32_t frameIndex) override;
 
   // A waypoint request (relief or fish code) set just before the scan with
   // this recorded index, or the first one after it, is processed.

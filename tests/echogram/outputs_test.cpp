@@ -1,0 +1,126 @@
+// What the echogram job leaves and tells: outputs that never replace the
+// source, reports that never outlive their run, the remark on channels
+// without depths.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "echo_fixture.h"
+#include "support/tiny_disk.h"
+
+namespace sondrex::test {
+namespace {
+
+constexpr int32_t kE = 4200000;
+constexpr int32_t kN = 7500000;
+
+TEST(EchogramOutputs, CropNamedAsTheSourceIsRefusedBeforeWriting) {
+  EchoRun r;
+  r.job.host.controls["TargetName"] = "t";
+  r.job.host.controls["MakeCut"] = "1";
+  slb::RecordingBuilder b(2);
+  for (int32_t i = 0; i < 3; ++i) b.add(Scan(i, kE + 5 * i, kN, 10));
+  r.write(b, "t_ch2.sl2");
+  WriteFile(r.dir.file("t.csv"), "old points\r\n");
+  r.run(2);
+  EXPECT_EQ(r.status(), " ! error JobSl: 58. File already exists: t_ch2.sl2 is the source");
+  EXPECT_TRUE(ReadFile(r.source("t_ch2.sl2")) == std::string(b.bytes().begin(), b.bytes().end()));
+  EXPECT_EQ(ReadFile(r.dir.file("t.csv")), "old points\r\n");
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(r.dir.path())) ++entries;
+  EXPECT_EQ(entries, 2u);  // no temporary file left either
+}
+
+TEST(EchogramOutputs, CleanRunRemovesTheReportOfAnEarlierRun) {
+  EchoRun r;
+  slb::RecordingBuilder damaged(2);
+  for (int32_t i = 0; i < 4; ++i) {
+    slb::FrameSpec f = Scan(i, kE + 5 * i, kN, 10);
+    if (i == 1) f.packetSizeField = 0;
+    damaged.add(f);
+  }
+  r.write(damaged);
+  r.run(2);
+  ASSERT_TRUE(r.hasReport());
+  slb::RecordingBuilder clean(2);
+  for (int32_t i = 0; i < 4; ++i) clean.add(Scan(i, kE + 5 * i, kN, 10));
+  r.write(clean);
+  r.run(2);
+  EXPECT_EQ(r.points().size(), 4u);
+  EXPECT_FALSE(r.hasReport());
+}
+
+// Downscan and Sidescan scans of SL3 recordings log the depth 0: no point,
+// and a remark naming the channels that carry depths; the status stays.
+TEST(EchogramOutputs, ChannelWithoutDepthsNamesTheChannelsWithDepths) {
+  const struct {
+    uint8_t selected;
+    std::vector<uint8_t> withDepth;
+    const char* note;  // empty: none
+  } cases[] = {
+      {2, {0, 1}, "no point written: the scans of channel 2 (downscan) log no depth; channels with depths: 0 (primary), 1"},
+      {5, {}, "no point written: the scans of channel 5 (sidescan) log no depth; no channel of the recording logs one"},
+      {0, {0}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.selected));
+    EchoRun r;
+    slb::RecordingBuilder b(3);
+    for (int32_t i = 0; i < 4; ++i)
+      for (uint8_t ch : {0, 1, 2, 5}) {
+        const bool depth = std::find(c.withDepth.begin(), c.withDepth.end(), ch) != c.withDepth.end();
+        b.add(Scan(i * 4 + ch, kE + 5 * i, kN, depth ? 10.0f : 0.0f, ch, 64));
+      }
+    r.write(b, "in.sl3");
+    r.run(c.selected);
+    if (*c.note) {
+      EXPECT_TRUE(r.points().empty());
+      EXPECT_EQ(r.job.host.notes, std::vector<std::string>{c.note});
+      EXPECT_EQ(r.status().rfind(" 100", 0), 0u) << r.status();
+      EXPECT_NE(r.status().find(" * done"), std::string::npos) << r.status();
+    } else {
+      EXPECT_EQ(r.points().size(), 4u);
+      EXPECT_TRUE(r.job.host.notes.empty());
+    }
+  }
+}
+
+// A full disk: the job fails with the cause and no temporary file stays.
+// Without a crop the point file fills the disk and the earlier one stays
+// whole; with one the crop does, the earlier crop stays and the point file
+// holds the lines written up to the failure, whole.
+TEST(EchogramOutputs, FullDiskFailsTheJobAndKeepsWholeFiles) {
+  TempDir dir;
+  slb::RecordingBuilder b(2);
+  for (int32_t i = 0; i < 3000; ++i) b.add(Scan(i, kE + 2 * i, kN, 10, 2, 16));
+  b.writeTo(dir.file("lake.sl2"));
+  const std::string disk = dir.file("disk");
+  std::filesystem::create_directory(disk);
+  const struct {
+    const char* makeCut;
+    std::string pointFileEnd;  // its last bytes in hexadecimal
+  } cases[] = {
+      {"0", " 6f 6c 64 0a\n"},  // "old"
+      {"1", " 0d 0a 0d 0a\n"},  // the last line and the empty line that ends the file
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("MakeCut=") + c.makeCut);
+    ShellRun run;
+    const std::string csv = disk + "/lake.csv", crop = disk + "/lake_ch2.sl2";
+    if (!OnTinyDisk(disk, 64,
+                    "echo MOUNTED; echo old > " + csv + " && echo old > " + crop + " && " + SONDREX_CLI_PATH +
+                        " --set DistDiff=0 --set MakeCut=" + c.makeCut + " --target-path " + disk + " " +
+                        dir.file("lake.sl2") + "; echo EXIT=\\$?; cat " + crop + "; ls " + disk +
+                        "; tail -c 5 " + csv + " | od -An -tx1",
+                    run))
+      GTEST_SKIP() << "no private tmpfs here";
+    EXPECT_NE(run.output.find(" ! error JobSl: 61. Disk full\n"), std::string::npos) << run.output;
+    // The exit status, the crop, the folder's entries.
+    const size_t exit = run.output.find("EXIT=1\nold\nlake.csv\nlake_ch2.sl2\n");
+    ASSERT_NE(exit, std::string::npos) << run.output;
+    EXPECT_TRUE(run.output.ends_with(c.pointFileEnd)) << run.output.substr(exit);
+  }
+}
+
+}  // namespace
+}  // namespace sondrex::test

@@ -35,6 +35,7 @@
 #include "geo/failure.h"
 #include "logs/log_jobs.h"
 #include "ozi/ozi_api.h"
+#include "platform/files.h"
 
 namespace sondrex {
 
@@ -245,7 +246,7 @@ QWidget* MainWindow::namedControl(std::string_view name) const {
 }
 
 std::string MainWindow::programDir() const {
-  return std::filesystem::path(options_.programFile).parent_path().string();
+  return Utf8Path(FsPath(options_.programFile).parent_path());
 }
 
 void MainWindow::buildControls() {
@@ -582,7 +583,7 @@ void MainWindow::startSequence() {
 
   SettingsLoad load;
   bool languageRefused = false;
-  if (!std::filesystem::is_regular_file(settingsFile_)) {
+  if (!std::filesystem::is_regular_file(FsPath(settingsFile_))) {
     host_->setControl("TargetPath", OpenPath(programDir()));
     ehoSens_->setValue(0);
   } else {
@@ -743,7 +744,7 @@ void MainWindow::targetClicked() {
 void MainWindow::helpClicked() {
   try {
     std::error_code ec;
-    if (std::filesystem::is_regular_file(helpFile_, ec)) std::filesystem::remove(helpFile_);
+    if (std::filesystem::is_regular_file(FsPath(helpFile_), ec)) std::filesystem::remove(FsPath(helpFile_));
     HelpSystemInfo info;
     info.osMajor = osMajor_;
     info.osMinor = osMinor_;

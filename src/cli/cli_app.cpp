@@ -16,6 +16,7 @@
 #include "echogram/job_sl.h"
 #include "logs/log_jobs.h"
 #include "ozi/ozi_api.h"
+#include "platform/files.h"
 
 namespace sondrex {
 
@@ -108,7 +109,7 @@ int RunCli(int argc, char** argv) {
 
   std::string settingsText;
   if (!settingsFile.empty()) {
-    std::FILE* f = std::fopen(settingsFile.c_str(), "rb");
+    std::FILE* f = OpenFile(settingsFile, "rb");
     if (!f) {
       std::cerr << "--settings: cannot read " << settingsFile << "\n";
       return kExitUsage;
@@ -140,7 +141,7 @@ int RunCli(int argc, char** argv) {
 
   host.setControl("Source", source);
   if (!targetPath.empty()) host.setControl("TargetPath", targetPath);
-  if (host.control("TargetPath").empty()) host.setControl("TargetPath", std::filesystem::current_path().string());
+  if (host.control("TargetPath").empty()) host.setControl("TargetPath", Utf8Path(std::filesystem::current_path()));
   if (!targetName.empty()) host.setControl("TargetName", targetName);
 
   JobSettings settings;

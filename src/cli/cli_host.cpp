@@ -2,9 +2,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
-#include <unistd.h>
+
+#include "platform/files.h"
 
 #include "core/settings.h"
 
@@ -16,7 +18,7 @@ volatile std::sig_atomic_t gInterrupted = 0;
 
 // The first Ctrl-C is the stop button; a second one ends the program at once.
 extern "C" void OnInterrupt(int) {
-  if (gInterrupted) _exit(130);
+  if (gInterrupted) std::_Exit(130);
   gInterrupted = 1;
 }
 
@@ -27,7 +29,7 @@ constexpr auto kLogRedraw = std::chrono::seconds(1);
 
 CliHost::CliHost(JobFlags& flags) : flags_(flags) {
   for (const SettingKey& k : SettingKeys()) controls_[k.name] = k.builtIn;
-  tty_ = isatty(STDERR_FILENO) != 0;
+  tty_ = StderrIsTerminal();
   gInterrupted = 0;
   std::signal(SIGINT, OnInterrupt);
 }
@@ -59,7 +61,7 @@ void CliHost::beep() {
 }
 
 bool CliHost::askYesNo(const std::string& text, const std::string& title) {
-  if (!isatty(STDIN_FILENO)) return true;
+  if (!StdinIsTerminal()) return true;
   finish();
   std::fprintf(stderr, "%s: %s [Y/n] ", title.c_str(), text.c_str());
   std::fflush(stderr);

@@ -7,6 +7,7 @@
 
 #include "core/text_file.h"
 #include "geo/failure.h"
+#include "platform/files.h"
 
 namespace sondrex {
 
@@ -137,7 +138,7 @@ int IniWrite(const std::string& file, std::string_view section, std::string_view
   }
   std::string result;
   for (const std::string& l : out) result += l + "\r\n";
-  std::ofstream f(file, std::ios::binary | std::ios::trunc);
+  std::ofstream f(FsPath(file), std::ios::binary | std::ios::trunc);
   if (!f) return 0;
   f << result;
   return f.good() ? 1 : 0;

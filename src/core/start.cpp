@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "geo/failure.h"
+#include "platform/files.h"
 
 namespace sondrex {
 
@@ -65,8 +66,8 @@ StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs,
     std::string target = host.control("TargetPath");
     if (!target.empty()) {
       std::error_code ec;
-      std::filesystem::create_directories(target, ec);
-      if (ec || !std::filesystem::is_directory(target, ec)) {
+      std::filesystem::create_directories(FsPath(target), ec);
+      if (ec || !std::filesystem::is_directory(FsPath(target), ec)) {
         host.beep();
         host.setStatus(ctx.text(Msg::TargetAccessDenied));
         return StartOutcome::TargetFailed;

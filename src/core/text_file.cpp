@@ -9,6 +9,7 @@
 #include "core/host.h"
 #include "core/messages.h"
 #include "geo/failure.h"
+#include "platform/files.h"
 
 namespace sondrex {
 
@@ -150,7 +151,7 @@ IoFailure IoFailureFromErrno(int err) {
 
 int WriteF(Host& host, const std::string& path, std::string_view text, TextEncoding encoding,
            IoFailure* failure) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE* f = OpenFile(path, "wb");
   if (!f) {
     const IoFailure e = IoFailureFromErrno(errno);
     host.setStatus("ошибка WriteF: " + std::to_string(e.code) + ". " + e.description);
@@ -175,7 +176,7 @@ int WriteF(Host& host, const std::string& path, std::string_view text, TextEncod
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(FsPath(path), std::ios::binary);
   if (!in) return false;
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();

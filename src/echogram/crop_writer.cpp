@@ -9,6 +9,7 @@
 #include "core/text_file.h"
 #include "formats/bytes.h"
 #include "geo/failure.h"
+#include "platform/files.h"
 
 namespace sondrex {
 
@@ -77,8 +78,8 @@ CropWriter::CropWriter(std::string path, int64_t capacityBytes)
     : path_(std::move(path)), capacity_(capacityBytes) {
   std::error_code ec;
   // A folder of that name is not removed; creating the file then fails.
-  if (!std::filesystem::is_directory(path_, ec)) std::filesystem::remove(path_, ec);
-  std::FILE* f = std::fopen(path_.c_str(), "wb");
+  if (!std::filesystem::is_directory(FsPath(path_), ec)) std::filesystem::remove(FsPath(path_), ec);
+  std::FILE* f = OpenFile(path_, "wb");
   if (!f) ThrowIo(errno);
   if (std::fclose(f) != 0) ThrowIo(errno);
 
@@ -137,7 +138,7 @@ void CropWriter::add(const uint8_t* source, size_t available, int sourceFormat, 
 }
 
 void CropWriter::finish() {
-  std::FILE* f = std::fopen(path_.c_str(), "wb");
+  std::FILE* f = OpenFile(path_, "wb");
   if (!f) ThrowIo(errno);
   const bool written = std::fwrite(buffer_.data(), 1, buffer_.size(), f) == buffer_.size();
   const int err = errno;

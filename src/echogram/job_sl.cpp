@@ -20,6 +20,7 @@
 #include "geo/geodesic.h"
 #include "geo/numeric.h"
 #include "geo/utm.h"
+#include "platform/files.h"
 
 namespace sondrex {
 
@@ -58,7 +59,7 @@ public:
 
   SlWindow(const std::string& path, int64_t windowBytes)
       : windowBytes_(std::max(windowBytes, kMinWindowBytes)) {
-    in_.open(path, std::ios::binary);
+    in_.open(FsPath(path), std::ios::binary);
     if (!in_) {
       const IoFailure e = IoFailureFromErrno(errno == 0 ? ENOENT : errno);
       throw Failure(e.code == kFailPathNotFound ? kFailFileNotFound : e.code,
@@ -177,8 +178,8 @@ private:
   void openPointFile() {
     const std::string path = host_.control("TargetPath") + host_.control("TargetName") + ".csv";
     std::error_code ec;
-    std::filesystem::remove(path, ec);
-    pointFile_ = std::fopen(path.c_str(), "wb");
+    std::filesystem::remove(FsPath(path), ec);
+    pointFile_ = OpenFile(path, "wb");
     if (!pointFile_) {
       const IoFailure e = IoFailureFromErrno(errno);
       throw Failure(e.code, e.description);

@@ -8,6 +8,7 @@
 #include "core/text_file.h"
 #include "geo/failure.h"
 #include "logs/log_jobs.h"
+#include "platform/files.h"
 
 namespace sondrex {
 
@@ -63,7 +64,7 @@ public:
       }
       if (!outputPath_.empty()) {
         std::error_code ec;
-        std::filesystem::remove(outputPath_, ec);
+        std::filesystem::remove(FsPath(outputPath_), ec);
       }
     }
     host_.setBusyPointer(false);
@@ -73,7 +74,7 @@ private:
   void convert() {
     const std::string source = host_.control("Source");
     std::string text;
-    std::FILE* in = std::fopen(source.c_str(), "rb");
+    std::FILE* in = OpenFile(source, "rb");
     if (!in) {
       if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) throw NotPolish{};
       ThrowIo(errno);
@@ -96,7 +97,7 @@ private:
     }
 
     outputPath_ = source.substr(0, source.size() >= 3 ? source.size() - 3 : 0) + ".txt";
-    out_ = std::fopen(outputPath_.c_str(), "wb");
+    out_ = OpenFile(outputPath_, "wb");
     if (!out_) {
       const int err = errno;
       outputPath_.clear();

@@ -12,13 +12,14 @@
 #include "geo/failure.h"
 #include "geo/numeric.h"
 #include "ozi/ozi_api.h"
+#include "platform/files.h"
 
 namespace sondrex::logs {
 
 void ReadLogLines(const std::string& path, LogLines& out) {
   out.text.clear();
   out.lines.clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = OpenFile(path, "rb");
   if (!f) {
     if (errno == ENOENT) throw Failure(kFailFileNotFound, "File not found");
     const IoFailure e = IoFailureFromErrno(errno);

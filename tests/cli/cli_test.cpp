@@ -1,21 +1,16 @@
 // sondrex-cli as a user runs it: arguments, outputs, exit status, Ctrl-C.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
+#include "platform/files.h"
 #include "slbuilder/sl_builder.h"
+#include "support/process.h"
 #include "support/test_host.h"
-
-extern char** environ;
 
 namespace sondrex::test {
 namespace {
@@ -35,35 +30,23 @@ struct Result {
 class Cli {
 public:
   // Starts sondrex-cli with its output in files of the temporary folder.
-  pid_t start(const std::vector<std::string>& args) {
+  std::unique_ptr<ChildProcess> start(const std::vector<std::string>& args) {
     std::vector<std::string> all{SONDREX_CLI_PATH};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, dir.file("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, dir.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(rc, 0);
-    return pid;
+    auto child = std::make_unique<ChildProcess>(all, dir.file("stdout"), dir.file("stderr"));
+    EXPECT_TRUE(child->started());
+    return child;
   }
 
-  Result wait(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
+  Result wait(ChildProcess& child) {
     Result r;
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.exit = child.wait();
     r.out = ReadFile(dir.file("stdout"));
     r.err = ReadFile(dir.file("stderr"));
     return r;
   }
 
-  Result run(const std::vector<std::string>& args) { return wait(start(args)); }
+  Result run(const std::vector<std::string>& args) { return wait(*start(args)); }
 
   TempDir dir;
 };
@@ -171,7 +154,7 @@ TEST(Cli, FailureGivesExitStatusOne) {
 void WriteLongSparseRecording(const std::string& path) {
   constexpr int64_t kStep = 32000;
   constexpr int64_t kFrames = 40000;  // about 1.3 GB
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE* f = OpenFile(path, "wb");
   ASSERT_TRUE(f);
   const uint8_t header[8] = {2, 0, 0, 0, 0, 0, 0, 0};
   std::fwrite(header, 1, 8, f);
@@ -193,17 +176,18 @@ void WriteLongSparseRecording(const std::string& path) {
 }
 
 TEST(Cli, CtrlCStopsTheJobAndKeepsItsFiles) {
+  if (!ChildProcess::canInterrupt()) GTEST_SKIP() << "no Ctrl-C signal to send on this platform";
   Cli cli;
   const std::string src = cli.dir.file("long.sl2");
   WriteLongSparseRecording(src);
   const std::string points = cli.dir.file("long.csv");
-  const pid_t pid = cli.start({"--set", "DistDiff=0", "--lang", "ENG", "--target-path", cli.dir.path(), src});
+  const auto child = cli.start({"--set", "DistDiff=0", "--lang", "ENG", "--target-path", cli.dir.path(), src});
   // The point file is created when the job starts.
-  for (int i = 0; i < 2000 && !std::filesystem::exists(points); ++i)
+  for (int i = 0; i < 2000 && !std::filesystem::exists(FsPath(points)); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  kill(pid, SIGINT);
-  const Result r = cli.wait(pid);
+  ASSERT_TRUE(child->interrupt());
+  const Result r = cli.wait(*child);
   EXPECT_EQ(r.exit, 130) << r.out;
   EXPECT_EQ(r.lastLine(), " * processing aborted by user");
   const std::string text = ReadFile(points);

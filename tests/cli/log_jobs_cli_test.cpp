@@ -2,9 +2,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/process.h"
 #include "support/test_host.h"
 
 namespace sondrex::test {
@@ -15,15 +17,14 @@ struct CliRun {
   std::string output;  // standard output only
 };
 
-CliRun RunCli(const std::string& args) {
+CliRun RunCli(const std::vector<std::string>& args) {
+  TempDir io;
+  std::vector<std::string> all{SONDREX_CLI_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  ChildProcess child(all, io.file("stdout"), io.file("stderr"));
   CliRun r;
-  std::FILE* p = popen((std::string(SONDREX_CLI_PATH) + " " + args + " 2>/dev/null </dev/null").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-  const int status = pclose(p);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.exitCode = child.wait();
+  r.output = ReadFile(io.file("stdout"));
   return r;
 }
 
@@ -36,8 +37,8 @@ std::string LastLine(const std::string& out) {
 TEST(CliLogJobs, CsvLogWithSettingsFromTheCommandLine) {
   TempDir dir;
   WriteFile(dir.file("track.csv"), "lat;lon;depth\r\n55.1;37.1;3.05\r\n55.2;37.2;3.07\r\n55.3;37.3;3.30\r\n");
-  const CliRun r = RunCli("--set DepthDiff=10 --set UseDcm=0 --target-path '" + dir.file("out") + "' '" +
-                          dir.file("track.csv") + "'");
+  const CliRun r = RunCli({"--set", "DepthDiff=10", "--set", "UseDcm=0", "--target-path", dir.file("out"),
+                           dir.file("track.csv")});
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(LastLine(r.output), " files successfully created, selected points 2 from 5 lines");
   EXPECT_EQ(ReadFile(dir.file("out/track.txt")), "55.1,37.1,3.05\r\n55.3,37.3,3.30\r\n\r\n");
@@ -50,13 +51,13 @@ TEST(CliLogJobs, NmeaLogAndItsCorruptedEnd) {
   const std::string fix = "$GPGGA,101500,5545.5000,N,03737.2500,E,1,08,0.9,1,M,1,M,,*47\r\n";
   WriteFile(dir.file("boat.log"), fix + "$SDDBT,10.0,f,3.0,M,1.6,F*3A\r\n");
   // The first fix itself counts only with no minimum distance.
-  CliRun r = RunCli("--set DistDiff=0 --target-path '" + dir.path() + "' --target-name run '" + dir.file("boat.log") + "'");
+  CliRun r = RunCli({"--set", "DistDiff=0", "--target-path", dir.path(), "--target-name", "run", dir.file("boat.log")});
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(LastLine(r.output), " files successfully created, selected points 1");
   EXPECT_EQ(ReadFile(dir.file("run.srf.txt")), "37.620833,55.758333,-3\r\n\r\n");  // UseDcm is on by default
 
   WriteFile(dir.file("cut.log"), fix);
-  r = RunCli("--target-path '" + dir.path() + "' '" + dir.file("cut.log") + "'");
+  r = RunCli({"--target-path", dir.path(), dir.file("cut.log")});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(LastLine(r.output), " ! log-file is corrupted, there are missing or incomplete lines");
   EXPECT_FALSE(FileExists(dir.file("cut.plt")));
@@ -65,7 +66,7 @@ TEST(CliLogJobs, NmeaLogAndItsCorruptedEnd) {
 TEST(CliLogJobs, MpMapBesideItsSource) {
   TempDir dir;
   WriteFile(dir.file("lake.MP"), "[POLYLINE]\r\nLabel=2\r\nData0=(55.1,37.2),(55.2,37.3)\r\n[END]\r\n");
-  const CliRun r = RunCli("--target-path '" + dir.file("elsewhere") + "' '" + dir.file("lake.MP") + "'");
+  const CliRun r = RunCli({"--target-path", dir.file("elsewhere"), dir.file("lake.MP")});
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(LastLine(r.output), " point file with the coordinates of the polylines created successfully");
   EXPECT_EQ(ReadFile(dir.file("lake.txt")), "\r\n55.1,37.2,2\r\n55.2,37.3,2\r\n\r\n");

@@ -8,6 +8,7 @@
 #include "core/start.h"
 #include "geo/numeric.h"
 #include "support/test_host.h"
+#include "platform/files.h"
 
 namespace sondrex::test {
 namespace {
@@ -87,7 +88,7 @@ TEST(StartButton, TargetFolderIsCreatedAndEndsWithASeparator) {
   s.job.host.controls["TargetPath"] = dir.file("a/b/out");
   s.job.host.controls["DepthMP"] = "";
   s.click();
-  EXPECT_TRUE(std::filesystem::is_directory(dir.file("a/b/out")));
+  EXPECT_TRUE(std::filesystem::is_directory(FsPath(dir.file("a/b/out"))));
   EXPECT_EQ(s.job.host.control("TargetPath"), dir.file("a/b/out") + "/");
   EXPECT_EQ(s.job.host.control("DepthMP"), "0x1000");
 }

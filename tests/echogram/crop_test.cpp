@@ -12,6 +12,7 @@
 #include "formats/sl_layout.h"
 #include "slbuilder/sl_builder.h"
 #include "support/test_host.h"
+#include "platform/files.h"
 
 namespace sondrex {
 namespace {
@@ -348,7 +349,7 @@ TEST(Crop, BufferLimitFailsTheJob) {
 TEST(Crop, UncreatableCropFileFailsAtTheStart) {
   TempDir dir;
   const std::string source = Build(dir, "src.sl2", 2, Interleaved(2, 0, 3, 64));
-  std::filesystem::create_directory(dir.file("t_ch2.sl2"));
+  std::filesystem::create_directory(FsPath(dir.file("t_ch2.sl2")));
   test::WriteFile(dir.file("t_ch2.sl2/keep"), "x");
   TestJob job;
   Prepare(job, dir, source, "t", 2);
@@ -373,8 +374,8 @@ TEST(Crop, UnwritableCropKeepsThePointFile) {
   const std::string cropPath = dir.file("t_ch2.sl2");
   job.host.onEvents = [&](long n) {
     if (n != 1) return;
-    std::filesystem::remove(cropPath);
-    std::filesystem::create_directory(cropPath);
+    std::filesystem::remove(FsPath(cropPath));
+    std::filesystem::create_directory(FsPath(cropPath));
     test::WriteFile(cropPath + "/keep", "x");
   };
   RunJob(job);

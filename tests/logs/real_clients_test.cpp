@@ -9,25 +9,10 @@
 
 #include "logs/log_jobs.h"
 #include "logs/log_fixture.h"
+#include "support/process.h"
 
 namespace sondrex::test {
 namespace {
-
-bool HaveTool(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Output (both streams) and exit status of a shell command.
-int Run(const std::string& command, std::string& output) {
-  output.clear();
-  std::FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-  const int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
@@ -58,7 +43,7 @@ std::vector<LatLon> PltPoints(const std::string& plt) {
 // GPSBabel's reading of a PLT: the points of its unicsv output.
 std::vector<LatLon> BabelPoints(const std::string& pltPath, const std::string& csvPath) {
   std::string output;
-  const int rc = Run("gpsbabel -t -i ozi -f '" + pltPath + "' -o unicsv -F '" + csvPath + "'", output);
+  const int rc = RunShell("gpsbabel -t -i ozi -f '" + pltPath + "' -o unicsv -F '" + csvPath + "'", output);
   EXPECT_EQ(rc, 0) << output;
   EXPECT_EQ(output, "") << output;
   std::vector<LatLon> points;
@@ -87,7 +72,7 @@ void ExpectBabelReadsTheTrack(const LogRun& run) {
 void ExpectMkgmapCompiles(const LogRun& run, const std::string& tolerated) {
   const std::string outDir = run.dir.file("img");
   std::string output;
-  const int rc = Run("mkgmap --output-dir='" + outDir + "' '" + run.dir.file("t.mp") + "'", output);
+  const int rc = RunShell("mkgmap --output-dir='" + outDir + "' '" + run.dir.file("t.mp") + "'", output);
   EXPECT_EQ(rc, 0) << output;
   EXPECT_NE(output.find("Number of ExitExceptions: 0"), std::string::npos) << output;
   EXPECT_NE(output.find("Number of MapFailedExceptions: 0"), std::string::npos) << output;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/settings.h"
+#include "platform/files.h"
 
 namespace sondrex::test {
 
@@ -48,7 +49,7 @@ TempDir::TempDir() {
   for (int attempt = 0; attempt < 100; ++attempt) {
     auto p = base / ("sondrex-test-" + std::to_string(rd()));
     if (std::filesystem::create_directory(p)) {
-      path_ = p.string();
+      path_ = Utf8Path(p);
       return;
     }
   }
@@ -57,24 +58,24 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
+  std::filesystem::remove_all(FsPath(path_), ec);
 }
 
 std::string TempDir::file(const std::string& name) const {
-  return (std::filesystem::path(path_) / name).string();
+  return Utf8Path(FsPath(path_) / FsPath(name));
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(FsPath(path), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
   out << bytes;
 }
 
-bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+bool FileExists(const std::string& path) { return std::filesystem::exists(FsPath(path)); }
 
 std::vector<std::string> NonEmptyLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -100,8 +101,8 @@ std::vector<std::string> CommaFields(const std::string& line) {
 }
 
 std::string SamplePath(const std::string& name) {
-  const std::filesystem::path p = std::filesystem::path(SONDREX_SAMPLES_DIR) / name;
-  return std::filesystem::exists(p) ? p.string() : std::string();
+  const std::filesystem::path p = FsPath(SONDREX_SAMPLES_DIR) / FsPath(name);
+  return std::filesystem::exists(p) ? Utf8Path(p) : std::string();
 }
 
 }  // namespace sondrex::test

@@ -2,6 +2,7 @@
 // File names are UTF-8 texts everywhere in the program. These turn them into
 // the platform's own names (wide on Windows, so folders named in any
 // language work) and open files through them.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -13,8 +14,11 @@ namespace sondrex {
 std::filesystem::path FsPath(std::string_view utf8);
 std::string Utf8Path(const std::filesystem::path& path);
 
-// std::fopen with a UTF-8 name.
+// std::fopen with a UTF-8 name. A folder opened for writing fails with
+// EISDIR on every platform (Windows itself reports EACCES).
 std::FILE* OpenFile(const std::string& utf8Path, const char* mode);
+// fseek with 64-bit offsets (files over 2 GiB); 0 on success.
+int SeekFile(std::FILE* file, int64_t offset, int origin);
 
 // The program's arguments as UTF-8 texts (on Windows from the wide command
 // line: the char arguments there are in the ANSI code page).
@@ -23,7 +27,8 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 // Whether standard input / standard error is a terminal (a console on Windows).
 bool StdinIsTerminal();
 bool StderrIsTerminal();
-// Standard output and error carry UTF-8; a Windows console is told so.
+// Standard output and error carry UTF-8 with the program's own line ends
+// (no CR added on Windows); a Windows console is told so.
 void UseUtf8Console();
 
 // The folder of the most recently active Explorer window when its address is

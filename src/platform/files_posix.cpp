@@ -15,6 +15,8 @@ std::string Utf8Path(const std::filesystem::path& path) {
 
 std::FILE* OpenFile(const std::string& utf8Path, const char* mode) { return std::fopen(utf8Path.c_str(), mode); }
 
+int SeekFile(std::FILE* file, int64_t offset, int origin) { return fseeko(file, static_cast<off_t>(offset), origin); }
+
 std::vector<std::string> Utf8Arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
 
 bool StdinIsTerminal() { return isatty(STDIN_FILENO) != 0; }

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #include <shellapi.h>
@@ -13,8 +15,16 @@ std::filesystem::path FsPath(std::string_view utf8) { return std::filesystem::pa
 std::string Utf8Path(const std::filesystem::path& path) { return win32::Utf8(path.wstring()); }
 
 std::FILE* OpenFile(const std::string& utf8Path, const char* mode) {
-  return _wfopen(win32::Wide(utf8Path).c_str(), win32::Wide(mode).c_str());
+  const std::wstring name = win32::Wide(utf8Path);
+  std::FILE* f = _wfopen(name.c_str(), win32::Wide(mode).c_str());
+  if (!f && errno == EACCES) {
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) errno = EISDIR;
+  }
+  return f;
 }
+
+int SeekFile(std::FILE* file, int64_t offset, int origin) { return _fseeki64(file, offset, origin); }
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   int count = 0;
@@ -39,6 +49,8 @@ bool StdinIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
 bool StderrIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
 
 void UseUtf8Console() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   SetConsoleOutputCP(CP_UTF8);
   SetConsoleCP(CP_UTF8);
 }

@@ -167,10 +167,10 @@ void WriteLongSparseRecording(const std::string& path) {
     s.packetSizeField = 1920;
     s.frameSizeField = static_cast<int16_t>(kStep);
     const auto bytes = slb::EncodeFrame(2, s, static_cast<uint32_t>(8 + i * kStep));
-    fseeko(f, static_cast<off_t>(8 + i * kStep), SEEK_SET);
+    SeekFile(f, 8 + i * kStep, SEEK_SET);
     std::fwrite(bytes.data(), 1, bytes.size(), f);
   }
-  fseeko(f, static_cast<off_t>(8 + kFrames * kStep - 1), SEEK_SET);
+  SeekFile(f, 8 + kFrames * kStep - 1, SEEK_SET);
   std::fputc(0, f);
   std::fclose(f);
 }

@@ -89,7 +89,7 @@ TEST(StartButton, TargetFolderIsCreatedAndEndsWithASeparator) {
   s.job.host.controls["DepthMP"] = "";
   s.click();
   EXPECT_TRUE(std::filesystem::is_directory(FsPath(dir.file("a/b/out"))));
-  EXPECT_EQ(s.job.host.control("TargetPath"), dir.file("a/b/out") + "/");
+  EXPECT_EQ(s.job.host.control("TargetPath"), dir.file("a/b/out") + char(std::filesystem::path::preferred_separator));
   EXPECT_EQ(s.job.host.control("DepthMP"), "0x1000");
 }
 

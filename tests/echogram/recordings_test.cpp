@@ -100,10 +100,10 @@ TEST(LargeRecordings, FramesBeyondTwoGibAreRead) {
     s.packetSizeField = 1920;
     s.frameSizeField = static_cast<int16_t>(kStep);
     const std::vector<uint8_t> bytes = slb::EncodeFrame(2, s, static_cast<uint32_t>(8 + i * kStep));
-    ASSERT_EQ(fseeko(f, static_cast<off_t>(8 + i * kStep), SEEK_SET), 0);
+    ASSERT_EQ(SeekFile(f, 8 + i * kStep, SEEK_SET), 0);
     std::fwrite(bytes.data(), 1, bytes.size(), f);
   }
-  ASSERT_EQ(fseeko(f, static_cast<off_t>(8 + kFrames * kStep - 1), SEEK_SET), 0);
+  ASSERT_EQ(SeekFile(f, 8 + kFrames * kStep - 1, SEEK_SET), 0);
   std::fputc(0, f);
   ASSERT_EQ(std::fclose(f), 0);
   ASSERT_GT(std::filesystem::file_size(FsPath(path)), uint64_t{1} << 31);

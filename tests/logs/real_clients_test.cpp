@@ -43,7 +43,7 @@ std::vector<LatLon> PltPoints(const std::string& plt) {
 // GPSBabel's reading of a PLT: the points of its unicsv output.
 std::vector<LatLon> BabelPoints(const std::string& pltPath, const std::string& csvPath) {
   std::string output;
-  const int rc = RunShell("gpsbabel -t -i ozi -f '" + pltPath + "' -o unicsv -F '" + csvPath + "'", output);
+  const int rc = RunShell("gpsbabel -t -i ozi -f " + ShellQuoted(pltPath) + " -o unicsv -F " + ShellQuoted(csvPath), output);
   EXPECT_EQ(rc, 0) << output;
   EXPECT_EQ(output, "") << output;
   std::vector<LatLon> points;
@@ -72,7 +72,7 @@ void ExpectBabelReadsTheTrack(const LogRun& run) {
 void ExpectMkgmapCompiles(const LogRun& run, const std::string& tolerated) {
   const std::string outDir = run.dir.file("img");
   std::string output;
-  const int rc = RunShell("mkgmap --output-dir='" + outDir + "' '" + run.dir.file("t.mp") + "'", output);
+  const int rc = RunShell("mkgmap --output-dir=" + ShellQuoted(outDir) + " " + ShellQuoted(run.dir.file("t.mp")), output);
   EXPECT_EQ(rc, 0) << output;
   EXPECT_NE(output.find("Number of ExitExceptions: 0"), std::string::npos) << output;
   EXPECT_NE(output.find("Number of MapFailedExceptions: 0"), std::string::npos) << output;

@@ -28,6 +28,8 @@ private:
   void* handle_ = nullptr;
 };
 
+// One argument of a shell command, quoted for the system's shell.
+std::string ShellQuoted(const std::string& arg);
 // Output (both streams) and exit status of a command of the system's shell.
 int RunShell(const std::string& command, std::string& output);
 // Whether the shell finds the program.

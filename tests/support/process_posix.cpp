@@ -49,6 +49,12 @@ int ChildProcess::wait() {
   return exit_;
 }
 
+std::string ShellQuoted(const std::string& arg) {
+  std::string out = "'";
+  for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
 int RunShell(const std::string& command, std::string& output) {
   output.clear();
   std::FILE* p = popen((command + " 2>&1").c_str(), "r");

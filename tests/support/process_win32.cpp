@@ -83,6 +83,8 @@ int ChildProcess::wait() {
   return exit_;
 }
 
+std::string ShellQuoted(const std::string& arg) { return win32::Utf8(Quoted(win32::Wide(arg))); }
+
 int RunShell(const std::string& command, std::string& output) {
   output.clear();
   std::FILE* p = _popen((command + " 2>&1").c_str(), "r");
@@ -94,7 +96,8 @@ int RunShell(const std::string& command, std::string& output) {
 }
 
 bool HaveTool(const std::string& name) {
-  return std::system(("where " + name + " >NUL 2>NUL").c_str()) == 0;
+  wchar_t found[MAX_PATH];
+  return SearchPathW(nullptr, win32::Wide(name).c_str(), L".exe", MAX_PATH, found, nullptr) != 0;
 }
 
 }  // namespace sondrex::test

@@ -36,6 +36,11 @@ const std::vector<CaptionRow>& CaptionTable() {
       {"lblSource", C, "Файл с данными эхолота в формате CSV / LOG или SL2 / SL3",
        "Source file in formats CSV / LOG or SL2 / SL3", "Echodaten im CSV / LOG - oder SL2 / SL3-Format"},
       {"btnSource", T, "Выбрать файл", "Select source file", "Datei wählen"},
+#ifdef SONDREX_WITH_MAPS
+      {"btnMap", T, "Карта глубин из нескольких файлов (GeoTIFF, GeoPackage, GPX, MP, PNG)",
+       "Depth map of several files (GeoTIFF, GeoPackage, GPX, MP, PNG)",
+       "Tiefenkarte aus mehreren Dateien (GeoTIFF, GeoPackage, GPX, MP, PNG)"},
+#endif
       {"lblTargetPath", C, "Папка для вывода файлов в формате TXT, CSV, MP, PLT и WPT",
        "Path for output files in formats TXT, CSV, MP, PLT, WPT",
        "Ordner für die Ausgabedatei im TXT, CSV, MP, PLT und WPT Format"},

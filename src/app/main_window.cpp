@@ -27,28 +27,32 @@
 #include "app/help_text.h"
 #include "app/key_filter.h"
 #include "app/picture_box.h"
-#include "app/settings_file.h"
+#include "core/settings_file.h"
+#include "core/channels.h"
+#include "core/controls.h"
 #include "core/host.h"
+#include "core/map_link_check.h"
 #include "core/settings.h"
 #include "core/text_file.h"
-#include "echogram/job_sl.h"
-#include "geo/failure.h"
-#include "logs/log_jobs.h"
+#include "echogram/snapshots.h"
+#include "formats/wpt_writer.h"
+#include "base/failure.h"
+#include "jobs/all_jobs.h"
+#ifdef SONDREX_WITH_MAPS
+#include "maps/map_job.h"
+#endif
 #include "ozi/ozi_api.h"
 #include "platform/files.h"
+#include "qtimage/graph_snapshot.h"
 
 namespace sondrex {
 
 namespace {
 
 constexpr const char* kTitle = "sondrex v22";
-// The hidden option's caption, the same in every language.
-constexpr const char* kUseRadCaption = "Track Course = Heading";
 constexpr int kField = 60;  // width of a numeric field, pixels
 constexpr int kCyrillicCharset = 204;
 constexpr int kWesternCharset = 0;
-constexpr int32_t kWaypointRelief = 65535;
-constexpr int32_t kWaypointFish = 16776960;
 constexpr uint32_t kResyncPrimary = 0x07800000;
 constexpr uint32_t kResyncOthers = 0x07800002;
 
@@ -62,15 +66,6 @@ QFont ControlFont(bool bold) {
   f.setPointSizeF(8.25);
   f.setBold(bold);
   return f;
-}
-
-JobTable RealJobs() {
-  return JobTable{
-      [](JobContext& c, int type) { JobSl(c, type); },
-      [](JobContext& c) { return JobLog(c); },
-      [](JobContext& c) { JobMp(c); },
-      [](JobContext& c) { return JobCsv(c); },
-  };
 }
 
 // Check-box values as the settings file keeps them: 0 clear, 1 ticked, 2 greyed.
@@ -111,7 +106,7 @@ public:
   explicit WindowHost(MainWindow& w) : w_(w) {}
 
   std::string control(std::string_view name) const override {
-    if (name == "UseEho") return std::to_string(w_.flags_.Channel);
+    if (name == ctl::UseEho) return std::to_string(w_.flags_.Channel);
     QWidget* c = w_.namedControl(name);
     if (auto* e = qobject_cast<QLineEdit*>(c)) return e->text().toStdString();
     if (auto* b = qobject_cast<QCheckBox*>(c)) return std::to_string(CheckValue(b->checkState()));
@@ -121,7 +116,7 @@ public:
   }
 
   void setControl(std::string_view name, const std::string& value) override {
-    if (name == "UseEho") {
+    if (name == ctl::UseEho) {
       w_.chooseChannel(std::atoi(value.c_str()));
       return;
     }
@@ -186,6 +181,7 @@ public:
   }
 
   void clearJobViews() override {
+    w_.diagramShown_ = false;
     w_.spd_->clear();
     w_.smpl_->clear();
     w_.echo_->clear();
@@ -193,6 +189,10 @@ public:
   }
 
   void repaint() override { w_.content_->repaint(); }
+
+  std::string graphBitmap() override {
+    return BitmapFileBytes(GraphSnapshot(w_.echo_->image(), w_.smpl_->image(), w_.metr_->image()));
+  }
 
 private:
   MainWindow& w_;
@@ -206,19 +206,24 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
   dialogs_ = options_.dialogs ? options_.dialogs : std::make_shared<QtDialogs>();
   if (!options_.shellOpen) options_.shellOpen = DesktopOpen;
   if (!options_.loadOzi) options_.loadOzi = LoadOziApi;
-  jobs_ = options_.jobs ? *options_.jobs : RealJobs();
+  jobs_ = options_.jobs ? *options_.jobs : AllJobs();
   systemLangId_ = options_.systemLangId ? options_.systemLangId : LangIdFromLocale(QLocale::system());
   userLangId_ = options_.userLangId ? options_.userLangId : systemLangId_;
   OsVersion(osMajor_, osMinor_);
 
-  // Where Tahoma is missing, a narrow sans keeps the captions in their room.
-  static const bool substituted = [] {
+  // The layout is made for Tahoma's metrics; where no font of that family is
+  // found, a narrow sans keeps the captions nearest to their room.
+  static const bool tahoma = [this] {
+    if (EnsureTahoma(programDir())) return true;
     QFont::insertSubstitutions("Tahoma", {"Liberation Sans", "Arial", "DejaVu Sans Condensed"});
-    return true;
+    return false;
   }();
-  (void)substituted;
+  (void)tahoma;
   setObjectName("Main");
   setWindowTitle(kTitle);
+  // A fixed size: there is nothing to show in a maximised window.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   buildControls();
   startSequence();
 }
@@ -290,6 +295,8 @@ void MainWindow::buildControls() {
   };
   auto picture = [&](const char* name, int w, int h) {
     auto* p = new PictureBox(name, w, h, content_);
+    // Texts on the pictures (the diagram's words) keep the layout's metrics too.
+    p->setFont(ControlFont(false));
     controls_[name] = p;
     return p;
   };
@@ -350,14 +357,14 @@ void MainWindow::buildControls() {
   auto* lblEhoSens = label("lblEhoSens", false);
   below->addWidget(lblEhoSens, 0, 2);
   ehoSens_ = new QScrollBar(Qt::Horizontal, content_);
-  reg(ehoSens_, "EhoSens");
+  reg(ehoSens_, ctl::EhoSens);
   ehoSens_->setRange(-100, 50);
   ehoSens_->setPageStep(10);
   ehoSens_->setFixedWidth(150);
   below->addWidget(ehoSens_, 1, 2, Qt::AlignTop);
   boxLang_ = new QComboBox(content_);
   reg(boxLang_, "boxLang");
-  controls_["DefLang"] = boxLang_;
+  controls_[ctl::DefLang] = boxLang_;
   boxLang_->setFont(ControlFont(true));
   boxLang_->setEditable(true);
   boxLang_->setInsertPolicy(QComboBox::NoInsert);
@@ -408,48 +415,64 @@ void MainWindow::buildControls() {
     QLabel* l = label(lbl);
     l->setProperty("checkBox", QString::fromUtf8(box));
     l->installEventFilter(this);
+    // The caption greys with its box (locked during a job, or by the display rule).
+    b->setProperty("caption", QString::fromUtf8(lbl));
+    b->installEventFilter(this);
     line->addWidget(b, 0, Qt::AlignTop);
     line->addWidget(l, 1);
     grid->addLayout(line, row++, 0, 1, 3);
     return b;
   };
 
-  QPushButton* btnSource = pathRow("lblSource", "Source", "btnSource");
-  QPushButton* btnTargetPath = pathRow("lblTargetPath", "TargetPath", "btnTargetPath");
+  QPushButton* btnSource = pathRow("lblSource", ctl::Source, "btnSource");
+#ifdef SONDREX_WITH_MAPS
+  {
+    // Beside the source button: a map is made of several sources at once.
+    QPushButton* btnMap = button("btnMap", "MAP", true);
+    btnMap->setFixedSize(36, 21);
+    qobject_cast<QHBoxLayout*>(grid->itemAtPosition(row - 1, 0)->layout())->addWidget(btnMap);
+    connect(btnMap, &QPushButton::clicked, this, [this] { mapClicked(); });
+  }
+#endif
+  QPushButton* btnTargetPath = pathRow("lblTargetPath", ctl::TargetPath, "btnTargetPath");
   {
     grid->addWidget(label("lblTargetName"), row, 0);
-    grid->addWidget(edit("TargetName", true, 2 * kField + 3), row++, 1, 1, 2, Qt::AlignRight);
+    grid->addWidget(edit(ctl::TargetName, true, 2 * kField + 3), row++, 1, 1, 2, Qt::AlignRight);
   }
-  fieldRow("lblDepthMP", "DepthMP");
-  fieldRow("lblMaxDiff", "MaxDiff");
-  fieldRow("lblDistDiff", "DistDiff");
-  fieldRow("lblDepthDiff", "DepthDiff");
-  fieldRow("lblDepthSm", "DepthSm");
-  fieldRow("lblDefLvl", "DefLvl");
-  fieldRow("lblDefSlp", "DefSlp");
+  fieldRow("lblDepthMP", ctl::DepthMP);
+  fieldRow("lblMaxDiff", ctl::MaxDiff);
+  fieldRow("lblDistDiff", ctl::DistDiff);
+  fieldRow("lblDepthDiff", ctl::DepthDiff);
+  fieldRow("lblDepthSm", ctl::DepthSm);
+  fieldRow("lblDefLvl", ctl::DefLvl);
+  fieldRow("lblDefSlp", ctl::DefSlp);
   {
-    QLineEdit* skip = edit("ScanSkip", true, kField);
+    // The word between the two fields takes its room from the first one, so the
+    // first field starts in the column of the other pairs.
+    constexpr int kToWidth = 16;
+    QLineEdit* skip = edit(ctl::ScanSkip, true, kField - kToWidth - 3);
     QLabel* to = label("lblScanTo", false);
-    QLineEdit* cut = edit("ScanCut", true, kField);
+    to->setFixedWidth(kToWidth);
+    to->setAlignment(Qt::AlignCenter);
+    QLineEdit* cut = edit(ctl::ScanCut, true, kField);
     pairRow("lblScanSkip", skip, to, cut);
   }
   {
     // Keeps the single field in the column of the pairs' first field.
     auto* gap = new QWidget(content_);
     gap->setFixedWidth(kField);
-    pairRow("lblMaxGrad", edit("MaxGrad", true, kField), nullptr, gap);
+    pairRow("lblMaxGrad", edit(ctl::MaxGrad, true, kField), nullptr, gap);
   }
-  pairRow("lblMaxSide", edit("MaxSide", true, kField), nullptr, edit("MaxProc", true, kField));
-  pairRow("lblDucerX", edit("DucerX", true, kField), nullptr, edit("DucerY", true, kField));
+  pairRow("lblMaxSide", edit(ctl::MaxSide, true, kField), nullptr, edit(ctl::MaxProc, true, kField));
+  pairRow("lblDucerX", edit(ctl::DucerX, true, kField), nullptr, edit(ctl::DucerY, true, kField));
   {
     grid->addWidget(label("lblUseTyp", false), row++, 0, 1, 3);
     auto* line = new QHBoxLayout;
     line->setSpacing(8);
     useTyp_ = new QButtonGroup(this);
-    const std::pair<const char*, int> channels[] = {
-        {"Primary", 0}, {"Downscan", 2}, {"Sidescan", 5}, {"3D", 9}};
-    for (const auto& [caption, id] : channels) {
-      auto* r = new QRadioButton(caption, content_);
+    for (const ChannelInfo& channel : kChannels) {
+      const int id = channel.code;
+      auto* r = new QRadioButton(Q(channel.button), content_);
       r->setFont(ControlFont(false));
       const std::string name = "UseTyp" + std::to_string(id);
       r->setObjectName(Q(name));
@@ -461,26 +484,27 @@ void MainWindow::buildControls() {
     line->addStretch();
     grid->addLayout(line, row++, 0, 1, 3);
   }
-  checkRow("MakeCut", "lblMakeCut", true);
-  checkRow("HideCut", "lblHideCut", true);
-  checkRow("SaveGraf", "lblSaveGraf", false);
-  checkRow("UseBeep", "lblUseBeep", false);
-  checkRow("UseDcm", "lblUseDcm", true);
-  checkRow("UseRev", "lblUseRev", true);
-  checkRow("UseHead", "lblUseHead", true);
-  checkRow("UseXYZ", "lblUseXYZ", true);
-  checkRow("UseUTM", "lblUseUTM", true);
-  checkRow("MakeGraf", "lblMakeGraf", false);
-  viewOzi_ = checkRow("ViewOzi", "lblViewOzi", false);
+  checkRow(ctl::MakeCut, "lblMakeCut", true);
+  checkRow(ctl::HideCut, "lblHideCut", true);
+  checkRow(ctl::SaveGraf, "lblSaveGraf", false);
+  checkRow(ctl::UseBeep, "lblUseBeep", false);
+  checkRow(ctl::UseDcm, "lblUseDcm", true);
+  checkRow(ctl::UseRev, "lblUseRev", true);
+  checkRow(ctl::UseHead, "lblUseHead", true);
+  checkRow(ctl::UseXYZ, "lblUseXYZ", true);
+  checkRow(ctl::UseUTM, "lblUseUTM", true);
+  checkRow(ctl::MakeGraf, "lblMakeGraf", false);
+  viewOzi_ = checkRow(ctl::ViewOzi, "lblViewOzi", false);
   grid->setColumnStretch(0, 1);
   grid->setRowStretch(row, 1);
 
   // Not shown: the "to meters" box that nothing reads, and the hidden option.
-  QCheckBox* useMet = check("UseMet", false);
+  QCheckBox* useMet = check(ctl::UseMet, false);
   QLabel* lblUseMet = label("lblUseMet");
-  useRad_ = check("UseRad", false);
+  useRad_ = check(ctl::UseRad, false);
   lblUseRad_ = label("lblUseRad");
-  lblUseRad_->setText(kUseRadCaption);
+  // The hidden option's caption is the same in every language.
+  lblUseRad_->setText(Q(MessageTable(kLangEng)[Msg::TrackCourseHeading]));
   for (QWidget* w : std::initializer_list<QWidget*>{useMet, lblUseMet, useRad_, lblUseRad_}) w->hide();
 
   att_ = new QLabel(content_);
@@ -511,9 +535,8 @@ void MainWindow::buildControls() {
   content_->adjustSize();
   content_->move(0, 0);
   setFixedHeight(content_->height());
-  setMinimumWidth(120);
 
-  for (const char* name : {"DepthSm", "DucerX", "DucerY", "DepthDiff", "MaxDiff", "MaxSide", "MaxGrad", "MaxProc"})
+  for (const char* name : {ctl::DepthSm, ctl::DucerX, ctl::DucerY, ctl::DepthDiff, ctl::MaxDiff, ctl::MaxSide, ctl::MaxGrad, ctl::MaxProc})
     namedControl(name)->installEventFilter(this);
 
   // Built-in values, kept where no settings file says otherwise.
@@ -546,52 +569,47 @@ void MainWindow::buildControls() {
     runSet_->setText(runSet_->text() == kPauseCaption ? kResumeCaption : kPauseCaption);
   });
   connect(runEnd_, &QPushButton::clicked, this, [this] { flags_.StopRequest = true; });
-  connect(wpt, &QPushButton::clicked, this, [this] { flags_.WaypointRequest = kWaypointRelief; });
-  connect(wpf, &QPushButton::clicked, this, [this] { flags_.WaypointRequest = kWaypointFish; });
+  connect(wpt, &QPushButton::clicked, this, [this] { flags_.WaypointRequest = static_cast<int32_t>(WptKind::Relief); });
+  connect(makeScrn, &QPushButton::clicked, this, [this] { snapshotClicked(); });
+  connect(wpf, &QPushButton::clicked, this, [this] { flags_.WaypointRequest = static_cast<int32_t>(WptKind::Fish); });
   connect(frmSize_, &QPushButton::clicked, this, [this] { foldPanel(); });
   connect(btnHelp, &QPushButton::clicked, this, [this] { helpClicked(); });
   connect(btnSource, &QPushButton::clicked, this, [this] { sourceClicked(); });
   connect(btnTargetPath, &QPushButton::clicked, this, [this] { targetClicked(); });
   connect(viewOzi_, &QCheckBox::clicked, this, [this](bool checked) { viewOziClicked(checked); });
   // Cropping runs without drawing; the user may tick the display again.
-  auto* makeCut = qobject_cast<QCheckBox*>(namedControl("MakeCut"));
-  auto* makeGraf = qobject_cast<QCheckBox*>(namedControl("MakeGraf"));
-  auto* saveGraf = qobject_cast<QCheckBox*>(namedControl("SaveGraf"));
-  auto* makeScrnButton = namedControl("MakeScrn");
-  auto displayClicked = [saveGraf, makeScrnButton](bool on) {
-    if (!on) saveGraf->setChecked(false);
-    saveGraf->setEnabled(on);
-    if (makeScrnButton) makeScrnButton->setEnabled(on);
-  };
-  connect(makeGraf, &QCheckBox::clicked, this, displayClicked);
-  connect(makeCut, &QCheckBox::clicked, this, [makeGraf, displayClicked](bool on) {
+  auto* makeCut = qobject_cast<QCheckBox*>(namedControl(ctl::MakeCut));
+  auto* makeGraf = qobject_cast<QCheckBox*>(namedControl(ctl::MakeGraf));
+  connect(makeGraf, &QCheckBox::clicked, this, [this](bool on) { applyDisplayRule(on); });
+  connect(makeCut, &QCheckBox::clicked, this, [this, makeGraf](bool on) {
     if (!on) return;
     makeGraf->setChecked(false);
-    displayClicked(false);
+    applyDisplayRule(false);
   });
   connect(useTyp_, &QButtonGroup::idClicked, this, [this](int id) { chooseChannel(id); });
   connect(boxLang_, &QComboBox::activated, this, [this](int) { languageChosen(); });
   connect(boxLang_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) { languageEdited(t); });
-  for (const char* name : {"DucerX", "DucerY"})
+  for (const char* name : {ctl::DucerX, ctl::DucerY})
     connect(qobject_cast<QLineEdit*>(namedControl(name)), &QLineEdit::textChanged, this, [this] { offsetChanged(); });
 }
 
 void MainWindow::startSequence() {
   langId_ = systemLangId_;
-  resize(twipsToPixels(kWideTwips), height());
+  setFixedWidth(twipsToPixels(kWideTwips));
   frmSize_->setText("<<");
 
   SettingsLoad load;
   bool languageRefused = false;
   if (!std::filesystem::is_regular_file(FsPath(settingsFile_))) {
-    host_->setControl("TargetPath", OpenPath(programDir()));
+    host_->setControl(ctl::TargetPath, OpenPath(programDir()));
     ehoSens_->setValue(0);
   } else {
-    load = ReadSettings(*host_, settingsFile_, ReadNumberSystem);
+    load = ReadSettings(*host_, settingsFile_, ReadNumberAnyPoint);
     if (load.languageRead) languageRefused = !restoreLanguage(load.language);
   }
+  applyDisplayRule(host_->checked(ctl::MakeGraf));
 
-  chooseChannel(2);
+  chooseChannel(kDefaultChannel);
   if (boxLang_->currentText().isEmpty()) {
     const int index = boxLang_->findData(langId_);
     if (index >= 0) boxLang_->setCurrentIndex(index);
@@ -636,14 +654,15 @@ void MainWindow::applyLanguage() {
       w->setToolTip(Q(r.text(langId_)));
     }
   }
-  useTyp_->button(0)->setText("Primary");
-  useTyp_->button(2)->setText("Downscan");
-  useTyp_->button(5)->setText("Sidescan");
+  // The 3D button keeps its built-in caption.
+  for (const ChannelInfo& channel : kChannels)
+    if (channel.code != 9) useTyp_->button(channel.code)->setText(Q(channel.button));
 
   messages_.apply(langId_);
   host_->setStatus(messages_[Msg::HelpHint]);
   // The diagram carries the transducer word of the language.
-  if (!jobRunning()) drawOffsetDiagram();
+  // Pictures a job drew keep their image until the next job.
+  if (diagramShown_) drawOffsetDiagram();
 }
 
 void MainWindow::languageChosen() {
@@ -666,7 +685,7 @@ void MainWindow::languageEdited(const QString& text) {
 }
 
 void MainWindow::chooseChannel(int channel) {
-  if (channel != 0 && channel != 2 && channel != 5 && channel != 9) return;
+  if (!FindChannel(channel)) return;
   flags_.Channel = static_cast<uint8_t>(channel);
   resyncSignature_ = channel == 0 ? kResyncPrimary : kResyncOthers;
   if (QAbstractButton* b = useTyp_->button(channel)) b->setChecked(true);
@@ -679,10 +698,10 @@ void MainWindow::offsetChanged() {
 void MainWindow::drawOffsetDiagram() {
   auto offset = [this](const char* name) {
     double v = 0;
-    return ReadNumberSystem(host_->control(name), v) ? static_cast<float>(v / 100) : 0.0f;
+    return ReadNumberAnyPoint(host_->control(name), v) ? static_cast<float>(v / 100) : 0.0f;
   };
-  ducerAcross_ = offset("DucerX");
-  ducerAlong_ = offset("DucerY");
+  ducerAcross_ = offset(ctl::DucerX);
+  ducerAlong_ = offset(ctl::DucerY);
   echo_->setScale(kDiagramScale, kDiagramScale);
   echo_->clear();
   smpl_->setScale(256, 256);
@@ -691,6 +710,7 @@ void MainWindow::drawOffsetDiagram() {
   metr_->clear();
   diagram_ = BuildOffsetDiagram(ducerAcross_, ducerAlong_, messages_[Msg::WordDucer], messages_.ducerWidth());
   DrawOffsetDiagram(*echo_, diagram_);
+  diagramShown_ = true;
 }
 
 void MainWindow::switchUseRad() {
@@ -708,13 +728,21 @@ void MainWindow::switchUseRad() {
   lblCrsHed_->setPalette(pal);
 }
 
+void MainWindow::applyDisplayRule(bool on) {
+  auto* saveGraf = qobject_cast<QCheckBox*>(namedControl(ctl::SaveGraf));
+  if (!on) saveGraf->setChecked(false);
+  saveGraf->setEnabled(on);
+  if (QWidget* makeScrn = namedControl("MakeScrn")) makeScrn->setEnabled(on);
+}
+
+// The window keeps the size it is given: only the fold changes its width.
 void MainWindow::foldPanel() {
   const int wide = twipsToPixels(kWideTwips);
   if (width() != wide) {
-    resize(wide, height());
+    setFixedWidth(wide);
     frmSize_->setText("<<");
   } else {
-    resize(twipsToPixels(kNarrowTwips), height());
+    setFixedWidth(twipsToPixels(kNarrowTwips));
     frmSize_->setText(">>");
   }
 }
@@ -722,27 +750,25 @@ void MainWindow::foldPanel() {
 void MainWindow::startClicked() {
   JobContext ctx{*host_, settings_, flags_, messages_, ozi_.get()};
   runningJob_ = &ctx;
-  StartButton(ctx, *host_, jobs_, ReadNumberSystem);
+  StartButton(ctx, *host_, jobs_, ReadNumberAnyPoint);
   runningJob_ = nullptr;
 }
 
 void MainWindow::sourceClicked() {
-  host_->setControl("Source", OpenDialog(*host_, *dialogs_, "", messages_[Msg::OpenFilter]));
+  host_->setControl(ctl::Source, OpenDialog(*host_, *dialogs_, "", messages_[Msg::OpenFilter]));
 }
 
 void MainWindow::targetClicked() {
-  try {
-    if (host_->control("TargetPath").empty()) host_->setControl("TargetPath", programDir());
-    host_->setControl("TargetPath", FolderSel(*host_, *dialogs_, host_->control("TargetPath"),
+  const std::string failure = CatchFailure(" ! error TargetPath: ", ". ", [&] {
+    if (host_->control(ctl::TargetPath).empty()) host_->setControl(ctl::TargetPath, programDir());
+    host_->setControl(ctl::TargetPath, FolderSel(*host_, *dialogs_, host_->control(ctl::TargetPath),
                                               messages_[Msg::SelectTargetFolder]));
-  } catch (const std::exception& e) {
-    const auto* f = dynamic_cast<const Failure*>(&e);
-    host_->setStatus(" ! error TargetPath: " + std::to_string(f ? f->code() : 5) + ". " + e.what());
-  }
+  });
+  if (!failure.empty()) host_->setStatus(failure);
 }
 
 void MainWindow::helpClicked() {
-  try {
+  const std::string failure = CatchFailure(" ! error btnHelp_Click: ", ". ", [&] {
     std::error_code ec;
     if (std::filesystem::is_regular_file(FsPath(helpFile_), ec)) std::filesystem::remove(FsPath(helpFile_));
     HelpSystemInfo info;
@@ -753,10 +779,46 @@ void MainWindow::helpClicked() {
     QWidget* depthSm = namedControl("lblDepthSm");
     info.fontName = depthSm->font().family().toStdString();
     info.charset = depthSm->property("charset").toInt();
-    if (WriteF(*host_, helpFile_, HelpText(langId_, info))) ShellOpen(*host_, options_.shellOpen, helpFile_);
-  } catch (const std::exception& e) {
-    const auto* f = dynamic_cast<const Failure*>(&e);
-    host_->setStatus(" ! error btnHelp_Click: " + std::to_string(f ? f->code() : 5) + ". " + e.what());
+    if (WriteF(*host_, helpFile_, HelpText(langId_, info))) ShellOpen(*host_, messages_, options_.shellOpen, helpFile_);
+  });
+  if (!failure.empty()) host_->setStatus(failure);
+}
+
+// The map job over the files chosen, with the window's settings for their jobs,
+// into the target folder; the picture opens when the map is made.
+void MainWindow::mapClicked() {
+#ifdef SONDREX_WITH_MAPS
+  if (jobRunning()) return;
+  const std::vector<std::string> files = dialogs_->openFiles(kOpenDialogTitle, DialogFilter(messages_[Msg::OpenFilter]));
+  if (files.empty()) return;
+  maps::MapOptions options;
+  options.targetPath = host_->control("TargetPath");
+  if (options.targetPath.empty()) options.targetPath = programDir();
+  if (!host_->control("TargetName").empty()) options.targetName = host_->control("TargetName");
+  std::vector<maps::MapSource> sources;
+  for (const std::string& f : files) sources.push_back({f, 0});
+  JobContext ctx{*host_, settings_, flags_, messages_, nullptr};
+  host_->setStartEnabled(false);
+  host_->setRunButtons(true);
+  host_->setBusyPointer(true);
+  runningJob_ = &ctx;
+  const std::string status = maps::MapJob(ctx, sources, options);
+  runningJob_ = nullptr;
+  host_->setBusyPointer(false);
+  host_->setRunButtons(false);
+  host_->setStartEnabled(true);
+  if (status.rfind(" ! ", 0) != 0 && status.rfind(" * ", 0) != 0)
+    ShellOpen(*host_, messages_, options_.shellOpen,
+              (std::filesystem::path(options.targetPath) / (options.targetName + ".png")).string());
+#endif
+}
+
+// Saved at once, also while a job runs; a failure shows on the status line.
+void MainWindow::snapshotClicked() {
+  const std::string failure = CatchFailure(" ! error MakeScrn: ", ". ", [&] { SaveGraph(*host_, ""); });
+  if (!failure.empty()) {
+    host_->beep();
+    host_->setStatus(failure);
   }
 }
 
@@ -766,20 +828,9 @@ void MainWindow::viewOziClicked(bool checked) {
     if (!ozi_) ozi_ = options_.loadOzi();
     // A link switched on during a job serves that job from its next point.
     if (runningJob_) runningJob_->ozi = ozi_.get();
-    if (!ozi_) {
-      host_->beep();
-      host_->setStatus(messages_[Msg::CopyOziApi]);
-      viewOzi_->setChecked(false);
-      return;
-    }
-    host_->setStatus(" API v" + ozi_->getApiVersion());
-    oziOpened_ = true;
-    host_->setStatus(host_->status() + " запущен OziExplorer v" + ozi_->getVersion());
-    if (ozi_->findOzi() != 0) {
-      host_->beep();
-      host_->setStatus(messages_[Msg::RunOzi]);
-      viewOzi_->setChecked(false);
-    }
+    const MapLinkCheck check = CheckMapLink(*host_, messages_, ozi_.get());
+    if (check.opened) oziOpened_ = true;
+    if (!check.on) viewOzi_->setChecked(false);
   } catch (...) {
     viewOzi_->setChecked(false);
   }
@@ -802,15 +853,18 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     } catch (...) {
     }
   }
-  try {
-    WriteSettings(*host_, settingsFile_);
-  } catch (...) {
-    // A settings file that cannot be written does not keep the window open.
-  }
+  // A settings file that cannot be written does not keep the window open.
+  WriteSettings(*host_, settingsFile_);
   event->accept();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) {
+    const QString caption = watched->property("caption").toString();
+    auto* box = qobject_cast<QWidget*>(watched);
+    if (!caption.isEmpty() && box)
+      if (QWidget* l = namedControl(caption.toStdString())) l->setEnabled(box->isEnabled());
+  }
   if (watched == lblCrsHed_ && event->type() == QEvent::MouseButtonDblClick) {
     switchUseRad();
     return true;

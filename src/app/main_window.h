@@ -88,11 +88,15 @@ private:
   void drawOffsetDiagram();
   void switchUseRad();
   void foldPanel();
+  // MakeGraf off: SaveGraf cleared and locked with the snapshot button.
+  void applyDisplayRule(bool on);
   void startClicked();
   void sourceClicked();
   void targetClicked();
   void helpClicked();
   void viewOziClicked(bool checked);
+  void snapshotClicked();
+  void mapClicked();
   void setSettingsLocked(bool locked);
 
   QWidget* namedControl(std::string_view name) const;
@@ -121,6 +125,7 @@ private:
   uint32_t resyncSignature_ = 0;
   OffsetDiagram diagram_;
   bool busyPointer_ = false;
+  bool diagramShown_ = false;  // the pictures show the offset diagram, not a job's image
 
   std::map<std::string, QWidget*, std::less<>> controls_;
   QWidget* content_ = nullptr;

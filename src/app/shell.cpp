@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLocale>
 #include <QUrl>
 #include <QDir>
@@ -12,7 +13,8 @@
 
 #include "core/host.h"
 #include "core/messages.h"
-#include "geo/failure.h"
+#include "base/failure.h"
+#include "base/text.h"
 
 namespace sondrex {
 
@@ -21,17 +23,6 @@ namespace {
 constexpr char kSeparator = std::filesystem::path::preferred_separator;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-std::string Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return std::string(s);
-}
-
-std::string FailureTail(const std::exception& e, const char* separator) {
-  if (const auto* f = dynamic_cast<const Failure*>(&e)) return std::to_string(f->code()) + separator + f->what();
-  return std::string("5") + separator + e.what();
-}
 
 }  // namespace
 
@@ -44,6 +35,13 @@ std::optional<std::string> QtDialogs::chooseFolder(const std::string& title, con
   const QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), Q(title), Q(start));
   if (dir.isEmpty()) return std::nullopt;
   return QDir::toNativeSeparators(dir).toStdString();
+}
+
+std::vector<std::string> QtDialogs::openFiles(const std::string& title, const std::string& qtFilter) {
+  std::vector<std::string> files;
+  for (const QString& f : QFileDialog::getOpenFileNames(QApplication::activeWindow(), Q(title), QString(), Q(qtFilter)))
+    files.push_back(QDir::toNativeSeparators(f).toStdString());
+  return files;
 }
 
 std::string DialogFilter(std::string_view filter) {
@@ -70,24 +68,22 @@ std::string DialogFilter(std::string_view filter) {
 }
 
 std::string OpenDialog(Host& host, Dialogs& dialogs, std::string_view initialName, std::string_view filter) {
-  try {
-    const std::string chosen = dialogs.openFile(kOpenDialogTitle, Trim(initialName), DialogFilter(filter));
-    // Only a full path counts; a bare name left in the box is no choice.
-    if (chosen.find(kSeparator) == std::string::npos) return "";
-    return chosen;
-  } catch (const std::exception& e) {
-    host.setStatus("ошибка OpenDialog: " + FailureTail(e, ". "));
-    return "";
-  }
+  std::string chosen;
+  const std::string failure = CatchFailure("ошибка OpenDialog: ", ". ", [&] {
+    chosen = dialogs.openFile(kOpenDialogTitle, std::string(Trim(initialName)), DialogFilter(filter));
+  });
+  if (!failure.empty()) host.setStatus(failure);
+  // Only a full path counts; a bare name left in the box is no choice.
+  if (chosen.find(kSeparator) == std::string::npos) return "";
+  return chosen;
 }
 
 std::string FolderSel(Host& host, Dialogs& dialogs, const std::string& start, const std::string& title) {
   std::string result = start;
-  try {
+  const std::string failure = CatchFailure("ошибка FolderSel: ", ". ", [&] {
     if (auto chosen = dialogs.chooseFolder(title, start)) result = *chosen;
-  } catch (const std::exception& e) {
-    host.setStatus("ошибка FolderSel: " + FailureTail(e, ". "));
-  }
+  });
+  if (!failure.empty()) host.setStatus(failure);
   return result;
 }
 
@@ -108,8 +104,21 @@ std::string OpenPath(const std::string& programDir) {
 
 bool DesktopOpen(const std::string& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path))); }
 
-void ShellOpen(Host& host, const ShellOpener& opener, const std::string& path) {
-  if (!opener(path)) host.setStatus("неизвестный тип файла...");
+void ShellOpen(Host& host, const MessageTable& msg, const ShellOpener& opener, const std::string& path) {
+  if (!opener(path)) host.setStatus(msg[Msg::UnknownFileType]);
+}
+
+bool EnsureTahoma(const std::string& programDir) {
+  const QString family = QStringLiteral("Tahoma");
+  if (QFontDatabase::families().contains(family)) return true;
+  const std::filesystem::path dirs[] = {programDir, "/usr/share/wine/fonts"};
+  for (const auto& dir : dirs)
+    for (const char* file : {"tahoma.ttf", "tahomabd.ttf"}) {
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(dir / file, ec))
+        QFontDatabase::addApplicationFont(QString::fromStdString((dir / file).string()));
+    }
+  return QFontDatabase::families().contains(family);
 }
 
 int32_t LangIdFromLocale(const QLocale& locale) {
@@ -118,13 +127,6 @@ int32_t LangIdFromLocale(const QLocale& locale) {
     case QLocale::German: return kLangDeu;
     default: return kLangEng;
   }
-}
-
-bool ReadNumberSystem(std::string_view text, double& value) {
-  bool ok = false;
-  const double v = QLocale::system().toDouble(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), &ok);
-  if (ok) value = v;
-  return ok;
 }
 
 }  // namespace sondrex

@@ -1,12 +1,15 @@
 #pragma once
 // Platform services of the window: file and folder dialogs, the default
 // target folder, opening a file with its associated program, the system's
-// language and number conversion.
+// language, the font of the layout.
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
+
+#include "core/messages.h"
 
 class QLocale;
 class QString;
@@ -24,6 +27,8 @@ public:
                                const std::string& qtFilter) = 0;
   // The confirmed folder, nothing on cancel.
   virtual std::optional<std::string> chooseFolder(const std::string& title, const std::string& start) = 0;
+  // Full paths of the chosen files (several at once), none on cancel.
+  virtual std::vector<std::string> openFiles(const std::string& title, const std::string& qtFilter) = 0;
 };
 
 class QtDialogs : public Dialogs {
@@ -31,6 +36,7 @@ public:
   std::string openFile(const std::string& title, const std::string& initialName,
                        const std::string& qtFilter) override;
   std::optional<std::string> chooseFolder(const std::string& title, const std::string& start) override;
+  std::vector<std::string> openFiles(const std::string& title, const std::string& qtFilter) override;
 };
 
 // "description,pattern;pattern" as a Qt name filter "description (pattern pattern)".
@@ -56,12 +62,14 @@ std::string WithTrailingSeparator(std::string path);
 using ShellOpener = std::function<bool(const std::string& path)>;
 bool DesktopOpen(const std::string& path);
 // "неизвестный тип файла..." on the status line when nothing opens the file.
-void ShellOpen(Host& host, const ShellOpener& opener, const std::string& path);
+void ShellOpen(Host& host, const MessageTable& msg, const ShellOpener& opener, const std::string& path);
+
+// Makes Tahoma available: the system's, or a file of that family beside the
+// program or where Debian's fonts-wine keeps its Tahoma (outside the font
+// folders). False when none is found.
+bool EnsureTahoma(const std::string& programDir);
 
 // 1049 Russian, 1031 German, 1033 for every other language.
 int32_t LangIdFromLocale(const QLocale& locale);
-
-// The window's number conversion: the system locale's, the whole text a number.
-bool ReadNumberSystem(std::string_view text, double& value);
 
 }  // namespace sondrex

@@ -1,7 +1,6 @@
 #include "cli/cli_app.h"
 
-#include <clocale>
-#include <cstdio>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -9,12 +8,15 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/cli_host.h"
-#include "core/ini.h"
+#include "core/channels.h"
+#include "core/controls.h"
+#include "core/map_link_check.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/settings_file.h"
 #include "core/start.h"
-#include "echogram/job_sl.h"
-#include "logs/log_jobs.h"
+#include "formats/wpt_writer.h"
+#include "jobs/all_jobs.h"
 #include "ozi/ozi_api.h"
 #include "platform/files.h"
 
@@ -22,14 +24,9 @@ namespace sondrex {
 
 namespace {
 
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 130;
-
 std::string KeysHelp() {
   std::string s = "\nKeys for --set KEY=VALUE (settings file section \"Main\"; built-in value in brackets):\n";
   for (const SettingKey& k : SettingKeys()) {
-    if (k.kind == KeyKind::Channel || k.kind == KeyKind::Language) continue;
     std::string line = "  ";
     line += k.name;
     line.resize(14, ' ');
@@ -40,126 +37,179 @@ std::string KeysHelp() {
   s +=
       "\nThe job follows the source's extension: .sl2/.sl3 echogram to points, .log NMEA log,\n"
       ".mp polylines to points, anything else a sounder CSV log. Numbers use \".\" as the\n"
-      "decimal point. The last line on standard output is the final status; exit status 0,\n"
-      "1 when that status is a failure (\" ! \"), 2 for a usage error, 130 after Ctrl-C.\n"
+      "decimal point. The last line on standard output is the final status. Exit status 0;\n"
+      "1 when the job failed or refused (a status \" ! \", no source, no MP source, a recording\n"
+      "without one readable frame, an output not written, a settings file the window refuses);\n"
+      "2 for a usage error; 130, 143, 129 when Ctrl-C, SIGTERM, SIGHUP stopped the job.\n"
+      "\n--waypoint SCAN=relief|fish marks a user waypoint as the window's buttons do, just\n"
+      "before the echogram scan with recorded index SCAN (or the first one after it) is\n"
+      "processed: it lands on the next point written, in NAME_usr.wpt, with the snapshot\n"
+      "SCAN.bmp of that point's scan. ViewOzi=1 shows the track and the waypoints on the\n"
+      "OziExplorer map through libOziAPI.so (the program's folder or the library path).\n"
       "\nExamples:\n"
       "  sondrex-cli --channel primary --set DistDiff=5 lake.sl2\n"
       "  sondrex-cli --set UseUTM=1 --set DucerX=-40 --target-path out lake.sl3\n"
-      "  sondrex-cli --set DepthDiff=5 --lang DEU track.csv\n";
+      "  sondrex-cli --set DepthDiff=5 --lang DEU track.csv\n"
+      "  sondrex-cli --waypoint 1200=relief --waypoint 3400=fish lake.sl2\n";
   return s;
 }
 
-int32_t SystemLanguage() {
-  const char* vars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-  for (const char* v : vars) {
-    const char* value = std::getenv(v);
-    if (!value || !*value) continue;
-    const std::string lang(value);
-    if (lang.rfind("ru", 0) == 0) return kLangRus;
-    if (lang.rfind("de", 0) == 0) return kLangDeu;
-    return kLangEng;
+// SCAN=relief|fish: the scan's recorded index and the request code.
+bool ParseWaypoint(const std::string& text, int32_t& scan, int32_t& code) {
+  const size_t eq = text.find('=');
+  if (eq == std::string::npos || eq == 0) return false;
+  const std::string kind = text.substr(eq + 1);
+  if (kind == "relief") code = static_cast<int32_t>(WptKind::Relief);
+  else if (kind == "fish") code = static_cast<int32_t>(WptKind::Fish);
+  else return false;
+  try {
+    size_t used = 0;
+    const long long v = std::stoll(text.substr(0, eq), &used);
+    if (used != eq || v < INT32_MIN || v > INT32_MAX) return false;
+    scan = static_cast<int32_t>(v);
+  } catch (const std::exception&) {
+    return false;
   }
-  return kLangEng;
+  return true;
 }
 
-bool ParseChannel(const std::string& text, uint8_t& channel) {
-  static const std::pair<const char*, uint8_t> names[] = {
-      {"primary", 0}, {"downscan", 2}, {"sidescan", 5}, {"3d", 9},
-      {"0", 0},       {"2", 2},        {"5", 5},        {"9", 9}};
-  for (const auto& [name, code] : names) {
-    if (text == name) {
-      channel = code;
-      return true;
-    }
+class UsageError : public std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// --set KEY=VALUE: the value as the window's field would hold it.
+void ApplySet(CliHost& host, JobFlags& flags, const std::string& item) {
+  const size_t eq = item.find('=');
+  const SettingKey* key = eq == std::string::npos ? nullptr : FindSettingKey(item.substr(0, eq));
+  if (!key) throw UsageError("--set: unknown key in \"" + item + "\" (see --help)");
+  const std::string value = item.substr(eq + 1);
+  if (key->kind == KeyKind::Channel) {
+    const ChannelInfo* c = FindChannelByName(value);
+    if (!c || value != std::to_string(c->code))
+      throw UsageError("--set: UseEho takes a channel number 0, 2, 5 or 9, not \"" + value + "\"");
+    flags.Channel = c->code;
+    return;
   }
-  return false;
+  host.setControl(key->name, value);
 }
 
 }  // namespace
 
+int ExitStatus(StartOutcome outcome, const JobFlags& flags, const std::string& status,
+               const MessageTable& messages, int stopSignal) {
+  if (stopSignal != 0 && flags.StopServed) return 128 + stopSignal;
+  if (outcome != StartOutcome::Ran) return kExitFailure;
+  if (flags.JobFailed) return kExitFailure;
+  if (status.rfind(" ! ", 0) == 0) return kExitFailure;
+  if (status == messages[Msg::SpecifyPolish]) return kExitFailure;
+  return kExitOk;
+}
+
+void AddJobOptions(CLI::App& app, JobCommandLine& line) {
+  app.add_option("--settings", line.settingsFile, "read a settings file (sondrex.ini) first, as the window does")
+      ->check(CLI::ExistingFile);
+  app.add_option("--set", line.sets, "KEY=VALUE: a setting as the window's field would hold it (repeatable)")
+      ->allow_extra_args(false);
+  app.add_option("--lang", line.lang, "language of the messages: RUS, ENG or DEU")
+      ->check(CLI::IsMember({"RUS", "ENG", "DEU"}));
+  app.add_option("--channel", line.channel, "echogram channel: primary, downscan, sidescan, 3d (or 0, 2, 5, 9)");
+  app.add_option("--target-path", line.targetPath, "folder for the output files [current folder]");
+  app.add_option("--target-name", line.targetName, "base name of the output files [the source's name]");
+  app.add_option("--waypoint", line.waypoints,
+                 "SCAN=relief|fish: a user waypoint at the point of that recorded scan or the next (repeatable)")
+      ->allow_extra_args(false);
+  app.add_option("SOURCE", line.source, "recording or log to process")->required();
+}
+
 int RunCli(int argc, char** argv) {
   CLI::App app{"sondrex-cli: sounder recordings and logs to depth points, tracks and maps"};
   app.footer(KeysHelp());
-  std::string settingsFile, lang, channelText = "downscan", targetPath, targetName, source;
-  std::vector<std::string> sets;
-  app.add_option("--settings", settingsFile, "read a settings file (sondrex.ini) first")
-      ->check(CLI::ExistingFile);
-  app.add_option("--set", sets, "KEY=VALUE: a setting as the window's field would hold it");
-  app.add_option("--lang", lang, "language of the messages: RUS, ENG or DEU")
-      ->check(CLI::IsMember({"RUS", "ENG", "DEU"}));
-  app.add_option("--channel", channelText, "echogram channel: primary, downscan, sidescan, 3d (or 0, 2, 5, 9)")
-      ->capture_default_str();
-  app.add_option("--target-path", targetPath, "folder for the output files [current folder]");
-  app.add_option("--target-name", targetName, "base name of the output files [the source's name]");
-  app.add_option("SOURCE", source, "recording or log to process")->required();
-
+  JobCommandLine line;
+  AddJobOptions(app, line);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);
-    return code == 0 ? 0 : kExitUsage;
+    return code == 0 ? kExitOk : kExitUsage;
   }
 
   JobFlags flags;
-  if (!ParseChannel(channelText, flags.Channel)) {
-    std::cerr << "--channel: unknown channel " << channelText << "\n";
+  flags.Channel = kDefaultChannel;
+  CliHost host(flags);
+  for (const std::string& w : line.waypoints) {
+    int32_t scan = 0, code = 0;
+    if (!ParseWaypoint(w, scan, code)) {
+      std::cerr << "--waypoint: expected SCAN=relief or SCAN=fish, not \"" << w << "\"\n";
+      return kExitUsage;
+    }
+    host.addWaypointMark(scan, code);
+  }
+
+  bool languageRefused = false;
+  if (!line.settingsFile.empty()) {
+    // As the window loads it: text keys absent from the file are empty.
+    const SettingsLoad load = ReadSettings(host, line.settingsFile, ReadNumberDot);
+    if (load.failed) {
+      // The window would go on with the keys after the failure at their built-in
+      // values; a batch run does not guess.
+      host.finish();
+      std::cout << load.failureText() << std::endl;
+      return kExitFailure;
+    }
+    if (load.languageRead) {
+      if (load.language.empty() || MessageTable::langIdFromCode(load.language) != 0)
+        host.setControl(ctl::DefLang, load.language);
+      else
+        languageRefused = true;
+    }
+  }
+  try {
+    for (const std::string& s : line.sets) ApplySet(host, flags, s);
+    if (!line.channel.empty()) {
+      const ChannelInfo* c = FindChannelByName(line.channel);
+      if (!c) throw UsageError("--channel: unknown channel " + line.channel);
+      flags.Channel = c->code;
+    }
+  } catch (const UsageError& e) {
+    std::cerr << e.what() << "\n";
     return kExitUsage;
   }
-  CliHost host(flags);
+  if (!line.lang.empty()) host.setControl(ctl::DefLang, line.lang);
 
-  std::string settingsText;
-  if (!settingsFile.empty()) {
-    std::FILE* f = OpenFile(settingsFile, "rb");
-    if (!f) {
-      std::cerr << "--settings: cannot read " << settingsFile << "\n";
-      return kExitUsage;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) settingsText.append(buf, n);
-    std::fclose(f);
-    for (const SettingKey& k : SettingKeys()) {
-      if (k.kind == KeyKind::Hidden || k.kind == KeyKind::Channel) continue;
-      // A key that the file lacks keeps its built-in value here.
-      if (const auto v = IniFind(settingsText, "Main", k.name)) host.setControl(k.name, *v);
-    }
-  }
-  for (const std::string& s : sets) {
-    const size_t eq = s.find('=');
-    const SettingKey* key = eq == std::string::npos ? nullptr : FindSettingKey(s.substr(0, eq));
-    if (!key || key->kind == KeyKind::Channel) {
-      std::cerr << "--set: unknown key in \"" << s << "\" (see --help)\n";
-      return kExitUsage;
-    }
-    host.setControl(key->name, s.substr(eq + 1));
-  }
-  if (!lang.empty()) host.setControl("DefLang", lang);
-
-  int32_t langId = MessageTable::langIdFromCode(host.control("DefLang"));
-  if (langId == 0) langId = SystemLanguage();
+  int32_t langId = MessageTable::langIdFromCode(host.control(ctl::DefLang));
+  if (langId == 0) langId = CliSystemLanguage();
   MessageTable messages(langId);
+  if (languageRefused) host.messageBox(messages[Msg::ConfigErroneous], line.settingsFile);
 
-  host.setControl("Source", source);
-  if (!targetPath.empty()) host.setControl("TargetPath", targetPath);
-  if (host.control("TargetPath").empty()) host.setControl("TargetPath", Utf8Path(std::filesystem::current_path()));
-  if (!targetName.empty()) host.setControl("TargetName", targetName);
+  host.setControl(ctl::Source, line.source);
+  if (!line.targetPath.empty()) host.setControl(ctl::TargetPath, line.targetPath);
+  if (host.control(ctl::TargetPath).empty())
+    host.setControl(ctl::TargetPath, Utf8Path(std::filesystem::current_path()));
+  if (!line.targetName.empty()) host.setControl(ctl::TargetName, line.targetName);
 
   JobSettings settings;
-  std::unique_ptr<OziApi> ozi = LoadOziApi();
+  // The map link is checked as ticking its box checks it; the job runs on without it.
+  std::unique_ptr<OziApi> ozi;
+  MapLinkCheck link;
+  if (host.checked(ctl::ViewOzi)) {
+    ozi = LoadOziApi();
+    link = CheckMapLink(host, messages, ozi.get());
+    host.showLine(host.status());
+    if (!link.on) host.setControl(ctl::ViewOzi, "0");
+  }
   JobContext ctx{host, settings, flags, messages, ozi.get()};
-  JobTable jobs{
-      [](JobContext& c, int type) { JobSl(c, type); },
-      [](JobContext& c) { return JobLog(c); },
-      [](JobContext& c) { JobMp(c); },
-      [](JobContext& c) { return JobCsv(c); },
-  };
-  StartButton(ctx, host, jobs, ReadNumberDot);
+  const StartOutcome outcome = StartButton(ctx, host, AllJobs(), ReadNumberDot);
   host.finish();
+  if (link.opened) {
+    try {
+      ozi->closeApi();
+    } catch (...) {
+    }
+  }
 
   const std::string status = host.status();
   std::cout << status << std::endl;
-  if (host.interrupted()) return kExitInterrupted;
-  return status.rfind(" ! ", 0) == 0 ? kExitFailure : 0;
+  return ExitStatus(outcome, flags, status, messages, host.stopSignal());
 }
 
 }  // namespace sondrex

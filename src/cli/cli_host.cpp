@@ -1,25 +1,26 @@
 #include "cli/cli_host.h"
 
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
+#include <cstdio>
 #include <iostream>
 #include <thread>
 
-#include "platform/files.h"
-
+#include "core/messages.h"
 #include "core/settings.h"
+#include "platform/files.h"
 
 namespace sondrex {
 
 namespace {
 
-volatile std::sig_atomic_t gInterrupted = 0;
+volatile std::sig_atomic_t gSignal = 0;
 
-// The first Ctrl-C is the stop button; a second one ends the program at once.
-extern "C" void OnInterrupt(int) {
-  if (gInterrupted) std::_Exit(130);
-  gInterrupted = 1;
+// The first SIGINT, SIGTERM or SIGHUP is the stop button; a second one ends
+// the program at once.
+extern "C" void OnStopSignal(int signal) {
+  if (gSignal) std::_Exit(128 + gSignal);
+  gSignal = signal;
 }
 
 constexpr auto kTtyRedraw = std::chrono::milliseconds(100);
@@ -27,14 +28,27 @@ constexpr auto kLogRedraw = std::chrono::seconds(1);
 
 }  // namespace
 
+int32_t CliSystemLanguage() {
+  const char* vars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  for (const char* v : vars) {
+    const char* value = std::getenv(v);
+    if (!value || !*value) continue;
+    const std::string lang(value);
+    if (lang.rfind("ru", 0) == 0) return kLangRus;
+    if (lang.rfind("de", 0) == 0) return kLangDeu;
+    return kLangEng;
+  }
+  return kLangEng;
+}
+
 CliHost::CliHost(JobFlags& flags) : flags_(flags) {
   for (const SettingKey& k : SettingKeys()) controls_[k.name] = k.builtIn;
   tty_ = StderrIsTerminal();
-  gInterrupted = 0;
-  std::signal(SIGINT, OnInterrupt);
+  gSignal = 0;
+  CatchStopSignals(OnStopSignal);
 }
 
-CliHost::~CliHost() { std::signal(SIGINT, SIG_DFL); }
+CliHost::~CliHost() { ReleaseStopSignals(); }
 
 std::string CliHost::control(std::string_view name) const {
   auto it = controls_.find(name);
@@ -51,7 +65,7 @@ void CliHost::setStatus(const std::string& text) {
 }
 
 void CliHost::processEvents() {
-  if (gInterrupted) flags_.StopRequest = true;
+  if (gSignal) flags_.StopRequest = true;
 }
 
 void CliHost::sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -80,12 +94,36 @@ void CliHost::progress(double fraction) {
   draw(false);
 }
 
-bool CliHost::interrupted() const { return gInterrupted != 0; }
+int CliHost::stopSignal() const { return gSignal; }
+
+void CliHost::scanStarting(int32_t frameIndex) {
+  // Marks given in order: a later one for the same scan wins, as a later click does.
+  while (!waypointMarks_.empty() && waypointMarks_.begin()->first <= frameIndex) {
+    flags_.WaypointRequest = waypointMarks_.begin()->second;
+    waypointMarks_.erase(waypointMarks_.begin());
+  }
+}
+
+void CliHost::addWaypointMark(int32_t frameIndex, int32_t requestCode) {
+  waypointMarks_.emplace(frameIndex, requestCode);
+}
+
+void CliHost::showLine(const std::string& text) {
+  finish();
+  status_ = text;
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  lastPrinted_ = text;
+}
 
 void CliHost::draw(bool force) {
   const auto now = std::chrono::steady_clock::now();
-  if (!force && now - lastDraw_ < (tty_ ? kTtyRedraw : kLogRedraw)) return;
+  // A log gets each new status at most once a second, the first one at once.
+  if (!tty_ && status_ == lastPrinted_) return;
+  if (!force && drawnOnce_ && now - lastDraw_ < (tty_ ? kTtyRedraw : kLogRedraw)) return;
   lastDraw_ = now;
+  drawnOnce_ = true;
+  // Writes that fail (a reader that went away) are ignored: the job goes on.
   if (tty_) {
     constexpr int kBar = 30;
     const int filled = static_cast<int>(fraction_ * kBar + 0.5);
@@ -94,7 +132,7 @@ void CliHost::draw(bool force) {
     line += status_.substr(0, 90);
     std::fprintf(stderr, "%s\033[K", line.c_str());
     drawnLine_ = true;
-  } else if (status_ != lastPrinted_) {
+  } else {
     std::fprintf(stderr, "%s\n", status_.c_str());
     lastPrinted_ = status_;
   }

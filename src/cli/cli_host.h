@@ -1,6 +1,7 @@
 #pragma once
 // The terminal as the job's window: status on standard error (a progress bar
-// when it is a terminal), questions on standard input, Ctrl-C as the stop button.
+// when it is a terminal), questions on standard input, Ctrl-C, SIGTERM and
+// SIGHUP as the stop button.
 #include <chrono>
 #include <map>
 #include <string>
@@ -10,6 +11,9 @@
 #include "core/start.h"
 
 namespace sondrex {
+
+// The language of the environment (LC_ALL, LC_MESSAGES, LANG); English by default.
+int32_t CliSystemLanguage();
 
 class CliHost : public Host, public StartHost {
 public:
@@ -27,12 +31,19 @@ public:
   void messageBox(const std::string& text, const std::string& title) override;
   void setBusyPointer(bool) override {}
   void progress(double fraction) override;
+  void scanStarting(int32_t frameIndex) override;
+
+  // A waypoint request (relief or fish code) set just before the scan with
+  // this recorded index, or the first one after it, is processed.
+  void addWaypointMark(int32_t frameIndex, int32_t requestCode);
+  // Shows a status text on its own line of standard error.
+  void showLine(const std::string& text);
 
   void setStartEnabled(bool) override {}
   void setRunButtons(bool) override {}
 
-  // True once Ctrl-C was pressed during a job.
-  bool interrupted() const;
+  // The first stop signal that arrived (SIGINT, SIGTERM, SIGHUP), 0 for none.
+  int stopSignal() const;
   // Ends the progress line before the final status or a question is printed.
   void finish();
 
@@ -45,8 +56,10 @@ private:
   double fraction_ = 0;
   bool tty_ = false;
   bool drawnLine_ = false;
+  bool drawnOnce_ = false;
   std::chrono::steady_clock::time_point lastDraw_{};
   std::string lastPrinted_;
+  std::multimap<int32_t, int32_t> waypointMarks_;  // recorded index -> request code
 };
 
 }  // namespace sondrex

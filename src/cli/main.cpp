@@ -1,7 +1,11 @@
+#include <string>
 #include <vector>
 
 #include "cli/cli_app.h"
 #include "platform/files.h"
+#ifdef SONDREX_WITH_MAPS
+#include "cli/map_command.h"
+#endif
 
 int main(int argc, char** argv) {
   // Arguments and file names travel as UTF-8 inside the program.
@@ -9,6 +13,10 @@ int main(int argc, char** argv) {
   std::vector<char*> utf8;
   for (std::string& a : args) utf8.push_back(a.data());
   utf8.push_back(nullptr);
+  const int count = static_cast<int>(args.size());
   sondrex::UseUtf8Console();
-  return sondrex::RunCli(static_cast<int>(args.size()), utf8.data());
+#ifdef SONDREX_WITH_MAPS
+  if (sondrex::IsMapCommand(count, utf8.data())) return sondrex::RunMapCommand(count, utf8.data());
+#endif
+  return sondrex::RunCli(count, utf8.data());
 }

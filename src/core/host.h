@@ -40,6 +40,12 @@ public:
   // A drawing surface by picture name ("ECHO", "SMPL", "METR", "CRS", "HED"),
   // or nullptr where there is none.
   virtual Surface* surface(std::string_view /*name*/) { return nullptr; }
+  // The graphs ECHO, SMPL and METR as the window shows them (a 419 x 420
+  // picture) as the bytes of a Windows bitmap file; empty where there are none.
+  virtual std::string graphBitmap() { return {}; }
+  // The echogram job is about to process the accepted scan with this recorded
+  // index (the command line's waypoint marks are set here).
+  virtual void scanStarting(int32_t /*frameIndex*/) {}
 };
 
 }  // namespace sondrex

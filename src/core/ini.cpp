@@ -1,12 +1,10 @@
 #include "core/ini.h"
 
-#include <cerrno>
-#include <fstream>
-#include <strings.h>
 #include <vector>
 
-#include "core/text_file.h"
-#include "geo/failure.h"
+#include "base/read_file.h"
+#include "base/text.h"
+#include "core/output_file.h"
 #include "platform/files.h"
 
 namespace sondrex {
@@ -15,11 +13,8 @@ namespace {
 
 constexpr size_t kValueLimit = 255;
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
+// A CR before the line end belongs to it, as the profile functions read it.
+std::string_view TrimIni(std::string_view s) { return Trim(s, " \t\r"); }
 
 // The first n characters of a UTF-8 text (never half a character).
 std::string_view CutToCharacters(std::string_view s, size_t n) {
@@ -29,10 +24,6 @@ std::string_view CutToCharacters(std::string_view s, size_t n) {
     while (bytes < s.size() && (static_cast<unsigned char>(s[bytes]) & 0xC0) == 0x80) ++bytes;
   }
   return s.substr(0, bytes);
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
@@ -51,19 +42,19 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 
 // Section header name, or false when the line is none.
 bool SectionName(std::string_view line, std::string_view& name) {
-  line = Trim(line);
+  line = TrimIni(line);
   if (line.size() < 2 || line.front() != '[') return false;
   const size_t close = line.find(']');
   if (close == std::string_view::npos) return false;
-  name = Trim(line.substr(1, close - 1));
+  name = TrimIni(line.substr(1, close - 1));
   return true;
 }
 
 bool KeyValue(std::string_view line, std::string_view& key, std::string_view& value) {
   const size_t eq = line.find('=');
   if (eq == std::string_view::npos) return false;
-  key = Trim(line.substr(0, eq));
-  value = Trim(line.substr(eq + 1));
+  key = TrimIni(line.substr(0, eq));
+  value = TrimIni(line.substr(eq + 1));
   return !key.empty();
 }
 
@@ -78,11 +69,11 @@ std::optional<std::string> IniFind(std::string_view text, std::string_view secti
   for (std::string_view line : SplitLines(text)) {
     std::string_view name;
     if (SectionName(line, name)) {
-      inSection = SameName(name, section);
+      inSection = EqualsNoCase(name, section);
       continue;
     }
     std::string_view k, v;
-    if (inSection && KeyValue(line, k, v) && SameName(k, key)) {
+    if (inSection && KeyValue(line, k, v) && EqualsNoCase(k, key)) {
       // Quotes around a whole value are dropped, as the profile functions do.
       if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
@@ -112,21 +103,21 @@ int IniWrite(const std::string& file, std::string_view section, std::string_view
   for (std::string_view line : lines) {
     std::string_view name;
     if (SectionName(line, name)) {
-      inSection = SameName(name, section);
+      inSection = EqualsNoCase(name, section);
       if (inSection) sectionSeen = true;
       out.emplace_back(line);
       if (inSection) sectionEnd = out.size();
       continue;
     }
     std::string_view k, v;
-    if (inSection && !written && KeyValue(line, k, v) && SameName(k, key)) {
+    if (inSection && !written && KeyValue(line, k, v) && EqualsNoCase(k, key)) {
       out.push_back(entry);
       written = true;
       sectionEnd = out.size();
       continue;
     }
     out.emplace_back(line);
-    if (inSection && !Trim(line).empty()) sectionEnd = out.size();
+    if (inSection && !TrimIni(line).empty()) sectionEnd = out.size();
   }
   if (!written) {
     if (!sectionSeen) {
@@ -138,10 +129,14 @@ int IniWrite(const std::string& file, std::string_view section, std::string_view
   }
   std::string result;
   for (const std::string& l : out) result += l + "\r\n";
-  std::ofstream f(FsPath(file), std::ios::binary | std::ios::trunc);
-  if (!f) return 0;
-  f << result;
-  return f.good() ? 1 : 0;
+  try {
+    OutputFile f(file);
+    f.write(result);
+    f.commit();
+    return 1;
+  } catch (const Failure&) {
+    return 0;
+  }
 }
 
 }  // namespace sondrex

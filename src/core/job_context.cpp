@@ -3,11 +3,11 @@
 namespace sondrex {
 
 bool PollStop(JobContext& ctx, int waitMs) {
-  while (ctx.flags.PauseRequest) {
-    if (ctx.flags.StopRequest) return true;
+  while (ctx.flags.PauseRequest && !ctx.flags.StopRequest) {
     ctx.host.sleepMs(waitMs);
     ctx.host.processEvents();
   }
+  if (ctx.flags.StopRequest) ctx.flags.StopServed = true;
   return ctx.flags.StopRequest;
 }
 

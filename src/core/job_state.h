@@ -24,6 +24,11 @@ struct JobFlags {
   bool PauseRequest = false;
   bool StopRequest = false;
   bool AutoTargetName = false;
+  // Set by a poll that answered a stop: the job was cut short.
+  bool StopServed = false;
+  // Set by a job whose result is a failure although its status reads otherwise
+  // (nothing could be read, an output could not be written).
+  bool JobFailed = false;
   int32_t DelayMs = 0;          // the echogram job's delay, kept between jobs
   int32_t WaypointRequest = 0;  // 0, 65535 relief, 16776960 fish
   std::string UserWptText;

@@ -54,6 +54,25 @@ enum class Msg : int {
   WordDucer = 40,  // "Ducer"
   Fish = 41,  // " fish?"
   SpeedUnit = 42,  // " km/h "
+  MapReading = 43,  // " map: reading "
+  MapGridding = 44,  // " map: grid of # cells..."
+  MapContours = 45,  // " map: contours..."
+  MapWriting = 46,  // " map: writing files..."
+  MapDone = 47,  // " map files successfully created, points # , cells with depth # "
+  MapNoPoints = 48,  // " ! no depth points in "
+  MapBadCoordinates = 49,  // " ! unusable coordinates in "
+  MapNoOverlap = 50,  // " ! points do not overlap the other sources: "
+  MapTooLarge = 51,  // " ! map extent too large for memory: # cells"
+  MapSourceFailed = 52,  // " ! source cannot be read: "
+  MapWriteFailed = 53,  // " ! map files cannot be written: "
+  PointsDone = 54,  // " point files successfully created, points "
+  // Texts of our own beside the table's rows; some are the same in every language.
+  NoScansUpTo = 55,  // "No scans of the selected channel up to scan " (the question of the reader)
+  GoOn = 56,  // ". Go on?"
+  UnknownFileType = 57,  // "неизвестный тип файла..." (no program opens the file)
+  TrackCourseHeading = 58,  // "Track Course = Heading" (the hidden option's caption)
+  ApiVersion = 59,  // " API v" (the map library's version follows)
+  OziVersion = 60,  // " запущен OziExplorer v" (the map program's version follows)
   Count
 };
 

@@ -1,63 +1,86 @@
 #include "core/settings.h"
 
 #include <cmath>
-#include <strings.h>
 
+#include "core/controls.h"
 #include "core/host.h"
-#include "geo/failure.h"
+#include "base/failure.h"
+#include "base/text.h"
 #include "geo/numeric.h"
 
 namespace sondrex {
 
 const std::vector<SettingKey>& SettingKeys() {
   static const std::vector<SettingKey> keys = {
-      {"Source", KeyKind::Text, "", "source file path"},
-      {"TargetPath", KeyKind::Text, "", "target folder (the command line's default: the current folder)"},
-      {"TargetName", KeyKind::Text, "", "base name of the target files (empty: the source's name)"},
-      {"DepthMP", KeyKind::Text, "", "POI type written into MP files (empty: 0x1000)"},
-      {"MaxDiff", KeyKind::Text, "300", "distance of too distant points, m"},
-      {"DistDiff", KeyKind::Text, "1", "minimum distance between points, m"},
-      {"MaxGrad", KeyKind::Text, "5", "limit of the change of the rotation angle for 3D, degrees"},
-      {"DepthDiff", KeyKind::Text, "10", "minimum depth difference, cm"},
-      {"DepthSm", KeyKind::Text, "", "depth correction, cm (may be negative)"},
-      {"DefLvl", KeyKind::Text, "1000", "threshold of the calculated depth, cm"},
-      {"DefSlp", KeyKind::Text, "100", "pause on a defect / scrolling speed, ms"},
-      {"ScanSkip", KeyKind::Text, "", "first scan to process"},
-      {"ScanCut", KeyKind::Text, "", "last scan to process"},
-      {"DucerX", KeyKind::Text, "", "transducer to starboard of the GPS antenna, cm (negative: port)"},
-      {"DucerY", KeyKind::Text, "", "transducer ahead of the GPS antenna, cm (negative: behind)"},
-      {"MaxSide", KeyKind::Text, "", "limit of sidescan distance for 3D, m"},
-      {"MaxProc", KeyKind::Text, "80", "limit of sidescan distance for 3D, %"},
-      {"EhoSens", KeyKind::ScrollBar, "0", "echogram contrast, -100 to 50"},
-      {"MakeCut", KeyKind::CheckBox, "0", "crop the echogram into a new file (0/1)"},
-      {"HideCut", KeyKind::CheckBox, "0", "remove coordinates in the cropped echogram (0/1)"},
-      {"SaveGraf", KeyKind::CheckBox, "0", "save defective graphs automatically (0/1)"},
-      {"UseBeep", KeyKind::CheckBox, "0", "beep on scans with fish (0/1)"},
-      {"UseDcm", KeyKind::CheckBox, "1", "round depths to decimetres (0/1)"},
-      {"UseMet", KeyKind::CheckBox, "0", "hidden box \"to meters\"; nothing reads it (0/1)"},
-      {"UseRev", KeyKind::CheckBox, "0", "transducer mounted backwards (0/1)"},
-      {"UseHead", KeyKind::CheckBox, "1", "use heading instead of course (0/1)"},
-      {"UseXYZ", KeyKind::CheckBox, "0", "output order XYZ instead of YXZ (0/1)"},
-      {"UseUTM", KeyKind::CheckBox, "0", "output WGS84 UTM (0/1)"},
-      {"MakeGraf", KeyKind::CheckBox, "1", "display graphs of echograms (0/1)"},
-      {"UseEho", KeyKind::Channel, "2", "selected channel (written only; see --channel)"},
-      {"DefLang", KeyKind::Language, "", "interface language RUS, ENG or DEU (see --lang)"},
-      {"UseRad", KeyKind::Hidden, "0", "cropping writes the heading as course, \"Track Course = Heading\" (0/1)"},
-      {"ViewOzi", KeyKind::Hidden, "0", "show track and points in OziExplorer (0/1)"},
+      {ctl::Source, KeyKind::Text, "", "source file path"},
+      {ctl::TargetPath, KeyKind::Text, "", "target folder (the command line's default: the current folder)"},
+      {ctl::TargetName, KeyKind::Text, "", "base name of the target files (empty: the source's name)"},
+      {ctl::DepthMP, KeyKind::Text, "", "POI type written into MP files (empty: 0x1000)"},
+      {ctl::MaxDiff, KeyKind::Text, "300", "distance of too distant points, m"},
+      {ctl::DistDiff, KeyKind::Text, "1", "minimum distance between points, m"},
+      {ctl::MaxGrad, KeyKind::Text, "5", "limit of the change of the rotation angle for 3D, degrees"},
+      {ctl::DepthDiff, KeyKind::Text, "10", "minimum depth difference, cm"},
+      {ctl::DepthSm, KeyKind::Text, "", "depth correction, cm (may be negative)"},
+      {ctl::DefLvl, KeyKind::Text, "1000", "threshold of the calculated depth, cm"},
+      {ctl::DefSlp, KeyKind::Text, "100", "pause on a defect / scrolling speed, ms"},
+      {ctl::ScanSkip, KeyKind::Text, "", "first scan to process"},
+      {ctl::ScanCut, KeyKind::Text, "", "last scan to process"},
+      {ctl::DucerX, KeyKind::Text, "", "transducer to starboard of the GPS antenna, cm (negative: port)"},
+      {ctl::DucerY, KeyKind::Text, "", "transducer ahead of the GPS antenna, cm (negative: behind)"},
+      {ctl::MaxSide, KeyKind::Text, "", "limit of sidescan distance for 3D, m"},
+      {ctl::MaxProc, KeyKind::Text, "80", "limit of sidescan distance for 3D, %"},
+      {ctl::EhoSens, KeyKind::ScrollBar, "0", "echogram contrast, -100 to 50"},
+      {ctl::MakeCut, KeyKind::CheckBox, "0", "crop the echogram into a new file (0/1)"},
+      {ctl::HideCut, KeyKind::CheckBox, "0", "remove coordinates in the cropped echogram (0/1)"},
+      {ctl::SaveGraf, KeyKind::CheckBox, "0", "save defective graphs automatically (0/1)"},
+      {ctl::UseBeep, KeyKind::CheckBox, "0", "beep on scans with fish (0/1)"},
+      {ctl::UseDcm, KeyKind::CheckBox, "1", "round depths to decimetres (0/1)"},
+      {ctl::UseMet, KeyKind::CheckBox, "0", "hidden box \"to meters\"; nothing reads it (0/1)"},
+      {ctl::UseRev, KeyKind::CheckBox, "0", "transducer mounted backwards (0/1)"},
+      {ctl::UseHead, KeyKind::CheckBox, "1", "use heading instead of course (0/1)"},
+      {ctl::UseXYZ, KeyKind::CheckBox, "0", "output order XYZ instead of YXZ (0/1)"},
+      {ctl::UseUTM, KeyKind::CheckBox, "0", "output WGS84 UTM (0/1)"},
+      {ctl::MakeGraf, KeyKind::CheckBox, "1", "display graphs of echograms (0/1)"},
+      {ctl::UseEho, KeyKind::Channel, "2", "selected channel (written only; see --channel)"},
+      {ctl::DefLang, KeyKind::Language, "", "interface language RUS, ENG or DEU (see --lang)"},
+      {ctl::UseRad, KeyKind::Hidden, "0", "cropping writes the heading as course, \"Track Course = Heading\" (0/1)"},
+      {ctl::ViewOzi, KeyKind::Hidden, "0", "show track and points in OziExplorer (0/1)"},
   };
   return keys;
 }
 
 const SettingKey* FindSettingKey(std::string_view name) {
   for (const SettingKey& k : SettingKeys()) {
-    if (std::string_view(k.name).size() == name.size() &&
-        strncasecmp(k.name, name.data(), name.size()) == 0)
-      return &k;
+    if (EqualsNoCase(k.name, name)) return &k;
   }
   return nullptr;
 }
 
+bool IsControlName(std::string_view name) {
+  if (name == ctl::SPD) return true;
+  for (const SettingKey& k : SettingKeys())
+    if (name == k.name) return true;
+  return false;
+}
+
 bool ReadNumberDot(std::string_view text, double& value) { return ParseDecimal(text, value, '.'); }
+
+bool ReadNumberAnyPoint(std::string_view text, double& value) {
+  if (text.find(',') == std::string_view::npos) return ParseDecimal(text, value, '.');
+  return ParseDecimal(text, value, ',');
+}
+
+int32_t EchoDelayMs(std::string_view defSlp, uint8_t channel) {
+  constexpr double kLeastMs = 100;
+  constexpr double k3dDivisor = 50;
+  constexpr uint8_t k3dChannel = 9;
+  double v = 0;
+  const double whole = ReadNumberAnyPoint(defSlp, v) ? std::nearbyint(v) : kLeastMs;
+  if (!(whole >= -2147483648.0 && whole <= 2147483647.0)) throw Failure(kFailOverflow, "Overflow");
+  double delay = whole < kLeastMs ? kLeastMs : whole;
+  if (channel == k3dChannel) delay = std::nearbyint(delay / k3dDivisor);
+  return static_cast<int32_t>(delay);
+}
 
 namespace {
 
@@ -72,18 +95,18 @@ float FieldOr0(const Host& host, const char* name, NumberReader read, double div
 JobSettings ConvertJobSettings(const Host& host, NumberReader read) {
   JobSettings s;
   {
-    const std::string text = host.control("DepthSm");
+    const std::string text = host.control(ctl::DepthSm);
     double v = 0;
     if (!text.empty() && !read(text, v)) throw Failure(kFailTypeMismatch, "Type mismatch");
     s.DepthSm = static_cast<float>(v / 100);
   }
-  s.DepthDiff = FieldOr0(host, "DepthDiff", read, 100);
-  s.DistDiff = FieldOr0(host, "DistDiff", read, 1);
-  s.MaxDiff = FieldOr0(host, "MaxDiff", read, 1);
-  s.MaxSide = FieldOr0(host, "MaxSide", read, 1);
+  s.DepthDiff = FieldOr0(host, ctl::DepthDiff, read, 100);
+  s.DistDiff = FieldOr0(host, ctl::DistDiff, read, 1);
+  s.MaxDiff = FieldOr0(host, ctl::MaxDiff, read, 1);
+  s.MaxSide = FieldOr0(host, ctl::MaxSide, read, 1);
   {
     double v = 0;
-    if (read(host.control("MaxProc"), v)) {
+    if (read(host.control(ctl::MaxProc), v)) {
       const double r = std::nearbyint(v);
       if (r < -32768 || r > 32767) throw Failure(kFailOverflow, "Overflow");
       s.MaxProc = static_cast<int16_t>(r);
@@ -91,13 +114,13 @@ JobSettings ConvertJobSettings(const Host& host, NumberReader read) {
   }
   {
     double v = 0;
-    if (read(host.control("MaxGrad"), v)) s.MaxGrad = static_cast<float>(v * kPi / 180);
+    if (read(host.control(ctl::MaxGrad), v)) s.MaxGrad = static_cast<float>(v * kPi / 180);
   }
   {
     double v = 0;
-    if (read(host.control("DucerX"), v)) s.DucerX = static_cast<float>(v / 100);
+    if (read(host.control(ctl::DucerX), v)) s.DucerX = static_cast<float>(v / 100);
     v = 0;
-    if (read(host.control("DucerY"), v)) s.DucerY = static_cast<float>(v / 100);
+    if (read(host.control(ctl::DucerY), v)) s.DucerY = static_cast<float>(v / 100);
   }
   if (s.DucerX != 0 || s.DucerY != 0) {
     const double x = s.DucerX, y = s.DucerY;

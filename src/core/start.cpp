@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "geo/failure.h"
+#include "base/failure.h"
+#include "base/text.h"
+#include "core/controls.h"
 #include "platform/files.h"
 
 namespace sondrex {
@@ -20,22 +22,13 @@ bool IsSeparator(char c) {
 
 constexpr char kSeparator = std::filesystem::path::preferred_separator;
 
-std::string LowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 }  // namespace
 
 JobKind JobKindForSource(std::string_view source) {
   const size_t dot = source.rfind('.');
-  const std::string ext = LowerAscii(dot == std::string_view::npos ? source : source.substr(dot + 1));
-  if (ext == "sl2") return JobKind::Sl2;
-  if (ext == "sl3") return JobKind::Sl3;
-  if (ext == "log") return JobKind::Log;
-  if (ext == "mp") return JobKind::Mp;
+  const std::string_view ext = dot == std::string_view::npos ? source : source.substr(dot + 1);
+  for (const JobExtension& e : kJobExtensions)
+    if (EqualsNoCase(ext, e.extension)) return e.kind;
   return JobKind::Csv;
 }
 
@@ -54,7 +47,7 @@ StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs,
   host.setStatus("");
   ctx.flags.PauseRequest = false;
   try {
-    const std::string source = host.control("Source");
+    const std::string source = host.control(ctl::Source);
     if (source.empty()) {
       host.beep();
       host.setStatus(ctx.text(Msg::SelectSource));
@@ -63,7 +56,7 @@ StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs,
       return StartOutcome::NoSource;
     }
 
-    std::string target = host.control("TargetPath");
+    std::string target = host.control(ctl::TargetPath);
     if (!target.empty()) {
       std::error_code ec;
       std::filesystem::create_directories(FsPath(target), ec);
@@ -74,11 +67,11 @@ StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs,
       }
       if (!IsSeparator(target.back())) {
         target += kSeparator;
-        host.setControl("TargetPath", target);
+        host.setControl(ctl::TargetPath, target);
       }
     }
 
-    if (host.control("DepthMP").empty()) host.setControl("DepthMP", "0x1000");
+    if (host.control(ctl::DepthMP).empty()) host.setControl(ctl::DepthMP, "0x1000");
     ctx.settings = ConvertJobSettings(host, read);
 
     look.setStartEnabled(false);
@@ -88,12 +81,14 @@ StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs,
     if (ctx.flags.DelayMs > 0) host.sleepMs(ctx.flags.DelayMs);
 
     if (!IsSeparator(source.back())) {
-      if (host.control("TargetName").empty()) {
+      if (host.control(ctl::TargetName).empty()) {
         ctx.flags.AutoTargetName = true;
-        host.setControl("TargetName", AutoTargetName(source));
+        host.setControl(ctl::TargetName, AutoTargetName(source));
       }
       look.setRunButtons(true);
       ctx.flags.StopRequest = false;
+      ctx.flags.StopServed = false;
+      ctx.flags.JobFailed = false;
       ctx.flags.UserWptText.clear();
       look.clearJobViews();
 
@@ -109,19 +104,17 @@ StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs,
       outcome = StartOutcome::Ran;
 
       look.setRunButtons(false);
-      if (ctx.flags.AutoTargetName) host.setControl("TargetName", "");
+      if (ctx.flags.AutoTargetName) host.setControl(ctl::TargetName, "");
       ctx.flags.AutoTargetName = false;
     }
-  } catch (const Failure& f) {
-    host.setStatus(" ! error GO: " + std::to_string(f.code()) + ". " + f.what());
-    outcome = StartOutcome::Failed;
-  } catch (const std::exception& e) {
-    host.setStatus(std::string(" ! error GO: 5. ") + e.what());
+  } catch (const std::exception&) {
+    const Failure f = CaughtFailure();
+    host.setStatus(FailureText(" ! error GO: ", f.code(), ". ", f.what()));
     outcome = StartOutcome::Failed;
   }
   if (outcome == StartOutcome::Failed) {
     look.setRunButtons(false);
-    if (ctx.flags.AutoTargetName) host.setControl("TargetName", "");
+    if (ctx.flags.AutoTargetName) host.setControl(ctl::TargetName, "");
     ctx.flags.AutoTargetName = false;
   }
   look.setStartEnabled(true);

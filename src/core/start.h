@@ -12,7 +12,15 @@ namespace sondrex {
 
 enum class JobKind { Sl2, Sl3, Log, Mp, Csv };
 
-// Extensions are compared without regard to letter case.
+// The job of each source extension; any other extension (or none) is a
+// sounder CSV log. Extensions are compared without regard to letter case.
+struct JobExtension {
+  std::string_view extension;
+  JobKind kind;
+};
+inline constexpr JobExtension kJobExtensions[] = {
+    {"sl2", JobKind::Sl2}, {"sl3", JobKind::Sl3}, {"log", JobKind::Log}, {"mp", JobKind::Mp}};
+
 JobKind JobKindForSource(std::string_view source);
 
 struct JobTable {

@@ -3,12 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "core/host.h"
 #include "core/messages.h"
-#include "geo/failure.h"
+#include "core/output_file.h"
+#include "base/failure.h"
 #include "platform/files.h"
 
 namespace sondrex {
@@ -137,49 +136,21 @@ TextEncoding MapCodePage(int32_t langId) {
   return langId == kLangRus ? TextEncoding::Cp1251 : TextEncoding::Cp1252;
 }
 
-IoFailure IoFailureFromErrno(int err) {
-  switch (err) {
-    case ENOENT: return {kFailPathNotFound, "Path not found"};
-    case EACCES:
-    case EPERM:
-    case EROFS: return {kFailPermissionDenied, "Permission denied"};
-    case EISDIR: return {kFailPathFileAccess, "Path/File access error"};
-    case ENOSPC: return {61, "Disk full"};
-    default: return {kFailPathFileAccess, std::strerror(err)};
-  }
-}
-
 int WriteF(Host& host, const std::string& path, std::string_view text, TextEncoding encoding,
            IoFailure* failure) {
-  std::FILE* f = OpenFile(path, "wb");
-  if (!f) {
-    const IoFailure e = IoFailureFromErrno(errno);
-    host.setStatus("ошибка WriteF: " + std::to_string(e.code) + ". " + e.description);
-    if (failure) *failure = e;
+  try {
+    OutputFile out(path);
+    // Point files run to many megabytes: no copy when there is nothing to encode.
+    if (encoding != TextEncoding::Utf8 && !IsAscii(text)) out.write(EncodeText(text, encoding));
+    else out.write(text);
+    out.write("\r\n");
+    out.commit();
+    return 1;
+  } catch (const Failure& f) {
+    host.setStatus(FailureText("ошибка WriteF: ", f.code(), ". ", f.what()));
+    if (failure) *failure = {f.code(), f.what()};
     return 0;
   }
-  // Point files run to many megabytes: no copy when there is nothing to encode.
-  std::string encoded;
-  std::string_view bytes = text;
-  if (encoding != TextEncoding::Utf8 && !IsAscii(text)) bytes = encoded = EncodeText(text, encoding);
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fwrite("\r\n", 1, 2, f) == 2 && ok;
-  const int err = errno;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) {
-    const IoFailure e = IoFailureFromErrno(err ? err : EIO);
-    host.setStatus("ошибка WriteF: " + std::to_string(e.code) + ". " + e.description);
-    if (failure) *failure = e;
-    return 0;
-  }
-  return 1;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(FsPath(path), std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
 }
 
 }  // namespace sondrex

@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure.h"
+#include "base/read_file.h"
+
 namespace sondrex {
 
 class Host;
@@ -18,20 +21,10 @@ std::string DecodeText(std::string_view bytes, TextEncoding encoding);
 // PLT and WPT: 1251 for Russian, 1252 for English and German.
 TextEncoding MapCodePage(int32_t langId);
 
-// The failure code and description of the last errno, in the original's numbering.
-struct IoFailure {
-  int code;
-  std::string description;
-};
-IoFailure IoFailureFromErrno(int err);
-
 // Writes text and a CR LF, replacing the file. Returns 1 when written, else 0
 // with "ошибка WriteF: " code ". " description on the status line (and in
 // *failure, for jobs that must not report success after it).
 int WriteF(Host& host, const std::string& path, std::string_view text,
            TextEncoding encoding = TextEncoding::Utf8, IoFailure* failure = nullptr);
-
-// Reads a whole file; false when it cannot be opened.
-bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 }  // namespace sondrex

@@ -8,7 +8,7 @@
 
 #include "core/text_file.h"
 #include "formats/bytes.h"
-#include "geo/failure.h"
+#include "base/failure.h"
 #include "platform/files.h"
 
 namespace sondrex {

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <memory>
 
+#include "core/controls.h"
+#include "core/settings.h"
 #include "core/text_file.h"
 #include "echogram/crop_writer.h"
 #include "echogram/sl_frame.h"
@@ -16,7 +18,7 @@
 #include "formats/bytes.h"
 #include "formats/sl_layout.h"
 #include "geo/datetime.h"
-#include "geo/failure.h"
+#include "base/failure.h"
 #include "geo/geodesic.h"
 #include "geo/numeric.h"
 #include "geo/utm.h"
@@ -137,6 +139,7 @@ private:
     host_.setSettingsLocked(true);
     locked_ = true;
     channel_ = ctx_.flags.Channel;
+    ctx_.flags.DelayMs = EchoDelayMs(host_.control(ctl::DefSlp), channel_);
     fixedSignature_ = channel_ == kChannelPrimary ? SlSignature(0, 1920) : SlSignature(2, 1920);
 
     const int32_t skip = CropField(host_.control("ScanSkip"));
@@ -236,6 +239,7 @@ private:
     if (channel_ == kChannel3d || (index == 0 && packet == 0)) packet = frameSize_ - layout_.headerBytes;
     // A frame that does not move the reader forward cannot be walked over.
     if (packet == 0 || frameSize_ <= 0) return damaged();
+    ++framesWalked_;
 
     if (channel != channel_) return otherChannel(index);
     if (packet < 0) return damaged();
@@ -312,9 +316,9 @@ private:
     if (viewHeight_ == 0 && static_cast<int64_t>(index) - cropStart_ > kQuestionIndexGap) {
       host_.beep();
       host_.setStatus("");
-      std::string question = "No scans of the selected channel up to scan ";
+      std::string question = ctx_.text(Msg::NoScansUpTo);
       AppendInt(question, index);
-      question += ". Go on?";
+      question += ctx_.text(Msg::GoOn);
       if (!host_.askYesNo(question, "sondrex")) {
         host_.setStatus(ctx_.text(Msg::AbortedByUser));
         return Next::End;
@@ -512,6 +516,8 @@ private:
     if (!report_.empty())
       WriteF(host_, host_.control("TargetPath") + host_.control("TargetName") + "_bad.txt", report_);
     if (!failure_.empty()) host_.setStatus(failure_);
+    // A recording without one frame that could be walked gave nothing at all.
+    if (framesWalked_ == 0) ctx_.flags.JobFailed = true;
   }
 
   // Steps whose pictures, crop file, 3D points and waypoints come with the
@@ -586,6 +592,7 @@ private:
   int16_t viewHeight_ = 0;
   int32_t cropStart_ = 0, cropEnd_ = 0;
   int32_t scanCount_ = 0;
+  int64_t framesWalked_ = 0;  // frames of any channel whose header could be walked
   int64_t searchSteps_ = 0;
   int lastPercent_ = -1;
   bool locked_ = false;

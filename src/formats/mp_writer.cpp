@@ -37,6 +37,11 @@ std::string MpHeader(std::string_view name, MpHeaderForm form) {
 
 void MpWriter::addPoi(std::string_view type, std::string_view label, std::string_view lat,
                       std::string_view lon) {
+  AppendMpPoi(records_, type, label, lat, lon);
+}
+
+void AppendMpPoi(std::string& records_, std::string_view type, std::string_view label, std::string_view lat,
+                 std::string_view lon) {
   records_ += "\r\n[POI]\r\nType=";
   records_ += type;
   records_ += "\r\nLabel=";
@@ -46,6 +51,24 @@ void MpWriter::addPoi(std::string_view type, std::string_view label, std::string
   records_ += ',';
   records_ += lon;
   records_ += ")\r\n[END]\r\n";
+}
+
+void MpWriter::addPolyline(std::string_view type, std::string_view label,
+                           const std::vector<std::pair<std::string, std::string>>& vertices) {
+  records_ += "\r\n[POLYLINE]\r\nType=";
+  records_ += type;
+  records_ += "\r\nLabel=";
+  records_ += label;
+  records_ += "\r\nData0=";
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    if (i) records_ += ',';
+    records_ += '(';
+    records_ += vertices[i].first;
+    records_ += ',';
+    records_ += vertices[i].second;
+    records_ += ')';
+  }
+  records_ += "\r\n[END]\r\n";
 }
 
 std::string MpWriter::text(std::string_view name, MpHeaderForm form) const {

@@ -59,7 +59,7 @@ std::string PltHeader(std::string_view description, int32_t pointCount) {
       "Altitude is in Feet\r\n"
       "Reserved 3\r\n"
       "0,2,65535,";
-  s += description;
+  for (char c : description) s += c == ',' ? '\xD1' : c;
   s += ",0,0,2,8421376\r\n";
   s += std::to_string(pointCount);
   s += "\r\n";
@@ -73,20 +73,50 @@ void AppendTwoDigits(std::string& s, int64_t v) {
   s += static_cast<char>('0' + v % 10);
 }
 
+// Days of 1970-01-01 since 1899-12-30.
+constexpr int64_t kOleDaysAt1970 = 25569;
+constexpr int64_t kOleFractionUnits = 10000000;  // 7 decimals
+
+void AppendOleDate(std::string& s, int64_t days, int64_t rest) {
+  int64_t whole = days + kOleDaysAt1970;
+  // The fraction of the day rounded half up to 7 decimals, in whole units.
+  int64_t fraction = (rest * kOleFractionUnits + 43200) / 86400;
+  if (fraction == kOleFractionUnits) {
+    ++whole;
+    fraction = 0;
+  }
+  s += std::to_string(whole);
+  s += '.';
+  char digits[7];
+  for (int k = 6; k >= 0; --k, fraction /= 10) digits[k] = static_cast<char>('0' + fraction % 10);
+  s.append(digits, 7);
+}
+
 }  // namespace
 
-void PltWriter::addPoint(std::string_view lat, std::string_view lon, int segmentCode,
-                         float depthFt, int64_t seconds) {
+std::string PltOleDateText(int64_t seconds) {
+  int64_t days, rest;
+  SplitSeconds(seconds, days, rest);
+  std::string s;
+  AppendOleDate(s, days, rest);
+  return s;
+}
+
+void AppendPltPoint(std::string& out, std::string_view lat, std::string_view lon, int segmentCode,
+                    float depthFt, int64_t seconds, PltDepthForm form) {
+  std::string& points_ = out;  // the line is appended in place
   points_ += lat;
   points_ += ',';
   points_ += lon;
   points_ += segmentCode ? ",1," : ",0,";
-  points_ += PltAltitudeText(depthFt, form_);
-  points_ += ",,";
+  points_ += PltAltitudeText(depthFt, form);
+  points_ += ',';
   // Same texts as PltDateText and PltTimeText, without printf per point.
   int64_t days, rest, year;
   unsigned month, day;
   SplitSeconds(seconds, days, rest);
+  AppendOleDate(points_, days, rest);
+  points_ += ',';
   CivilFromDays(days, year, month, day);
   AppendTwoDigits(points_, day);
   points_ += '-';
@@ -100,6 +130,11 @@ void PltWriter::addPoint(std::string_view lat, std::string_view lon, int segment
   points_ += ':';
   AppendTwoDigits(points_, rest % 60);
   points_ += "\r\n";
+}
+
+void PltWriter::addPoint(std::string_view lat, std::string_view lon, int segmentCode,
+                         float depthFt, int64_t seconds) {
+  AppendPltPoint(points_, lat, lon, segmentCode, depthFt, seconds, form_);
   ++count_;
 }
 

@@ -2,17 +2,18 @@
 
 #include <cmath>
 
+#include "geo/constants.h"
 #include "geo/numeric.h"
 
 namespace sondrex {
 
 namespace {
-constexpr double kA = 6378137;
-constexpr double kB = 6356752.31424518;
-constexpr double kF = 0.0033528106647474805;
-constexpr double kOneMinusF = 0.9966471893352525;
-constexpr double kDeg2Rad = 0.017453292519943;
-constexpr double kRad2Deg = 57.2957795132;
+constexpr double kA = kWgs84A;
+constexpr double kB = kWgs84B;
+constexpr double kF = kWgs84F;
+constexpr double kOneMinusF = kWgs84OneMinusF;
+constexpr double kDeg2Rad = kRadPerDeg;
+constexpr double kRad2Deg = kDegPerRad;
 constexpr double kTolerance = 1e-12;
 constexpr int kPasses = 10;
 constexpr double kEps = 2.220446049250313e-16;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "geo/failure.h"
+#include "base/failure.h"
 
 namespace sondrex {
 
@@ -130,7 +130,7 @@ double Lat2MercY(double latDeg) {
   const double q = std::pow((1 - e * s) / (1 + e * s), e / 2);
   const double t = std::tan(kPi / 4 + phi / 2) * q;
   if (!(t > 0) || !std::isfinite(t)) throw Failure(5, "Invalid procedure call or argument");
-  return kLogGridRadiusM * (std::log(t) / std::log(2.71828182845904));
+  return kLogGridRadiusM * (std::log(t) / std::log(kEulerE));
 }
 
 float StepDist(float x, float y, int32_t prevX, int32_t prevY) {

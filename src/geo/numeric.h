@@ -4,14 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "geo/constants.h"
+
 namespace sondrex {
 
-inline constexpr double kGridRadiusM = 6356752.31424518;  // sphere of the Lowrance grid
-inline constexpr double kDegPerRad = 57.2957795132;
-inline constexpr double kPi = 3.14159265358979;
-inline constexpr double kHalfPi = 1.5707963267949;
-inline constexpr double kFeetToMetres = 0.30480000376701355;  // float nearest to 0.3048
-inline constexpr double kSpeedToKmh = 1.609344;
 
 // Half-up rounding to n decimals; the binary value of x decides borderline cases.
 double RoundTo(double x, int n);
@@ -47,8 +43,6 @@ std::string Nz(std::string_view value);
 double Atan2(double y, double x);
 
 // Forward Mercator of the sounder-log jobs (metres).
-inline constexpr double kLogGridRadiusM = 6375585.745200001;
-inline constexpr double kLogEccentricity = 0.081819190928906;
 double Lon2MercX(double lonDeg);
 double Lat2MercY(double latDeg);
 // Grid distance in metres, rounded to 0.1 m with ties to even.

@@ -2,14 +2,15 @@
 
 #include <cmath>
 
+#include "geo/constants.h"
 #include "geo/numeric.h"
 
 namespace sondrex {
 
 namespace {
-constexpr double kA0 = 6375585.745200001;  // WGS 84 a times 0.9996
-constexpr double kB0 = 6354209.613319483;  // WGS 84 b times 0.9996
-constexpr double kDeg2Rad = 0.017453292519943;
+constexpr double kA0 = kUtmA0;
+constexpr double kB0 = kUtmB0;
+constexpr double kDeg2Rad = kRadPerDeg;
 constexpr double kFalseEastingM = 500000;
 constexpr double kFalseNorthingM = 0;
 constexpr double kPhi0Rad = 0;

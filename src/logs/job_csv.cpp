@@ -4,13 +4,16 @@
 #include <cmath>
 #include <optional>
 
-#include "core/text_file.h"
-#include "formats/mp_writer.h"
-#include "formats/plt_writer.h"
-#include "geo/failure.h"
+#include "core/controls.h"
+#include "base/failure.h"
 #include "geo/numeric.h"
+#include "logs/line_reader.h"
+#include "logs/log_fields.h"
 #include "logs/log_jobs.h"
-#include "logs/log_text.h"
+#include "logs/log_outputs.h"
+#include "logs/log_status.h"
+#include "logs/map_link.h"
+#include "logs/point_thinner.h"
 
 namespace sondrex {
 
@@ -18,9 +21,10 @@ namespace {
 
 using namespace logs;
 
+constexpr std::string_view kLabel = " ! error JobCsv: ";
+constexpr LogOutputForm kOutputs{".txt", nullptr, "_bad.txt", PltDepthForm::Cut5, MpHeaderForm::CsvLog};
 constexpr std::string_view kZeroDepthField = "0.000000";
 constexpr size_t kFullRowFields = 14;
-constexpr double kFootM = 0.3048;
 
 std::string ChannelName(uint8_t channel) {
   switch (channel) {
@@ -49,20 +53,26 @@ int64_t OffsetSeconds(double ms) {
 class CsvJob {
 public:
   explicit CsvJob(JobContext& ctx)
-      : ctx_(ctx), host_(ctx.host), s_(ctx.settings), link_(ctx), track_(PltDepthForm::Cut5) {}
+      : ctx_(ctx), host_(ctx.host), s_(ctx.settings), link_(ctx),
+        thinner_(ctx.settings, PointThinner::FirstPoint::AnyDistance) {}
 
   std::string run() {
-    std::string failure;
-    try {
-      read();
-    } catch (const Failure& f) {
-      failure = " ! error JobCsv: " + std::to_string(f.code()) + ": " + f.what();
-    } catch (const std::bad_alloc&) {
-      failure = " ! error JobCsv: 7: Out of memory";
-    } catch (const std::exception& e) {
-      failure = std::string(" ! error JobCsv: 5: ") + e.what();
+    const std::string source = host_.control(ctl::Source);
+    // Nothing is read or written when an output cannot even be begun.
+    std::optional<LogOutputs> out;
+    const std::string openFailure = CatchFailure(kLabel, ": ", [&] { out.emplace(ctx_, kOutputs, source); });
+    if (!openFailure.empty()) {
+      host_.setControl(ctl::TargetName, "");
+      return openFailure;
     }
-    std::string writeFailure = writeOutputs();
+    out_ = &*out;
+    std::string failure = CatchFailure(kLabel, ": ", [&] { read(source); });
+    // What was gathered is written after a stop or a failure too.
+    const std::string writeFailure = CatchFailure(kLabel, ": ", [&] { out_->commit(); });
+    host_.setControl(ctl::TargetName, "");
+    if (writeFailure.empty())
+      host_.setStatus(ctx_.text(Msg::FilesCreated) + std::to_string(thinner_.selected()) + ctx_.text(Msg::WordFrom) +
+                      std::to_string(endIndex_) + ctx_.text(Msg::WordLines));
     if (failure.empty()) failure = writeFailure;
     // Without delimiters the files hold no points; say why rather than "success".
     if (failure.empty() && noDelimiters_) failure = ctx_.text(Msg::NoDelimiters);
@@ -70,13 +80,24 @@ public:
   }
 
 private:
-  void read() {
-    ReadLogLines(host_.control("Source"), lines_);
-    const auto& lines = lines_.lines;
-    const int64_t last = static_cast<int64_t>(lines.size()) - 1;
+  bool stopped() {
+    if (!PollStop(ctx_, waitMs_)) return false;
+    host_.setStatus(ctx_.text(Msg::AbortedByUser));
+    return true;
+  }
+
+  void read(const std::string& source) {
+    // The line count first, for the progress texts; the window stays live.
+    waitMs_ = PauseWaitMs(ctx_);
+    int64_t elements = 0;
+    if (!LineReader::CountElements(source, [&] { host_.processEvents(); return stopped(); }, elements)) return;
+    const int64_t last = elements - 1;
+    LineReader reader(source);
+    std::string_view line;
+    reader.next(line);
     link_.begin();
 
-    delimiter_ = FieldDelimiter(lines[0]);
+    delimiter_ = FieldDelimiter(line);
     if (!delimiter_) {
       host_.beep();
       host_.setStatus(ctx_.text(Msg::NoDelimiters));
@@ -84,20 +105,18 @@ private:
       return;
     }
     channel_ = ChannelName(ctx_.flags.Channel);
-    for (int64_t i = 0; i <= last; ++i) {
+    for (int64_t i = 0;; ++i) {
       endIndex_ = i;
-      if (i > 0) row(lines[static_cast<size_t>(i)], i);
-      if (PollStop(ctx_, std::max(10 * ctx_.flags.DelayMs, 10))) {
-        host_.setStatus(ctx_.text(Msg::AbortedByUser));
-        return;
-      }
+      if (i > 0) row(line, i);
+      if (stopped()) return;
       if (i % 100 == 0) {
-        host_.setStatus(ProgressText(ctx_, i, last, selected_));
-        host_.progress(last == 0 ? 1.0 : static_cast<double>(i) / last);
+        host_.setStatus(ProgressText(ctx_, i, last, thinner_.selected()));
+        host_.progress(last <= 0 ? 1.0 : std::min(1.0, static_cast<double>(i) / last));
         host_.processEvents();
       }
+      if (!reader.next(line)) break;
     }
-    endIndex_ = static_cast<int64_t>(lines.size());
+    endIndex_ += 1;
   }
 
   // One data line; returning early is the skip of a row.
@@ -127,47 +146,32 @@ private:
       gridY = NumberOf(coord2);
     }
 
-    const bool useDcm = host_.checked("UseDcm");
+    const bool useDcm = host_.checked(ctl::UseDcm);
     const std::string_view rawDepth = shortRow ? fields_[2] : fields_[5];
     const float rawValue = SingleOf(rawDepth);  // metres in short rows, feet in full rows
     const double depthRounded =
         RoundedDepthM(shortRow ? rawValue : rawValue * kFeetToMetres, s_.DepthSm, useDcm);
     const float depthM = static_cast<float>(depthRounded);
 
-    if (havePrevious_)
-      step_ = StepDist(static_cast<float>(gridX), static_cast<float>(gridY), prevX_, prevY_);
-    prevX_ = WholeOf(gridX);
-    prevY_ = WholeOf(gridY);
+    thinner_.advance(gridX, gridY, depthM);
     prevText1_.assign(coord1);
     prevText2_.assign(coord2);
-    havePrevious_ = true;
-
-    distAcc_ += step_;
-    const bool gap = s_.MaxDiff > 0 && std::fabs(distAcc_) > s_.MaxDiff;
-    depthAcc_ = AddDepthChange(depthAcc_, depthM, prevDepth_);
-    prevDepth_ = depthM;
-    if (selected_ == 0) {
-      distAcc_ = s_.DistDiff + 1;
-      depthAcc_ = s_.DepthDiff + 1;
-    }
+    const bool gap = thinner_.gap();
 
     if (rawDepth == kZeroDepthField) {
-      report_ += ReportLine(ctx_, ctx_.text(Msg::ZeroDepth), i);
+      out_->report(ReportLine(ctx_, ctx_.text(Msg::ZeroDepth), i));
       host_.setStatus(LineNoteText(ctx_, i, Msg::ZeroDepth));
       host_.sleepMs(10);
       return;
     }
-    if (std::fabs(distAcc_) < s_.DistDiff) return;
-    if (std::fabs(depthAcc_) < s_.DepthDiff) return;
+    if (!thinner_.passes()) return;
 
     // The time is read before anything is kept, so that a bad field leaves
     // the point list, the track and the map with the same points.
     int64_t seconds = host_.localNow();
     if (!shortRow) seconds += OffsetSeconds(NumberOf(fields_[13]));
 
-    ++selected_;
-    distAcc_ = 0;
-    depthAcc_ = 0;
+    thinner_.select();
 
     if (shortRow) {
       latText_.assign(coord1);
@@ -184,42 +188,30 @@ private:
                               ? rawValue
                               : static_cast<float>(RoundTo(depthRounded / kFootM, 2));
 
-    if (gap) map_.addPoi(kMpGapType, depthText_ + " | " + std::to_string(i), latText_, lonText_);
-    else map_.addPoi(host_.control("DepthMP"), depthText_, latText_, lonText_);
+    if (gap) out_->mapPoint(kMpGapType, depthText_ + " | " + std::to_string(i), latText_, lonText_);
+    else out_->mapPoint(host_.control(ctl::DepthMP), depthText_, latText_, lonText_);
 
-    track_.addPoint(latText_, lonText_, gap ? 1 : 0, depthFt, seconds);
+    out_->trackPoint(latText_, lonText_, gap ? 1 : 0, depthFt, seconds);
     link_.point(gap ? 1 : 0, latDeg, lonDeg, depthFt);
 
-    points_ += latText_;
-    points_ += ',';
-    points_ += lonText_;
-    points_ += ',';
-    points_ += PadDec(depthText_, 2);
-    points_ += "\r\n";
-  }
-
-  // Written after the end, a stop, the missing delimiter or a failure alike.
-  std::string writeOutputs() {
-    const std::string name = host_.control("TargetName");
-    const std::string base = host_.control("TargetPath") + name;
-    IoFailure io{0, {}};
-    bool ok = WriteF(host_, base + ".txt", points_, TextEncoding::Utf8, &io) == 1;
-    ok = WriteF(host_, base + ".plt", track_.text(name), MapCodePage(ctx_.msg.langId()), &io) == 1 && ok;
-    ok = WriteF(host_, base + ".mp", map_.text(name, MpHeaderForm::CsvLog), TextEncoding::Cp1251, &io) == 1 && ok;
-    if (!report_.empty()) ok = WriteF(host_, base + "_bad.txt", report_, TextEncoding::Utf8, &io) == 1 && ok;
-    host_.setControl("TargetName", "");
-    if (!ok) return " ! error JobCsv: " + std::to_string(io.code) + ": " + io.description;
-    host_.setStatus(ctx_.text(Msg::FilesCreated) + std::to_string(selected_) + ctx_.text(Msg::WordFrom) +
-                    std::to_string(endIndex_) + ctx_.text(Msg::WordLines));
-    return {};
+    std::string& points = out_->points();
+    points += latText_;
+    points += ',';
+    points += lonText_;
+    points += ',';
+    points += PadDec(depthText_, 2);
+    points += "\r\n";
+    out_->flushLines();
   }
 
   JobContext& ctx_;
   Host& host_;
   const JobSettings& s_;
   MapLink link_;
+  PointThinner thinner_;
+  LogOutputs* out_ = nullptr;
+  int waitMs_ = 0;  // one round of the pause wait
 
-  LogLines lines_;
   char delimiter_ = 0;
   bool noDelimiters_ = false;
   std::string channel_;
@@ -228,19 +220,7 @@ private:
 
   // Row state
   std::string prevText1_, prevText2_;
-  bool havePrevious_ = false;
-  int32_t prevX_ = 0, prevY_ = 0;  // grid metres
-  float step_ = 0;                 // metres
-  float distAcc_ = 0;              // metres since the last selected point
-  float depthAcc_ = 0;             // signed metres since the last selected point
-  float prevDepth_ = 0;            // metres
-  int32_t selected_ = 0;
   std::string latText_, lonText_, depthText_;
-
-  std::string points_;
-  PltWriter track_;
-  MpWriter map_;
-  std::string report_;
 };
 
 }  // namespace

@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/text_file.h"
-#include "formats/mp_writer.h"
-#include "formats/plt_writer.h"
+#include <optional>
+
+#include "core/controls.h"
+#include "base/failure.h"
 #include "geo/datetime.h"
-#include "geo/failure.h"
 #include "geo/numeric.h"
+#include "logs/line_reader.h"
+#include "logs/log_fields.h"
 #include "logs/log_jobs.h"
-#include "logs/log_text.h"
+#include "logs/log_outputs.h"
+#include "logs/log_status.h"
+#include "logs/map_link.h"
+#include "logs/point_thinner.h"
 
 namespace sondrex {
 
@@ -21,6 +26,8 @@ using namespace logs;
 // The log ran out before an expected line, or a sentence lacks fields.
 struct CorruptLog {};
 
+constexpr std::string_view kLabel = " ! error JobLog: ";
+constexpr LogOutputForm kOutputs{".drd.txt", ".srf.txt", ".bad.txt", PltDepthForm::Full, MpHeaderForm::NmeaLog};
 constexpr size_t kGgaFields = 9;  // up to the HDOP
 constexpr size_t kRmcFields = 10;  // up to the date
 constexpr size_t kDbtFields = 2;
@@ -52,30 +59,61 @@ bool ValidDay(int64_t year, int month, int day) {
 class NmeaJob {
 public:
   explicit NmeaJob(JobContext& ctx)
-      : ctx_(ctx), host_(ctx.host), s_(ctx.settings), link_(ctx), track_(PltDepthForm::Full) {}
+      : ctx_(ctx), host_(ctx.host), s_(ctx.settings), link_(ctx),
+        thinner_(ctx.settings, PointThinner::FirstPoint::FarEnough) {}
 
+  // Files only after the whole log: a stop or a failure leaves the earlier ones.
   std::string run() {
     try {
-      if (!read()) return {};
-      return writeOutputs();
+      std::string result;
+      const std::string failure = CatchFailure(kLabel, ": ", [&] {
+        const std::string source = host_.control(ctl::Source);
+        LogOutputs out(ctx_, kOutputs, source);
+        out_ = &out;
+        out.points() = ctx_.text(Msg::TxtHeader) + "\r\n";
+        if (!read(source)) return;
+        out.commit();
+        host_.setControl(ctl::TargetName, "");
+        host_.setStatus(ctx_.text(Msg::FilesCreated) + std::to_string(thinner_.selected()));
+      });
+      return failure;
     } catch (const CorruptLog&) {
       return ctx_.text(Msg::LogCorrupted);
-    } catch (const Failure& f) {
-      return " ! error JobLog: " + std::to_string(f.code()) + ": " + f.what();
-    } catch (const std::bad_alloc&) {
-      return " ! error JobLog: 7: Out of memory";
-    } catch (const std::exception& e) {
-      return std::string(" ! error JobLog: 5: ") + e.what();
     }
   }
 
 private:
+  bool advance() {
+    if (!reader_->next(line_)) return false;
+    ++i_;
+    return true;
+  }
+
+  bool nextFilled() {
+    do {
+      if (!advance()) return false;
+    } while (line_.empty());
+    return true;
+  }
+
+  bool stopped() {
+    if (!PollStop(ctx_, waitMs_)) return false;
+    host_.setStatus(ctx_.text(Msg::AbortedByUser));
+    return true;
+  }
+
   // False when the job ends without files (no delimiter, stopped).
-  bool read() {
-    ReadLogLines(host_.control("Source"), lines_);
-    const auto& lines = lines_.lines;
-    last_ = lines.size() - 1;
-    delimiter_ = FieldDelimiter(lines[0]);
+  bool read(const std::string& source) {
+    waitMs_ = PauseWaitMs(ctx_);
+    int64_t elements = 0;
+    if (!LineReader::CountElements(source, [&] { host_.processEvents(); return stopped(); }, elements))
+      return false;
+    last_ = elements - 1;
+    LineReader reader(source);
+    reader_ = &reader;
+    reader.next(line_);
+    i_ = 0;
+    delimiter_ = FieldDelimiter(line_);
     if (!delimiter_) {
       host_.beep();
       host_.setStatus(ctx_.text(Msg::NoDelimiters));
@@ -84,30 +122,21 @@ private:
     link_.begin();
     todayDays_ = host_.localNow() / 86400;
 
-    for (size_t i = 0; i <= last_; ++i) {
-      if (lines[i].empty()) continue;
-      std::string_view name = FirstField(lines[i], delimiter_);
+    for (bool more = true; more; more = advance()) {
+      if (line_.empty()) continue;
+      std::string_view name = FirstField(line_, delimiter_);
       if (name == "$GPRMC") {
-        readDate(lines[i]);
-        i = nextFilled(i + 1);
-        if (i > last_) break;
-        name = FirstField(lines[i], delimiter_);
+        readDate(line_);
+        if (!nextFilled()) break;
+        name = FirstField(line_, delimiter_);
       }
-      if (name == "$GPGGA") fix(i);
-      if (PollStop(ctx_, std::max(10 * ctx_.flags.DelayMs, 10))) {
-        host_.setStatus(ctx_.text(Msg::AbortedByUser));
-        return false;
-      }
-      host_.setStatus(ProgressText(ctx_, static_cast<int64_t>(i), static_cast<int64_t>(last_), selected_));
-      host_.progress(last_ == 0 ? 1.0 : static_cast<double>(i) / last_);
+      if (name == "$GPGGA") fix();
+      if (stopped()) return false;
+      host_.setStatus(ProgressText(ctx_, i_, last_, thinner_.selected()));
+      host_.progress(last_ <= 0 ? 1.0 : std::min(1.0, static_cast<double>(i_) / last_));
       host_.processEvents();
     }
     return true;
-  }
-
-  size_t nextFilled(size_t i) const {
-    while (i <= last_ && lines_.lines[i].empty()) ++i;
-    return i;
   }
 
   void split(std::string_view line, size_t needed) {
@@ -136,9 +165,9 @@ private:
     return DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400;
   }
 
-  // One fix and its depth sentence; i moves on to the depth sentence.
-  void fix(size_t& i) {
-    split(lines_.lines[i], kGgaFields);
+  // One fix and its depth sentence; the reader moves on to the depth sentence.
+  void fix() {
+    split(line_, kGgaFields);
     // A fix without satellites is dropped below; its time and count may be blank.
     const bool valid = fields_[6] != "0";
     if (valid) fixSeconds_ = fixDateSeconds() + FixTimeOfDay(fields_[1]);
@@ -158,43 +187,33 @@ private:
     if (valid || !fields_[7].empty()) {
       satellites_ = WholeOf(NumberOf(fields_[7]));
       if (satellites_ <= 5)
-        report_ += ReportLine(ctx_, ctx_.text(Msg::AmountOfSatellites) + std::string(fields_[7]),
-                              static_cast<int64_t>(i));
+        out_->report(ReportLine(ctx_, ctx_.text(Msg::AmountOfSatellites) + std::string(fields_[7]), i_));
     }
     hdopText_.assign(fields_[8]);
 
-    size_t j = i + 1;
-    while (j <= last_ && (lines_.lines[j].empty() || FirstField(lines_.lines[j], delimiter_) != "$SDDBT")) ++j;
-    if (j > last_) throw CorruptLog{};
-    i = j;
-    const int64_t at = static_cast<int64_t>(i);
+    do {
+      if (!advance()) throw CorruptLog{};
+    } while (line_.empty() || FirstField(line_, delimiter_) != "$SDDBT");
+    const int64_t at = i_;
 
-    split(lines_.lines[i], kDbtFields);
+    split(line_, kDbtFields);
     float depthM = 0;
     if (!fields_[1].empty()) {
       depthFt_ = SingleOf(fields_[1]);
-      depthText_ = DecTextZeroed(Ft2Mt(depthFt_, s_.DepthSm, 2, host_.checked("UseDcm")));
+      depthText_ = DecTextZeroed(Ft2Mt(depthFt_, s_.DepthSm, 2, host_.checked(ctl::UseDcm)));
       depthM = SingleOf(depthText_);
     }
 
     if (northText_ == prevNorthText_ && eastText_ == prevEastText_) return;
-    const double east = NumberOf(eastText_), north = NumberOf(northText_);
-    if (havePrevious_) step_ = StepDist(static_cast<float>(east), static_cast<float>(north), prevX_, prevY_);
-    prevX_ = WholeOf(east);
-    prevY_ = WholeOf(north);
+    thinner_.advance(NumberOf(eastText_), NumberOf(northText_), depthM);
     prevNorthText_ = northText_;
     prevEastText_ = eastText_;
-    havePrevious_ = true;
-
-    distAcc_ += step_;
-    gap_ = s_.MaxDiff > 0 && std::fabs(distAcc_) > s_.MaxDiff;
-    if (gap_) {
-      report_ += ReportLine(ctx_, ctx_.text(Msg::DistanceBetweenDots) + std::to_string(WholeOf(std::fabs(distAcc_))), at);
+    const bool gap = thinner_.gap();
+    if (gap) {
+      out_->report(ReportLine(
+          ctx_, ctx_.text(Msg::DistanceBetweenDots) + std::to_string(WholeOf(std::fabs(thinner_.distanceM()))), at));
       segment_ = 1;
     }
-    depthAcc_ = AddDepthChange(depthAcc_, depthM, prevDepth_);
-    prevDepth_ = depthM;
-    if (selected_ == 0) depthAcc_ = s_.DepthDiff + 1;
 
     if (!valid) {
       note(at, Msg::SatellitesMissing);
@@ -205,20 +224,17 @@ private:
       note(at, Msg::ZeroDepth);
       return;
     }
-    const bool farEnough = std::fabs(distAcc_) >= s_.DistDiff || s_.DistDiff <= 0;
-    const bool deepEnough = std::fabs(depthAcc_) >= s_.DepthDiff || s_.DepthDiff <= 0;
-    if (!farEnough || !deepEnough) return;
+    if (!thinner_.passes()) return;
 
-    ++selected_;
-    distAcc_ = 0;
-    depthAcc_ = 0;
-    if (gap_) map_.addPoi(kMpGapType, depthText_ + " | " + std::to_string(at), latText_, lonText_);
-    else map_.addPoi(host_.control("DepthMP"), depthText_, latText_, lonText_);
-    track_.addPoint(latText_, lonText_, segment_, depthFt_, fixSeconds_ + 1);
+    thinner_.select();
+    if (gap) out_->mapPoint(kMpGapType, depthText_ + " | " + std::to_string(at), latText_, lonText_);
+    else out_->mapPoint(host_.control(ctl::DepthMP), depthText_, latText_, lonText_);
+    out_->trackPoint(latText_, lonText_, segment_, depthFt_, fixSeconds_ + 1);
     link_.point(segment_, latDeg_, lonDeg_, depthFt_);
     segment_ = 0;
 
     // The depth-point lines follow their header's columns.
+    std::string& points_ = out_->points();
     points_ += lonText_;
     points_ += ';';
     points_ += latText_;
@@ -232,6 +248,7 @@ private:
     points_ += hdopText_;
     points_ += "\r\n";
 
+    std::string& surface_ = out_->surface();
     surface_ += lonText_;
     surface_ += ',';
     surface_ += latText_;
@@ -241,37 +258,27 @@ private:
     if (!depthText_.empty() && depthText_[0] == '-') surface_.append(depthText_, 1);
     else surface_ += '-' + depthText_;
     surface_ += "\r\n";
+    out_->flushLines();
   }
 
   void note(int64_t at, Msg reason) {
-    report_ += ReportLine(ctx_, ctx_.text(reason), at);
+    out_->report(ReportLine(ctx_, ctx_.text(reason), at));
     host_.setStatus(LineNoteText(ctx_, at, reason));
     host_.sleepMs(10);
-  }
-
-  std::string writeOutputs() {
-    const std::string name = host_.control("TargetName");
-    const std::string base = host_.control("TargetPath") + name;
-    IoFailure io{0, {}};
-    bool ok = WriteF(host_, base + ".drd.txt", ctx_.text(Msg::TxtHeader) + "\r\n" + points_,
-                     TextEncoding::Utf8, &io) == 1;
-    ok = WriteF(host_, base + ".srf.txt", surface_, TextEncoding::Utf8, &io) == 1 && ok;
-    ok = WriteF(host_, base + ".plt", track_.text(name), MapCodePage(ctx_.msg.langId()), &io) == 1 && ok;
-    ok = WriteF(host_, base + ".mp", map_.text(name, MpHeaderForm::NmeaLog), TextEncoding::Cp1251, &io) == 1 && ok;
-    if (!report_.empty()) ok = WriteF(host_, base + ".bad.txt", report_, TextEncoding::Utf8, &io) == 1 && ok;
-    host_.setControl("TargetName", "");
-    if (!ok) return " ! error JobLog: " + std::to_string(io.code) + ": " + io.description;
-    host_.setStatus(ctx_.text(Msg::FilesCreated) + std::to_string(selected_));
-    return {};
   }
 
   JobContext& ctx_;
   Host& host_;
   const JobSettings& s_;
   MapLink link_;
+  PointThinner thinner_;
+  LogOutputs* out_ = nullptr;
+  int waitMs_ = 0;  // one round of the pause wait
 
-  LogLines lines_;
-  size_t last_ = 0;
+  LineReader* reader_ = nullptr;
+  std::string_view line_;  // the current line element, of the reader's window
+  int64_t i_ = 0;          // its number
+  int64_t last_ = 0;
   char delimiter_ = 0;
   std::vector<std::string_view> fields_;
   int64_t todayDays_ = 0;
@@ -290,20 +297,7 @@ private:
 
   // Pair state
   std::string prevNorthText_, prevEastText_;
-  bool havePrevious_ = false;
-  int32_t prevX_ = 0, prevY_ = 0;  // grid metres
-  float step_ = 0;                 // metres
-  float distAcc_ = 0;              // metres since the last selected point
-  float depthAcc_ = 0;             // signed metres since the last selected point
-  float prevDepth_ = 0;            // metres
   int segment_ = 1;
-  bool gap_ = false;
-  int32_t selected_ = 0;
-
-  std::string points_, surface_;
-  PltWriter track_;
-  MpWriter map_;
-  std::string report_;
 };
 
 }  // namespace

@@ -2,11 +2,14 @@
 // vertex of every labelled polyline becomes "lat,lon,depth".
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <optional>
 
+#include "core/controls.h"
+#include "base/failure.h"
+#include "base/text.h"
+#include "core/output_file.h"
 #include "core/text_file.h"
-#include "geo/failure.h"
+#include "logs/line_reader.h"
 #include "logs/log_jobs.h"
 #include "platform/files.h"
 
@@ -14,29 +17,36 @@ namespace sondrex {
 
 namespace {
 
+using logs::LineReader;
+
+constexpr std::string_view kLabel = " ! error ReadShp: ";
+// A vertex list may be long; a line beyond this is cut.
+constexpr size_t kMapLineBytes = size_t{256} << 20;
+constexpr size_t kFlushBytes = 1 << 20;
+
 // The vertex lists are not in the Polish format, or the source is missing.
 struct NotPolish {};
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t k = 0; k < prefix.size(); ++k) {
-    char c = text[k];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[k]) return false;
+// The source as the job opens it: missing means "not a map", locked "in use".
+void CheckSource(const std::string& source) {
+  errno = 0;
+  std::FILE* in = OpenFile(source, "rb");
+  if (in) {
+    std::fclose(in);
+    return;
   }
-  return true;
+  const int err = errno;
+  if (err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG) throw NotPolish{};
+  if (err == EBUSY || err == ETXTBSY) throw Failure(kFailPermissionDenied, "Permission denied");
+  ThrowIoFailure(err);
 }
 
-std::string_view TrimSpaces(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
-[[noreturn]] void ThrowIo(int err) {
-  if (err == EACCES || err == EPERM || err == EBUSY || err == ETXTBSY) throw Failure(kFailPermissionDenied, "Permission denied");
-  const IoFailure e = IoFailureFromErrno(err);
-  throw Failure(e.code, e.description);
+// The code page a map declares in its `CodePage=` line; labels are turned
+// from it into the point file's UTF-8. Unknown ones are copied as they are.
+std::optional<TextEncoding> MapEncoding(std::string_view value) {
+  if (value == "1251") return TextEncoding::Cp1251;
+  if (value == "1252") return TextEncoding::Cp1252;
+  return std::nullopt;
 }
 
 class MpJob {
@@ -48,70 +58,36 @@ public:
       convert();
     } catch (const NotPolish&) {
       fail(ctx_.text(Msg::SpecifyPolish));
-    } catch (const Failure& f) {
-      if (f.code() == kFailPermissionDenied) fail(ctx_.text(Msg::FileInUse));
-      else fail(" ! error ReadShp: " + std::to_string(f.code()) + ". " + f.what());
-    } catch (const std::bad_alloc&) {
-      fail(" ! error ReadShp: 7. Out of memory");
-    } catch (const std::exception& e) {
-      fail(std::string(" ! error ReadShp: 5. ") + e.what());
+    } catch (const std::exception&) {
+      failWith(CaughtFailure());
     }
-    closeOutput();
-    if (lists_ == 0) {
-      if (!failed_) {
-        host_.beep();
-        host_.setStatus(ctx_.text(Msg::MpNothing));
-      }
-      if (!outputPath_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(FsPath(outputPath_), ec);
-      }
+    finish();
+    if (lists_ == 0 && !failed_) {
+      host_.beep();
+      host_.setStatus(ctx_.text(Msg::MpNothing));
     }
     host_.setBusyPointer(false);
   }
 
 private:
   void convert() {
-    const std::string source = host_.control("Source");
-    std::string text;
-    std::FILE* in = OpenFile(source, "rb");
-    if (!in) {
-      if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) throw NotPolish{};
-      ThrowIo(errno);
-    }
-    char buf[1 << 16];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) text.append(buf, n);
-    const bool bad = std::ferror(in) != 0;
-    const int readErr = errno;
-    std::fclose(in);
-    if (bad) ThrowIo(readErr);
+    const std::string source = host_.control(ctl::Source);
+    CheckSource(source);
+    LineReader reader(source, kMapLineBytes);
+    std::string_view line;
+    bool more = reader.next(line);
 
     // Unix-style only when the first line end is a bare LF.
-    const size_t lf = text.find('\n');
-    if (lf != std::string::npos && (lf == 0 || text[lf - 1] != '\r')) {
+    if (reader.firstLineEnd() == '\n') {
       host_.beep();
       host_.setStatus(ctx_.text(Msg::UnixNewlines));
       failed_ = true;
       return;
     }
 
-    outputPath_ = source.substr(0, source.size() >= 3 ? source.size() - 3 : 0) + ".txt";
-    out_ = OpenFile(outputPath_, "wb");
-    if (!out_) {
-      const int err = errno;
-      outputPath_.clear();
-      ThrowIo(err);
-    }
-
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find_first_of("\r\n", start);
-      if (end == std::string::npos) end = text.size();
-      line(TrimSpaces(std::string_view(text).substr(start, end - start)));
-      start = end + 1;
-      if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++start;
-    }
+    const std::string path = source.substr(0, source.size() >= 3 ? source.size() - 3 : 0) + ".txt";
+    out_.emplace(path, source);
+    for (; more; more = reader.next(line)) this->line(Trim(line, " "));
     flush();
     host_.setStatus(ctx_.text(Msg::MpDone));
   }
@@ -125,9 +101,13 @@ private:
       }
       return;
     }
-    if (!inPolyline_) return;
+    if (!inPolyline_) {
+      if (StartsWithNoCase(s, "codepage=")) encoding_ = MapEncoding(Trim(s.substr(9)));
+      return;
+    }
     if (StartsWithNoCase(s, "label=")) {
-      label_.assign(s.substr(6));
+      const std::string_view text = s.substr(6);
+      label_ = encoding_ ? DecodeText(text, *encoding_) : std::string(text);
       if (label_ == "0") label_ = "-1";
       return;
     }
@@ -144,7 +124,7 @@ private:
       }
       pending_ += "\r\n";
       ++lists_;
-      if (pending_.size() > (1u << 20)) flush();
+      if (pending_.size() > kFlushBytes) flush();
     }
   }
 
@@ -161,20 +141,30 @@ private:
 
   void flush() {
     if (!out_ || pending_.empty()) return;
-    if (std::fwrite(pending_.data(), 1, pending_.size(), out_) != pending_.size()) ThrowIo(errno);
+    out_->write(pending_);
     pending_.clear();
   }
 
-  // What was gathered before a failure is kept, as a stream would have it.
-  void closeOutput() {
+  // What was gathered before a failure is kept; a file without any vertex
+  // list is none, and an older one of that name goes too.
+  void finish() {
     if (!out_) return;
     try {
-      flush();
-    } catch (const Failure& f) {
-      if (!failed_) fail(" ! error ReadShp: " + std::to_string(f.code()) + ". " + f.what());
+      if (lists_ > 0) {
+        flush();
+        out_->commit();
+      } else {
+        out_->discard();
+        RemoveOldOutput(out_->path());
+      }
+    } catch (const std::exception&) {
+      if (!failed_) failWith(CaughtFailure());
     }
-    std::fclose(out_);
-    out_ = nullptr;
+  }
+
+  void failWith(const Failure& f) {
+    if (f.code() == kFailPermissionDenied) fail(ctx_.text(Msg::FileInUse));
+    else fail(FailureText(kLabel, f.code(), ". ", f.what()));
   }
 
   void fail(const std::string& status) {
@@ -185,11 +175,12 @@ private:
 
   JobContext& ctx_;
   Host& host_;
-  std::string outputPath_;
-  std::FILE* out_ = nullptr;
+  std::optional<OutputFile> out_;
   std::string pending_;
   bool inPolyline_ = false;
   std::string label_;
+  // 1251 unless the map says otherwise.
+  std::optional<TextEncoding> encoding_ = TextEncoding::Cp1251;
   int64_t lists_ = 0;
   bool failed_ = false;
 };

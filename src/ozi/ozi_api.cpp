@@ -1,5 +1,9 @@
 #include "ozi/ozi_api.h"
 
+#include <filesystem>
+
+#include "ozi/ozi_exports.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -10,24 +14,13 @@ namespace sondrex {
 
 namespace {
 
-#ifdef _WIN32
-#define OZI_CALL __stdcall
-#else
-#define OZI_CALL
-#endif
-
-// The library's exports: texts come back through a pointer and a length.
-using VersionFn = int(OZI_CALL*)(char** text, int* length);
-using VoidFn = int(OZI_CALL*)();
-using TrackFn = int(OZI_CALL*)(int* track);
-using TrackPointFn = int(OZI_CALL*)(int track, int code, double lat, double lon, double altitude,
-                                    double date);
-using PositionFn = int(OZI_CALL*)(double lat, double lon);
-using CreateWpFn = int(OZI_CALL*)(const char* name, int symbol, double lat, double lon,
-                                  double altitude, double date, int mapDisplayFormat,
-                                  int pointerDirection, int garminDisplayFormat, int foreColour,
-                                  int backColour, int proximityDistance, const char* description,
-                                  int fontSize, int fontStyle, int symbolSize);
+// Pointer types of the exports, taken from their declarations.
+using VersionFn = decltype(&oziGetApiVersion);
+using VoidFn = decltype(&oziFindOzi);
+using TrackFn = decltype(&oziShowTrack);
+using TrackPointFn = decltype(&oziCreateTrackPoint);
+using PositionFn = decltype(&oziIsPositionOnMap);
+using CreateWpFn = decltype(&oziCreateWP);
 
 class LoadedOzi : public OziApi {
 public:
@@ -109,16 +102,29 @@ private:
 
 }  // namespace
 
-std::unique_ptr<OziApi> LoadOziApi() {
+std::unique_ptr<OziApi> LoadOziApiFile(const std::string& path) {
 #ifdef _WIN32
-  void* handle = LoadLibraryA("OziAPI.dll");
+  void* handle = LoadLibraryA(path.c_str());
 #else
-  void* handle = dlopen("libOziAPI.so", RTLD_NOW | RTLD_LOCAL);
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 #endif
   if (!handle) return nullptr;
   auto api = std::make_unique<LoadedOzi>(handle);
+  // A library without every export is no link (it is unloaded here).
   if (!api->complete()) return nullptr;
   return api;
+}
+
+std::unique_ptr<OziApi> LoadOziApi() {
+#ifndef _WIN32
+  // The program's folder first, where Windows looks first too.
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    if (auto api = LoadOziApiFile((program.parent_path() / kOziLibraryName).string())) return api;
+  }
+#endif
+  return LoadOziApiFile(kOziLibraryName);
 }
 
 std::string RecordingOzi::getApiVersion() {

@@ -39,9 +39,17 @@ public:
   virtual int32_t createWaypoint(const OziWaypoint& wp) = 0;  // the new waypoint's number
 };
 
-// The real library ("OziAPI": OziAPI.dll on Windows, libOziAPI.so elsewhere),
-// or nullptr when it cannot be found.
+#ifdef _WIN32
+inline constexpr const char* kOziLibraryName = "OziAPI.dll";
+#else
+inline constexpr const char* kOziLibraryName = "libOziAPI.so";
+#endif
+
+// The real library, from the program's folder or the system's library path;
+// nullptr when it cannot be found or lacks any of the exports.
 std::unique_ptr<OziApi> LoadOziApi();
+// The same for one file (a path, or a bare name the system looks up).
+std::unique_ptr<OziApi> LoadOziApiFile(const std::string& path);
 
 // Records every call for tests; answers are set by the test.
 class RecordingOzi : public OziApi {

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <csignal>
 #include <unistd.h>
 
 namespace sondrex {
@@ -22,6 +23,23 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) { return std::vect
 bool StdinIsTerminal() { return isatty(STDIN_FILENO) != 0; }
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 void UseUtf8Console() {}
+
+namespace {
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+}  // namespace
+
+void CatchStopSignals(void (*handler)(int)) {
+  struct sigaction stop {};
+  stop.sa_handler = handler;
+  sigemptyset(&stop.sa_mask);
+  for (int s : kStopSignals) sigaction(s, &stop, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+void ReleaseStopSignals() {
+  for (int s : kStopSignals) std::signal(s, SIG_DFL);
+  std::signal(SIGPIPE, SIG_DFL);
+}
 
 std::string ExplorerFolder() { return {}; }
 

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -20,6 +21,11 @@ std::FILE* OpenFile(const std::string& utf8Path, const char* mode) {
   if (!f && errno == EACCES) {
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) errno = EISDIR;
+  }
+  // Windows reports a name longer than any folder entry as a missing path.
+  if (!f && errno == ENOENT) {
+    for (const auto& part : std::filesystem::path(name))
+      if (part.native().size() > 255) errno = ENAMETOOLONG;
   }
   return f;
 }
@@ -47,6 +53,18 @@ bool IsConsole(DWORD which) {
 
 bool StdinIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
 bool StderrIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
+
+namespace {
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGBREAK};
+}  // namespace
+
+void CatchStopSignals(void (*handler)(int)) {
+  for (int s : kStopSignals) std::signal(s, handler);
+}
+
+void ReleaseStopSignals() {
+  for (int s : kStopSignals) std::signal(s, SIG_DFL);
+}
 
 void UseUtf8Console() {
   _setmode(_fileno(stdout), _O_BINARY);

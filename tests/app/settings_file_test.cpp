@@ -1,26 +1,17 @@
+#include <filesystem>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
 
-#include "app/settings_file.h"
+#include "core/settings_file.h"
 #include "core/settings.h"
 #include "window_rig.h"
 
 namespace sondrex::test {
 namespace {
-
-// Every key of a stored file, with the values of `overrides` instead.
-std::string SettingsText(const std::map<std::string, std::string>& overrides, const std::string& without = "") {
-  std::string text = "[Main]\r\n";
-  for (const SettingKey& k : SettingKeys()) {
-    if (k.kind == KeyKind::Hidden || k.name == without) continue;
-    auto it = overrides.find(k.name);
-    text += std::string(k.name) + "=" + (it != overrides.end() ? it->second : std::string(k.builtIn)) + "\r\n";
-  }
-  return text;
-}
 
 TEST(SettingsFilePath, SitsBesideTheProgramWithoutDoubledSeparator) {
   const std::pair<const char*, const char*> cases[] = {
@@ -60,7 +51,7 @@ TEST(SettingsFile, WrittenAtCloseAndReadBackRestoresEveryField) {
       {"MakeCut", "1"},             {"HideCut", "2"},             {"SaveGraf", "1"},
       {"UseBeep", "1"},             {"UseDcm", "0"},              {"UseMet", "1"},
       {"UseRev", "1"},              {"UseHead", "0"},             {"UseXYZ", "1"},
-      {"UseUTM", "1"},              {"MakeGraf", "0"}};
+      {"UseUTM", "1"},              {"MakeGraf", "1"}};
   {
     auto w = rig.open();
     for (const auto& [k, v] : typed) w->host().setControl(k, v);
@@ -82,6 +73,17 @@ TEST(SettingsFile, WrittenAtCloseAndReadBackRestoresEveryField) {
   EXPECT_TRUE(Child<QRadioButton>(*w, "UseTyp2")->isChecked());
   EXPECT_EQ(w->langId(), kLangDeu);
   EXPECT_EQ(w->host().status(), " * Die Taste ??? ruft den Programmkurzzübersicht auf");
+}
+
+// A folder where the settings file belongs: the writing stops without a
+// message and the window closes.
+TEST(SettingsFile, FileThatCannotBeWrittenClosesWithoutMessages) {
+  WindowRig rig;
+  auto w = rig.open();
+  std::filesystem::create_directory(rig.settingsPath());
+  EXPECT_TRUE(w->close());
+  EXPECT_TRUE(rig.messageBoxes.empty()) << rig.messageBoxes.size() << " boxes, first: " << rig.messageBoxes[0];
+  EXPECT_TRUE(std::filesystem::is_empty(rig.settingsPath()));
 }
 
 TEST(SettingsFile, MissingUseBeepStopsTheReadingThere) {

@@ -82,7 +82,8 @@ TEST(FrmSize, FoldsAndUnfoldsTheSettingsPanel) {
   b->click();
   EXPECT_EQ(w->width(), wide);
   EXPECT_EQ(b->text().toStdString(), "<<");
-  w->resize(wide - 100, w->height());
+  // The user cannot resize the window; a width set by other means still unfolds.
+  w->setFixedWidth(wide - 100);
   b->click();
   EXPECT_EQ(w->width(), wide) << "a window of another width unfolds";
   EXPECT_EQ(b->text().toStdString(), "<<");

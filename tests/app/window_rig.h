@@ -23,6 +23,7 @@ class FakeDialogs : public Dialogs {
 public:
   std::string fileAnswer;
   std::optional<std::string> folderAnswer;
+  std::vector<std::string> filesAnswer;
   std::string lastTitle, lastFilter, lastStart;
   int opened = 0;
 
@@ -38,6 +39,12 @@ public:
     lastStart = start;
     return folderAnswer;
   }
+  std::vector<std::string> openFiles(const std::string& title, const std::string& filter) override {
+    ++opened;
+    lastTitle = title;
+    lastFilter = filter;
+    return filesAnswer;
+  }
 };
 
 struct WindowRig {
@@ -48,6 +55,7 @@ struct WindowRig {
   std::vector<std::string> messageBoxes;
   int32_t systemLang = kLangEng;
   std::function<std::unique_ptr<OziApi>()> loadOzi = [] { return std::unique_ptr<OziApi>(); };
+  std::optional<JobTable> jobs;  // empty: the real jobs
 
   std::string programFile() const { return dir.file("sondrex"); }
   std::string settingsPath() const { return dir.file("sondrex.ini"); }
@@ -65,6 +73,7 @@ struct WindowRig {
     o.askYesNo = [](const std::string&, const std::string&) { return true; };
     o.messageBox = [this](const std::string& text, const std::string&) { messageBoxes.push_back(text); };
     o.loadOzi = [this] { return loadOzi(); };
+    o.jobs = jobs;
     auto w = std::make_unique<MainWindow>(std::move(o));
     w->show();
     QApplication::processEvents();

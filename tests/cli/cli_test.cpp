@@ -7,49 +7,14 @@
 #include <memory>
 #include <thread>
 
+#include "cli/cli_app.h"
+#include "cli_runner.h"
+#include "core/settings.h"
 #include "platform/files.h"
 #include "slbuilder/sl_builder.h"
-#include "support/process.h"
-#include "support/test_host.h"
 
 namespace sondrex::test {
 namespace {
-
-struct Result {
-  int exit = -1;
-  std::string out;
-  std::string err;
-  std::string lastLine() const {
-    std::string s = out;
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    const size_t nl = s.rfind('\n');
-    return nl == std::string::npos ? s : s.substr(nl + 1);
-  }
-};
-
-class Cli {
-public:
-  // Starts sondrex-cli with its output in files of the temporary folder.
-  std::unique_ptr<ChildProcess> start(const std::vector<std::string>& args) {
-    std::vector<std::string> all{SONDREX_CLI_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    auto child = std::make_unique<ChildProcess>(all, dir.file("stdout"), dir.file("stderr"));
-    EXPECT_TRUE(child->started());
-    return child;
-  }
-
-  Result wait(ChildProcess& child) {
-    Result r;
-    r.exit = child.wait();
-    r.out = ReadFile(dir.file("stdout"));
-    r.err = ReadFile(dir.file("stderr"));
-    return r;
-  }
-
-  Result run(const std::vector<std::string>& args) { return wait(*start(args)); }
-
-  TempDir dir;
-};
 
 void WriteSurvey(const std::string& path, int scans, int stepE = 2, int stepN = 1) {
   slb::RecordingBuilder b(2);
@@ -74,9 +39,10 @@ TEST(Cli, HelpListsEveryKey) {
   Cli cli;
   const Result r = cli.run({"--help"});
   EXPECT_EQ(r.exit, 0);
-  for (const char* key : {"DistDiff", "DucerX", "DucerY", "UseUTM", "UseHead", "MakeCut", "ScanSkip",
-                          "ScanCut", "UseRad", "ViewOzi", "--channel", "--lang", "--target-path"})
-    EXPECT_NE(r.out.find(key), std::string::npos) << key;
+  for (const SettingKey& k : SettingKeys())
+    EXPECT_NE(r.out.find("\n  " + std::string(k.name) + " "), std::string::npos) << k.name;
+  for (const char* option : {"--settings", "--set", "--channel", "--lang", "--target-path", "--target-name"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
 TEST(Cli, UsageErrors) {
@@ -86,6 +52,45 @@ TEST(Cli, UsageErrors) {
   EXPECT_EQ(cli.run({"--set", "DistDiff", "x.sl2"}).exit, 2);
   EXPECT_EQ(cli.run({"--channel", "7", "x.sl2"}).exit, 2);
   EXPECT_EQ(cli.run({"--lang", "FRA", "x.sl2"}).exit, 2);
+  EXPECT_EQ(cli.run({"--set", "UseEho=7", "x.sl2"}).exit, 2);
+  EXPECT_EQ(cli.run({"--set", "UseEho=primary", "x.sl2"}).exit, 2);
+  // One KEY=VALUE per --set: a second one is a second source.
+  EXPECT_EQ(cli.run({"--set", "DistDiff=5", "UseUTM=1", "x.sl2"}).exit, 2);
+}
+
+TEST(Cli, SetTakesOneValueThenTheSourceAndMoreOptions) {
+  Cli cli;
+  const std::string src = cli.dir.file("x.sl2");
+  WriteSurvey(src, 20);
+  const Result r = cli.run({"--set", "DistDiff=5", src, "--target-path", cli.dir.file("o")});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_TRUE(FileExists(cli.dir.file("o/x.csv")));
+}
+
+// The channel by --set UseEho, by --channel, and --channel over --set.
+TEST(Cli, ChannelBySetOrOption) {
+  const struct {
+    std::vector<std::string> args;
+    const char* firstDepth;
+  } cases[] = {
+      {{}, "6.1"},
+      {{"--set", "UseEho=0"}, "3.05"},
+      {{"--set", "useeho=2"}, "6.1"},
+      {{"--channel", "0"}, "3.05"},
+      {{"--set", "UseEho=0", "--channel", "downscan"}, "6.1"},
+  };
+  for (const auto& c : cases) {
+    Cli cli;
+    const std::string src = cli.dir.file("lake.sl2");
+    WriteSurvey(src, 3);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--target-path", cli.dir.path(), src});
+    const Result r = cli.run(args);
+    ASSERT_EQ(r.exit, 0) << r.err;
+    const auto lines = NonEmptyLines(ReadFile(cli.dir.file("lake.csv")));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(CommaFields(lines[0]).at(2), c.firstDepth) << (c.args.empty() ? "default" : c.args[1]);
+  }
 }
 
 TEST(Cli, EchogramToPoints) {
@@ -106,7 +111,7 @@ TEST(Cli, SettingsFileThenSetThenLanguage) {
   const std::string src = cli.dir.file("lake.sl2");
   WriteSurvey(src, 20);
   WriteFile(cli.dir.file("sondrex.ini"),
-            "[Main]\r\nDistDiff=1000\r\nUseUTM=1\r\nDefLang=DEU\r\nTargetName=fromini\r\n");
+            SettingsText({{"DistDiff", "1000"}, {"UseUTM", "1"}, {"DefLang", "DEU"}, {"TargetName", "fromini"}}));
   Result r = cli.run({"--settings", cli.dir.file("sondrex.ini"), "--target-path", cli.dir.path(), src});
   EXPECT_EQ(r.exit, 0) << r.err;
   EXPECT_NE(r.lastLine().find(" * Ausgeführt"), std::string::npos) << r.lastLine();
@@ -122,20 +127,40 @@ TEST(Cli, SettingsFileThenSetThenLanguage) {
   EXPECT_EQ(std::count(points.begin(), points.end(), '\n'), 21);
 }
 
-TEST(Cli, EmptyKeyOfTheSettingsFileWhateverItsCase) {
-  Cli cli;
-  const std::string src = cli.dir.file("lake.sl2");
-  WriteSurvey(src, 20, 1, 0);  // scans 1 m apart
-  WriteFile(cli.dir.file("a.ini"), "[Other]\r\nDistDiff=\r\n[Main]\r\ndistdiff=\r\n");
-  Result r = cli.run({"--settings", cli.dir.file("a.ini"), "--target-path", cli.dir.path(), src});
-  ASSERT_EQ(r.exit, 0) << r.err;
-  std::string points = ReadFile(cli.dir.file("lake.csv"));
-  EXPECT_EQ(std::count(points.begin(), points.end(), '\n'), 21);  // empty: no distance filter
-  WriteFile(cli.dir.file("b.ini"), "[Other]\r\nDistDiff=\r\n[Main]\r\nUseUTM=0\r\n");
-  r = cli.run({"--settings", cli.dir.file("b.ini"), "--set", "UseHead=1", "--target-path", cli.dir.path(), src});
-  ASSERT_EQ(r.exit, 0) << r.err;
-  points = ReadFile(cli.dir.file("lake.csv"));
-  EXPECT_EQ(std::count(points.begin(), points.end(), '\n'), 11);  // absent: the built-in 1 m, every other scan
+// --settings loads as the window does: a text key the file lacks is empty, a
+// value a check box refuses is the load failure and no job runs.
+TEST(Cli, SettingsFileLoadsAsTheWindowDoes) {
+  const struct {
+    std::string ini;
+    int exit;
+    const char* status;  // the last line, or its start for a run
+    int points;          // lines of lake.csv, -1: no file
+  } cases[] = {
+      {SettingsText({}, "DistDiff"), 0, " 100%", 21},  // absent text key: empty, no distance filter
+      {SettingsText({{"DistDiff", ""}}), 0, " 100%", 21},
+      {SettingsText({}), 0, " 100%", 11},  // the built-in 1 m: every other scan
+      {SettingsText({{"UseUTM", "x"}}), 1, " ! error Load: 13. Type mismatch", -1},
+      {SettingsText({{"MakeGraf", "3"}}), 1, " ! error Load: 380. Invalid property value", -1},
+      {SettingsText({{"EhoSens", "-101"}}), 1, " ! error Load: 380. Invalid property value", -1},
+      {SettingsText({}, "UseBeep"), 1, " ! error Load: 13. Type mismatch", -1},
+  };
+  for (const auto& c : cases) {
+    Cli cli;
+    const std::string src = cli.dir.file("lake.sl2");
+    WriteSurvey(src, 20, 1, 0);  // scans 1 m apart
+    WriteFile(cli.dir.file("a.ini"), "[Other]\r\nDistDiff=\r\n" + c.ini);
+    const Result r = cli.run({"--settings", cli.dir.file("a.ini"), "--set", "TargetPath=" + cli.dir.path(),
+                              "--lang", "ENG", src});
+    EXPECT_EQ(r.exit, c.exit) << c.ini;
+    EXPECT_EQ(r.lastLine().rfind(c.status, 0), 0u) << r.lastLine();
+    const std::string points = cli.dir.file("lake.csv");
+    if (c.points < 0) {
+      EXPECT_FALSE(FileExists(points));
+    } else {
+      const std::string text = ReadFile(points);
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.points) << c.ini;
+    }
+  }
 }
 
 TEST(Cli, FailureGivesExitStatusOne) {
@@ -147,6 +172,25 @@ TEST(Cli, FailureGivesExitStatusOne) {
   r = cli.run({"--lang", "ENG", "--target-path", cli.dir.file("blocker/out"), cli.dir.file("absent.sl2")});
   EXPECT_EQ(r.exit, 1);
   EXPECT_EQ(r.lastLine(), " ! target folder access denied");
+}
+
+// Refusals whose status is a notice are failures of the run all the same.
+TEST(Cli, RefusalsGiveExitStatusOne) {
+  Cli cli;
+  WriteFile(cli.dir.file("zeros.sl2"), std::string("\x02\0\0\0\0\0\0\0", 8) + std::string(3000, '\0'));
+  const struct {
+    std::string source;
+    const char* status;  // start of the last line
+  } cases[] = {
+      {"", " * select source file..."},
+      {cli.dir.file("absent.mp"), " * specify the source file in 'polish' format to continue"},
+      {cli.dir.file("zeros.sl2"), " 100"},  // not one frame could be read
+  };
+  for (const auto& c : cases) {
+    const Result r = cli.run({"--lang", "ENG", "--target-path", cli.dir.path(), c.source});
+    EXPECT_EQ(r.exit, 1) << c.source << ": " << r.lastLine();
+    EXPECT_EQ(r.lastLine().rfind(c.status, 0), 0u) << r.lastLine();
+  }
 }
 
 // Frames every 32000 bytes with their samples left as holes, so the job takes
@@ -175,26 +219,60 @@ void WriteLongSparseRecording(const std::string& path) {
   std::fclose(f);
 }
 
-TEST(Cli, CtrlCStopsTheJobAndKeepsItsFiles) {
-  if (!ChildProcess::canInterrupt()) GTEST_SKIP() << "no Ctrl-C signal to send on this platform";
+// Ctrl-C, SIGTERM and SIGHUP act as the stop button: the files are written as
+// a stop writes them, and the exit status names the signal.
+TEST(Cli, StopSignalsStopTheJobAndKeepItsFiles) {
+  if (!ChildProcess::canSignal()) GTEST_SKIP() << "no signals to send on this platform";
+#ifdef SIGHUP
+  const std::pair<int, int> cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+#else
+  const std::pair<int, int> cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+#endif
   Cli cli;
   const std::string src = cli.dir.file("long.sl2");
   WriteLongSparseRecording(src);
-  const std::string points = cli.dir.file("long.csv");
-  const auto child = cli.start({"--set", "DistDiff=0", "--lang", "ENG", "--target-path", cli.dir.path(), src});
-  // The point file is created when the job starts.
-  for (int i = 0; i < 2000 && !std::filesystem::exists(FsPath(points)); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(child->interrupt());
-  const Result r = cli.wait(*child);
-  EXPECT_EQ(r.exit, 130) << r.out;
-  EXPECT_EQ(r.lastLine(), " * processing aborted by user");
-  const std::string text = ReadFile(points);
-  const auto lines = std::count(text.begin(), text.end(), '\n');
-  EXPECT_GT(lines, 1);
-  EXPECT_LT(lines, 40001);
-  EXPECT_EQ(text.substr(text.size() - 4), "\r\n\r\n");
+  for (const auto& [signal, exit] : cases) {
+    const std::string points = cli.dir.file("long.csv");
+    std::filesystem::remove(FsPath(points));
+    const auto child = cli.start({"--set", "DistDiff=0", "--lang", "ENG", "--target-path", cli.dir.path(), src});
+    // The first status line shows that the job has begun.
+    for (int i = 0; i < 2000 && ReadFile(cli.dir.file("stderr")).empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(child->signal(signal));
+    const Result r = cli.wait(*child);
+    EXPECT_EQ(r.exit, exit) << signal << ": " << r.out;
+    EXPECT_EQ(r.lastLine(), " * processing aborted by user");
+    const std::string text = ReadFile(points);
+    const auto lines = std::count(text.begin(), text.end(), '\n');
+    EXPECT_GT(lines, 1);
+    EXPECT_LT(lines, 40001);
+    EXPECT_EQ(text.substr(text.size() - 4), "\r\n\r\n");
+  }
+}
+
+// A stop that comes after the job's last poll cut nothing short.
+TEST(Cli, ExitStatusOfAStopNamesTheSignalOnlyWhenTheJobWasCutShort) {
+  MessageTable eng(kLangEng);
+  JobFlags served, late;
+  served.StopServed = true;
+  EXPECT_EQ(ExitStatus(StartOutcome::Ran, served, eng[Msg::AbortedByUser], eng, SIGTERM), 143);
+  EXPECT_EQ(ExitStatus(StartOutcome::Ran, late, " 100%  scan 20 * done", eng, SIGINT), 0);
+  EXPECT_EQ(ExitStatus(StartOutcome::Ran, served, " 100%  scan 20 * done", eng, 0), 0);
+  late.JobFailed = true;
+  EXPECT_EQ(ExitStatus(StartOutcome::Ran, late, " 100%  scan 20 * done", eng, SIGINT), 1);
+}
+
+// `sondrex-cli ... 2>&1 | head -1`: the reader of the status goes away, the job goes on.
+TEST(Cli, ClosedStandardErrorDoesNotEndTheJob) {
+  Cli cli;
+  const std::string src = cli.dir.file("lake.sl2");
+  WriteSurvey(src, 20);
+  ChildProcess child({SONDREX_CLI_PATH, "--set", "DistDiff=0", "--target-path", cli.dir.path(), src}, "", "");
+  ASSERT_TRUE(child.started());
+  EXPECT_EQ(child.wait(), 0);
+  const std::string points = ReadFile(cli.dir.file("lake.csv"));
+  EXPECT_EQ(std::count(points.begin(), points.end(), '\n'), 21);
 }
 
 }  // namespace

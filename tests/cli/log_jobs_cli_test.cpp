@@ -12,28 +12,6 @@
 namespace sondrex::test {
 namespace {
 
-struct CliRun {
-  int exitCode = -1;
-  std::string output;  // standard output only
-};
-
-CliRun RunCli(const std::vector<std::string>& args) {
-  TempDir io;
-  std::vector<std::string> all{SONDREX_CLI_PATH};
-  all.insert(all.end(), args.begin(), args.end());
-  ChildProcess child(all, io.file("stdout"), io.file("stderr"));
-  CliRun r;
-  r.exitCode = child.wait();
-  r.output = ReadFile(io.file("stdout"));
-  return r;
-}
-
-std::string LastLine(const std::string& out) {
-  std::string s = out;
-  while (!s.empty() && s.back() == '\n') s.pop_back();
-  return s.substr(s.rfind('\n') == std::string::npos ? 0 : s.rfind('\n') + 1);
-}
-
 TEST(CliLogJobs, CsvLogWithSettingsFromTheCommandLine) {
   TempDir dir;
   WriteFile(dir.file("track.csv"), "lat;lon;depth\r\n55.1;37.1;3.05\r\n55.2;37.2;3.07\r\n55.3;37.3;3.30\r\n");

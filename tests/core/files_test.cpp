@@ -17,7 +17,7 @@ TEST(MessageTable, ThreeLanguages) {
   } cases[] = {
       {kLangRus, " * выполнено", " файлы успешно созданы, выбрано точек "},
       {kLangEng, " * done", " files successfully created, selected points "},
-      {kLangDeu, " * Ausgeführt", " Dateien erfolgreich erstellt, ... Punkte gewählt"},
+      {kLangDeu, " * Ausgeführt", " Dateien erfolgreich erstellt, ... Punkte gewählt "},
   };
   for (const auto& c : cases) {
     MessageTable m(c.lang);

@@ -1,12 +1,17 @@
 // The start button and the conversion of the window's fields.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 
+#include "base/failure.h"
+#include "core/controls.h"
 #include "core/settings.h"
 #include "core/start.h"
 #include "geo/numeric.h"
+#include "jobs/all_jobs.h"
+#include "slbuilder/sl_builder.h"
 #include "support/test_host.h"
 #include "platform/files.h"
 
@@ -179,6 +184,97 @@ TEST(JobSettingsConversion, RoundingAndOffsets) {
   s = ConvertJobSettings(host, ReadNumberDot);
   EXPECT_EQ(s.OffsetDistance, 0.0);
   EXPECT_EQ(s.OffsetAzimuth, 0.0);
+}
+
+}  // namespace
+}  // namespace sondrex::test
+
+namespace sondrex::test {
+namespace {
+
+TEST(EchoDelay, FromTheDelayField) {
+  const struct {
+    const char* text;
+    uint8_t channel;
+    int32_t ms;
+  } cases[] = {
+      {"", 2, 100},    {"50", 2, 100},  {"100", 2, 100}, {"250", 0, 250}, {"abc", 5, 100},
+      {"100", 9, 2},   {"50", 9, 2},    {"125", 9, 2},   {"175", 9, 4},   {"1000", 9, 20},
+      {"249.6", 2, 250},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EchoDelayMs(c.text, c.channel), c.ms) << c.text << " ch " << int(c.channel);
+  EXPECT_THROW(EchoDelayMs("3000000000", 2), Failure);
+}
+
+// The delay the echogram job took from the field is waited for at the next start.
+TEST(EchoDelay, TheNextStartWaitsForIt) {
+  TempDir dir;
+  const std::string src = dir.file("lake.sl2");
+  slb::RecordingBuilder b(2);
+  slb::FrameSpec f;
+  f.channel = 2;
+  f.gridEasting = 4200000;
+  f.gridNorthing = 7500000;
+  f.depthFt = 10;
+  f.samples.assign(64, 9);
+  b.add(f);
+  b.writeTo(src);
+  StartRun s;
+  s.job.host.controls[ctl::Source] = src;
+  s.job.host.controls[ctl::TargetPath] = dir.path();
+  s.job.host.controls[ctl::DefSlp] = "300";
+  const JobTable real = AllJobs();
+  ASSERT_EQ(StartButton(s.job.ctx, s.look, real, ReadNumberDot), StartOutcome::Ran);
+  EXPECT_EQ(s.job.flags.DelayMs, 300);
+  EXPECT_EQ(s.job.host.sleptMs, 0) << "no delay before the first echogram job";
+  s.click();  // the recording jobs of StartRun take no delay of their own
+  EXPECT_EQ(s.job.host.sleptMs, 300);
+}
+
+TEST(NumberFields, EitherDecimalPoint) {
+  const struct {
+    const char* text;
+    bool ok;
+    double value;
+  } cases[] = {
+      {"2.5", true, 2.5}, {"2,5", true, 2.5}, {"-0,25", true, -0.25}, {" 7 ", true, 7},
+      {"1.000,5", false, 0}, {"1,2,3", false, 0}, {"", false, 0}, {"x", false, 0},
+  };
+  for (const auto& c : cases) {
+    double v = 0;
+    EXPECT_EQ(ReadNumberAnyPoint(c.text, v), c.ok) << c.text;
+    if (c.ok) EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+  }
+}
+
+// A poll that answers a stop marks the job as cut short; one that only waits does not.
+TEST(PollStop, MarksAServedStop) {
+  TestJob job;
+  EXPECT_FALSE(PollStop(job.ctx, 10));
+  EXPECT_FALSE(job.flags.StopServed);
+  job.flags.PauseRequest = true;
+  job.host.onEvents = [&](long n) {
+    if (n == 3) job.flags.StopRequest = true;
+  };
+  EXPECT_TRUE(PollStop(job.ctx, 10));
+  EXPECT_TRUE(job.flags.StopServed);
+  EXPECT_EQ(job.host.sleptMs, 30);
+}
+
+}  // namespace
+}  // namespace sondrex::test
+
+namespace sondrex::test {
+namespace {
+
+// A job or test that names a control the window does not have fails.
+TEST(TestHostControls, UnknownNameFails) {
+  EXPECT_NONFATAL_FAILURE(TestHost().control("DistDif"), "no control named \"DistDif\"");
+  EXPECT_NONFATAL_FAILURE(TestHost().setControl("Spd", "1"), "no control named \"Spd\"");
+  TestHost host;
+  host.setControl(ctl::SPD, "3 km/h");
+  EXPECT_EQ(host.control(ctl::SPD), "3 km/h");
+  for (const SettingKey& k : SettingKeys()) EXPECT_EQ(host.control(k.name), k.builtIn);
 }
 
 }  // namespace

@@ -31,10 +31,24 @@ TEST(PltWriter, PointLinesFollowTheHeaderInOrder) {
             "WGS 84\r\n"
             "Altitude is in Feet\r\n"
             "Reserved 3\r\n"
-            "0,2,65535,a,b,0,0,2,8421376\r\n"
+            "0,2,65535,a\xD1" "b,0,0,2,8421376\r\n"  // the comma's stand-in keeps eight fields
             "2\r\n"
-            "55.758333,37.620833,1,-40.35433,,17-Dec-26,10:00:01\r\n"
-            "-8.976425,-4.506686,0,-7.5,,17-Dec-26,23:59:59\r\n");
+            "55.758333,37.620833,1,-40.35433,46373.4166782,17-Dec-26,10:00:01\r\n"
+            "-8.976425,-4.506686,0,-7.5,46373.9999884,17-Dec-26,23:59:59\r\n");
+}
+
+// Field 5 is the date OziExplorer and GPSBabel read: days since 1899-12-30.
+TEST(PltOleDateText, DaysSince1899WithSevenDecimals) {
+  const struct {
+    int64_t seconds;
+    const char* text;
+  } cases[] = {
+      {DaysFromCivil(2019, 5, 1) * 86400 + 10 * 3600 + 12 * 60 + 31, "43586.4253588"},
+      {DaysFromCivil(1899, 12, 30) * 86400, "0.0000000"},
+      {DaysFromCivil(1970, 1, 1) * 86400 + 43200, "25569.5000000"},
+      {kDec17 + 86399, "46373.9999884"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PltOleDateText(c.seconds), c.text);
 }
 
 TEST(PltAltitudeText, CsvDepthsAreCutToFiveCharacters) {

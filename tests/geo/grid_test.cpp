@@ -6,7 +6,7 @@
 #endif
 #include <gtest/gtest.h>
 
-#include "geo/failure.h"
+#include "base/failure.h"
 #include "geo/numeric.h"
 
 namespace sondrex {

@@ -13,7 +13,7 @@
 #include <numbers>
 #include <string>
 
-#include "geo/failure.h"
+#include "base/failure.h"
 
 namespace sondrex {
 namespace {

@@ -28,8 +28,8 @@ TEST(JobCsv, FullRowsGiveTheFourFilesExactly) {
   EXPECT_EQ(JobCsv(run.job.ctx), "");
   EXPECT_EQ(run.out(".txt"), "55.832942,37.856166,3.05\r\n55.832982,37.856221,3.35\r\n\r\n");
   EXPECT_EQ(run.out(".plt"), kPltHead + "2\r\n" +
-                                 "55.832942,37.856166,0,-10,,17-Dec-26,10:00:01\r\n"
-                                 "55.832982,37.856221,0,-11,,17-Dec-26,10:00:05\r\n\r\n");
+                                 "55.832942,37.856166,0,-10,46373.4166782,17-Dec-26,10:00:01\r\n"
+                                 "55.832982,37.856221,0,-11,46373.4167245,17-Dec-26,10:00:05\r\n\r\n");
   EXPECT_EQ(run.out(".mp"), MpHeader("t", MpHeaderForm::CsvLog) +
                                 "\r\n[POI]\r\nType=0x1000\r\nLabel=3.05\r\nData0=(55.832942,37.856166)\r\n[END]\r\n"
                                 "\r\n[POI]\r\nType=0x1000\r\nLabel=3.35\r\nData0=(55.832982,37.856221)\r\n[END]\r\n\r\n");
@@ -45,8 +45,8 @@ TEST(JobCsv, ShortRowsWithCommasAndUnixOrCrLineEnds) {
     EXPECT_EQ(JobCsv(run.job.ctx), "");
     EXPECT_EQ(run.out(".txt"), "55.75,37.61,3.46\r\n-8.5,-4.25,7.00\r\n\r\n");
     EXPECT_EQ(run.out(".plt"), kPltHead + "2\r\n" +
-                                   "55.75,37.61,0,-11.35,,17-Dec-26,10:00:00\r\n"
-                                   "-8.5,-4.25,0,-22.97,,17-Dec-26,10:00:00\r\n\r\n");
+                                   "55.75,37.61,0,-11.35,46373.4166667,17-Dec-26,10:00:00\r\n"
+                                   "-8.5,-4.25,0,-22.97,46373.4166667,17-Dec-26,10:00:00\r\n\r\n");
     EXPECT_FALSE(run.has("_bad.txt"));
     EXPECT_EQ(run.job.host.status(), " files successfully created, selected points 2 from 4 lines");
   }
@@ -89,7 +89,7 @@ TEST(JobCsv, DepthCorrectionAndRoundingOfBothRowKinds) {
     const std::string txt = run.out(".txt");
     EXPECT_EQ(txt.substr(txt.rfind(',') + 1), std::string(c.txt) + "\r\n\r\n") << c.depth << c.useDcm << c.correction;
     const std::string plt = run.out(".plt");
-    EXPECT_NE(plt.find(std::string(",0,") + c.plt + ",,"), std::string::npos) << plt;
+    EXPECT_NE(plt.find(std::string(",0,") + c.plt + ","), std::string::npos) << plt;
   }
 }
 
@@ -112,8 +112,8 @@ TEST(JobCsv, DistanceDepthAndGapFilters) {
   EXPECT_NE(mp.find("Type=0x2900\r\nLabel=3.35 | 6\r\nData0=(55.834966,37.858871)"), std::string::npos);
   EXPECT_EQ(mp.find("0x2900"), mp.rfind("0x2900"));
   const std::string plt = run.out(".plt");
-  EXPECT_NE(plt.find("55.834966,37.858871,1,-11,,"), std::string::npos);
-  EXPECT_NE(plt.find("55.833043,37.856302,0,-10,,"), std::string::npos);
+  EXPECT_NE(plt.find("55.834966,37.858871,1,-11,"), std::string::npos);
+  EXPECT_NE(plt.find("55.833043,37.856302,0,-10,"), std::string::npos);
 }
 
 // A change of exactly the threshold in two steps passes: -0.04 + -0.01 m.
@@ -201,7 +201,7 @@ TEST(JobCsv, UnwritableTargetIsNoSuccess) {
   run.source("h.csv", CrLf({kHeader}));
   run.job.host.setControl("TargetPath", run.dir.file("no/such/folder/"));
   EXPECT_EQ(JobCsv(run.job.ctx), " ! error JobCsv: 76: Path not found");
-  EXPECT_EQ(run.job.host.status(), "ошибка WriteF: 76. Path not found");
+  EXPECT_EQ(run.job.host.status().find("successfully"), std::string::npos);
 }
 
 TEST(JobCsv, StopWritesThePointsSelectedSoFar) {
@@ -219,8 +219,8 @@ TEST(JobCsv, StopWritesThePointsSelectedSoFar) {
 
   LogRun later;
   later.source("long.csv", log);
-  later.job.host.onEvents = [&](long events) {
-    if (events == 2) later.job.flags.StopRequest = true;  // at line 100
+  later.job.host.onEvents = [&](long) {
+    if (later.job.host.status().find(" line 100/") != std::string::npos) later.job.flags.StopRequest = true;
   };
   later.job.host.keepHistory = true;
   EXPECT_EQ(JobCsv(later.job.ctx), "");

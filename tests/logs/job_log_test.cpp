@@ -50,9 +50,9 @@ TEST(JobLog, PairsFixesWithDepthsIntoTheFiveFiles) {
                                          "-151.205;-33.868333;3.75;0;9;0.8", ""}));
     EXPECT_EQ(run.out(".srf.txt"),
               CrLf({"37.620833,55.758333,-3.05", "37.621033,55.758433,-3.35", "-151.205,-33.868333,-3.75", ""}));
-    EXPECT_EQ(run.out(".plt"), kPltHead + CrLf({"3", "55.758333,37.620833,1,-10,,15-Jun-26,10:15:01",
-                                                "55.758433,37.621033,0,-11,,15-Jun-26,10:15:02",
-                                                "-33.868333,-151.205,1,-12.3,,15-Jun-26,10:15:06", ""}));
+    EXPECT_EQ(run.out(".plt"), kPltHead + CrLf({"3", "55.758333,37.620833,1,-10,46188.4270949,15-Jun-26,10:15:01",
+                                                "55.758433,37.621033,0,-11,46188.4271065,15-Jun-26,10:15:02",
+                                                "-33.868333,-151.205,1,-12.3,46188.4271528,15-Jun-26,10:15:06", ""}));
     EXPECT_EQ(run.out(".mp"), MpHeader("t", MpHeaderForm::NmeaLog) +
                                   "\r\n[POI]\r\nType=0x1000\r\nLabel=3.05\r\nData0=(55.758333,37.620833)\r\n[END]\r\n"
                                   "\r\n[POI]\r\nType=0x1000\r\nLabel=3.35\r\nData0=(55.758433,37.621033)\r\n[END]\r\n"
@@ -91,11 +91,10 @@ TEST(JobLog, DateOfTheFixes) {
     const std::string plt = run.out(".plt");
     // The point time is the fix time plus one second.
     const std::string day = c.date;
-    EXPECT_NE(plt.find(",,"), std::string::npos);
-    EXPECT_NE(plt.find("\r\n55.758333,37.620833,1,-10,,"), std::string::npos) << plt;
-    if (day == "29-Feb-28") EXPECT_NE(plt.find(",,01-Mar-28,00:00:00\r\n"), std::string::npos) << plt;
-    else if (day == "31-Dec-99") EXPECT_NE(plt.find(",,01-Jan-00,00:00:00\r\n"), std::string::npos) << plt;
-    else EXPECT_NE(plt.find(",,18-Dec-26,00:00:00\r\n"), std::string::npos) << plt;
+    EXPECT_NE(plt.find("\r\n55.758333,37.620833,1,-10,"), std::string::npos) << plt;
+    if (day == "29-Feb-28") EXPECT_NE(plt.find(",46813.0000000,01-Mar-28,00:00:00\r\n"), std::string::npos) << plt;
+    else if (day == "31-Dec-99") EXPECT_NE(plt.find(",36526.0000000,01-Jan-00,00:00:00\r\n"), std::string::npos) << plt;
+    else EXPECT_NE(plt.find(",46374.0000000,18-Dec-26,00:00:00\r\n"), std::string::npos) << plt;
   }
 }
 
@@ -105,8 +104,8 @@ TEST(JobLog, AnEmptyDateLaterKeepsTheDateReadBefore) {
                             Rmc(""), Gga("101600", "5545.9000", "N", "03737.2500", "E"), Dbt("11.0")}));
   ASSERT_EQ(JobLog(run.job.ctx), "");
   const std::string plt = run.out(".plt");
-  EXPECT_NE(plt.find(",,15-Jun-26,10:15:01\r\n"), std::string::npos) << plt;
-  EXPECT_NE(plt.find(",,15-Jun-26,10:16:01\r\n"), std::string::npos) << plt;
+  EXPECT_NE(plt.find(",46188.4270949,15-Jun-26,10:15:01\r\n"), std::string::npos) << plt;
+  EXPECT_NE(plt.find(",46188.4277894,15-Jun-26,10:16:01\r\n"), std::string::npos) << plt;
   EXPECT_EQ(plt.find("Dec-26"), std::string::npos) << plt;
 }
 
@@ -131,7 +130,7 @@ TEST(JobLog, GapsAreReportedAndStartASegment) {
   ASSERT_EQ(JobLog(run.job.ctx), "");
   EXPECT_EQ(run.out(".bad.txt"), CrLf({"distance beetween dots 30 in line 3", ""}));
   EXPECT_NE(run.out(".mp").find("Type=0x2900\r\nLabel=3.35 | 3\r\n"), std::string::npos);
-  EXPECT_NE(run.out(".plt").find("55.758433,37.621033,1,-11,,"), std::string::npos);
+  EXPECT_NE(run.out(".plt").find("55.758433,37.621033,1,-11,"), std::string::npos);
 }
 
 TEST(JobLog, DistanceAndDepthThresholds) {

@@ -71,6 +71,43 @@ TEST(JobMp, AFailureAfterAVertexListKeepsWhatWasWritten) {
   EXPECT_EQ(r.job.host.status(), " * specify the source file in 'polish' format to continue");
 }
 
+// Labels come in the map's code page (1251 unless its header says otherwise);
+// the point file is UTF-8.
+TEST(JobMp, LabelsAreConvertedFromTheMapsCodePage) {
+  const struct {
+    std::string header;
+    std::string label;
+    std::string expected;
+  } cases[] = {
+      {"", "\xC3\xEB\xF3\xE1\xE8\xED\xE0 5", "Глубина 5"},
+      {"CodePage=1251", "\xC3\xEB 5", "Гл 5"},
+      {"CodePage=1252", "Tiefe \xE4", "Tiefe ä"},
+      {"CodePage=65001", "Глубина", "Глубина"},  // copied as it is
+  };
+  for (const auto& c : cases) {
+    MpRun r;
+    EXPECT_EQ(r.run(CrLf({"[IMG ID]", c.header, "[END-IMG ID]", "[POLYLINE]", "Label=" + c.label, "Data0=(1,2)"})),
+              CrLf({"", "1,2," + c.expected, ""}))
+        << c.header;
+  }
+}
+
+// Only a bare LF as the first line end is refused: a first line ended by a
+// bare CR is read, whatever follows.
+TEST(JobMp, FirstLineEndDecidesTheRefusal) {
+  MpRun cr;
+  EXPECT_EQ(cr.run("[POLYLINE]\rLabel=3\nData0=(1,2)\n"), CrLf({"", "1,2,3", ""}));
+  MpRun lf;
+  EXPECT_EQ(lf.run("[POLYLINE]\nLabel=3\r\nData0=(1,2)\r\n"), "<none>");
+  EXPECT_EQ(lf.job.host.status(), " ! Unix newlines style are not supported");
+}
+
+TEST(JobMp, ARunWithoutVerticesRemovesTheOldPointFile) {
+  MpRun r;
+  WriteFile(r.dir.file("lake.txt"), "\r\n1,2,3\r\n");
+  EXPECT_EQ(r.run(CrLf({"[POLYLINE]", "Data0=(1,2)"})), "<none>");
+}
+
 TEST(JobMp, MissingSource) {
   TestJob job;
   TempDir dir;

@@ -27,20 +27,41 @@ std::vector<std::string> Lines(const std::string& text) {
 
 struct LatLon {
   double lat, lon;
+  std::string date;  // yyyy/mm/dd
+  double secondOfDay = 0;
 };
 
+double SecondOfDay(const char* hhmmss) {
+  int h = 0, m = 0;
+  double sec = 0;
+  return std::sscanf(hhmmss, "%d:%d:%lf", &h, &m, &sec) == 3 ? h * 3600 + m * 60 + sec : -1;
+}
+
+// Our points with the date and time of fields 6 and 7 in GPSBabel's form.
 std::vector<LatLon> PltPoints(const std::string& plt) {
+  static const std::string kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
   std::vector<LatLon> points;
   const auto lines = Lines(plt);
   for (size_t k = 6; k < lines.size(); ++k) {
     if (lines[k].empty()) continue;
     LatLon p{};
-    if (std::sscanf(lines[k].c_str(), "%lf,%lf", &p.lat, &p.lon) == 2) points.push_back(p);
+    char month[4] = {}, time[9] = {};
+    int day = 0, year = 0;
+    if (std::sscanf(lines[k].c_str(), "%lf,%lf,%*[^,],%*[^,],%*[^,],%2d-%3c-%2d,%8c", &p.lat, &p.lon, &day, month,
+                    &year, time) != 6)
+      continue;
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d/%02d/%02d", year < 30 ? 2000 + year : 1900 + year,
+                  static_cast<int>(kMonths.find(month) / 3 + 1), day);
+    p.date = date;
+    p.secondOfDay = SecondOfDay(time);
+    points.push_back(p);
   }
   return points;
 }
 
-// GPSBabel's reading of a PLT: the points of its unicsv output.
+// GPSBabel's reading of a PLT: the points of its unicsv output, with the
+// time it found (field 5 of the point lines is the only one it reads).
 std::vector<LatLon> BabelPoints(const std::string& pltPath, const std::string& csvPath) {
   std::string output;
   const int rc = RunShell("gpsbabel -t -i ozi -f " + ShellQuoted(pltPath) + " -o unicsv -F " + ShellQuoted(csvPath), output);
@@ -48,10 +69,16 @@ std::vector<LatLon> BabelPoints(const std::string& pltPath, const std::string& c
   EXPECT_EQ(output, "") << output;
   std::vector<LatLon> points;
   const auto lines = Lines(ReadFile(csvPath));
+  EXPECT_EQ(lines.empty() ? "" : lines[0], "No,Latitude,Longitude,Altitude,Date,Time");
   for (size_t k = 1; k < lines.size(); ++k) {
     int no;
     LatLon p{};
-    if (std::sscanf(lines[k].c_str(), "%d,%lf,%lf", &no, &p.lat, &p.lon) == 3) points.push_back(p);
+    char date[16] = {}, time[16] = {};
+    if (std::sscanf(lines[k].c_str(), "%d,%lf,%lf,%*[^,],%10[^,],%15s", &no, &p.lat, &p.lon, date, time) != 5)
+      continue;
+    p.date = date;
+    p.secondOfDay = SecondOfDay(time);
+    points.push_back(p);
   }
   return points;
 }
@@ -64,6 +91,10 @@ void ExpectBabelReadsTheTrack(const LogRun& run) {
   for (size_t k = 0; k < ours.size(); ++k) {
     EXPECT_NEAR(babel[k].lat, ours[k].lat, 1e-6) << k;
     EXPECT_NEAR(babel[k].lon, ours[k].lon, 1e-6) << k;
+    EXPECT_EQ(babel[k].date, ours[k].date) << k;
+    // GPSBabel 1.8 cuts field 5 to a whole second below (7 decimals of a day
+    // are 8.64 ms) and adds a millisecond part of its own.
+    EXPECT_NEAR(babel[k].secondOfDay, ours[k].secondOfDay, 1.0) << k;
   }
 }
 
@@ -125,6 +156,17 @@ TEST(RealClients, GpsBabelReadsTheTracksOfBothLogJobs) {
   LogRun nmea;
   NmeaJobRun(nmea, true);
   ExpectBabelReadsTheTrack(nmea);
+}
+
+// A comma in the target name stays inside the track's name.
+TEST(RealClients, GpsBabelNamesTheTrackWithItsWholeName) {
+  if (!HaveTool("gpsbabel")) GTEST_SKIP() << "gpsbabel is not installed";
+  LogRun run;
+  run.job.host.setControl("TargetName", "lake,north");
+  NmeaJobRun(run, false);
+  std::string output;
+  ASSERT_EQ(RunShell("gpsbabel -t -i ozi -f '" + run.dir.file("lake,north.plt") + "' -o gpx -F -", output), 0) << output;
+  EXPECT_NE(output.find("<name>lake\xC3\x91north</name>"), std::string::npos) << output;  // 209 read as 1252
 }
 
 TEST(RealClients, MkgmapCompilesTheMapsOfBothLogJobs) {

@@ -5,7 +5,8 @@
 
 namespace sondrex::test {
 
-// A started program with an empty standard input and its two outputs in files.
+// A started program with an empty standard input and its two outputs in files
+// (or, with empty names, both into a pipe whose reader has gone away).
 class ChildProcess {
 public:
   ChildProcess(const std::vector<std::string>& args, const std::string& outFile, const std::string& errFile);
@@ -14,9 +15,10 @@ public:
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool started() const { return started_; }
-  // Ctrl-C as a terminal sends it, where the platform lets a test send it.
-  static bool canInterrupt();
-  bool interrupt();
+  // Sends a POSIX signal (SIGINT as Ctrl-C in a terminal), where the platform
+  // lets a test send one.
+  static bool canSignal();
+  bool signal(int number);
   // The exit status; 128 + the signal's number for a program a signal ended.
   int wait();
 
@@ -28,10 +30,28 @@ private:
   void* handle_ = nullptr;
 };
 
+// Environment variables of this program and the programs it starts.
+void SetEnv(const std::string& name, const std::string& value);
+void UnsetEnv(const std::string& name);
+// The folder where started programs look for shared libraries first
+// (LD_LIBRARY_PATH; PATH on Windows), for the life of the object.
+class LibraryFolder {
+public:
+  explicit LibraryFolder(const std::string& dir);
+  ~LibraryFolder();
+  LibraryFolder(const LibraryFolder&) = delete;
+  LibraryFolder& operator=(const LibraryFolder&) = delete;
+
+private:
+  std::string before_;
+  bool had_ = false;
+};
+
 // One argument of a shell command, quoted for the system's shell.
 std::string ShellQuoted(const std::string& arg);
-// Output (both streams) and exit status of a command of the system's shell.
-int RunShell(const std::string& command, std::string& output);
+// Output (both streams, or standard output only) and exit status of a command
+// of the system's shell, with an empty standard input.
+int RunShell(const std::string& command, std::string& output, bool withErrors = true);
 // Whether the shell finds the program.
 bool HaveTool(const std::string& name);
 

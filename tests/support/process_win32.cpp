@@ -41,8 +41,18 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, const std::stri
   std::wstring commandLine;
   for (const std::string& a : args) commandLine += (commandLine.empty() ? L"" : L" ") + Quoted(win32::Wide(a));
   HANDLE in = Inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
-  HANDLE out = Inheritable(outFile, GENERIC_WRITE, CREATE_ALWAYS);
-  HANDLE err = Inheritable(errFile, GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE out = INVALID_HANDLE_VALUE, err = INVALID_HANDLE_VALUE;
+  if (outFile.empty()) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE reader = INVALID_HANDLE_VALUE;
+    if (CreatePipe(&reader, &out, &sa, 0)) {
+      CloseHandle(reader);
+      DuplicateHandle(GetCurrentProcess(), out, GetCurrentProcess(), &err, 0, TRUE, DUPLICATE_SAME_ACCESS);
+    }
+  } else {
+    out = Inheritable(outFile, GENERIC_WRITE, CREATE_ALWAYS);
+    err = Inheritable(errFile, GENERIC_WRITE, CREATE_ALWAYS);
+  }
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
@@ -69,9 +79,10 @@ ChildProcess::~ChildProcess() {
   if (handle_) CloseHandle(handle_);
 }
 
-// A console's Ctrl-C reaches only programs of the same console; the tests' programs have none.
-bool ChildProcess::canInterrupt() { return false; }
-bool ChildProcess::interrupt() { return false; }
+// Windows has no signals to send to another program; a console's Ctrl-C
+// reaches only programs of the same console, and the tests' programs have none.
+bool ChildProcess::canSignal() { return false; }
+bool ChildProcess::signal(int) { return false; }
 
 int ChildProcess::wait() {
   if (!started_ || waited_) return exit_;
@@ -85,14 +96,30 @@ int ChildProcess::wait() {
 
 std::string ShellQuoted(const std::string& arg) { return win32::Utf8(Quoted(win32::Wide(arg))); }
 
-int RunShell(const std::string& command, std::string& output) {
+int RunShell(const std::string& command, std::string& output, bool withErrors) {
   output.clear();
-  std::FILE* p = _popen((command + " 2>&1").c_str(), "r");
+  std::FILE* p = _popen((command + (withErrors ? " 2>&1" : " 2>NUL") + " <NUL").c_str(), "r");
   if (!p) return -1;
   char buf[4096];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
   return _pclose(p);
+}
+
+void SetEnv(const std::string& name, const std::string& value) { _putenv_s(name.c_str(), value.c_str()); }
+// An empty value removes the variable.
+void UnsetEnv(const std::string& name) { _putenv_s(name.c_str(), ""); }
+
+LibraryFolder::LibraryFolder(const std::string& dir) {
+  const char* old = std::getenv("PATH");
+  had_ = old != nullptr;
+  if (old) before_ = old;
+  SetEnv("PATH", dir + (before_.empty() ? "" : ";" + before_));
+}
+
+LibraryFolder::~LibraryFolder() {
+  if (had_) SetEnv("PATH", before_);
+  else UnsetEnv("PATH");
 }
 
 bool HaveTool(const std::string& name) {

@@ -1,26 +1,43 @@
 #include "support/test_host.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
 
+#include "core/controls.h"
 #include "core/settings.h"
 #include "platform/files.h"
+#include "support/process.h"
 
 namespace sondrex::test {
 
 TestHost::TestHost() {
   for (const SettingKey& k : SettingKeys()) controls[k.name] = k.builtIn;
+  controls[ctl::SPD] = "";
 }
 
+namespace {
+
+// A name the window has no control of is a mistake of the caller.
+void ExpectControlName(std::string_view name) {
+  if (!IsControlName(name)) ADD_FAILURE() << "no control named \"" << name << "\"";
+}
+
+}  // namespace
+
 std::string TestHost::control(std::string_view name) const {
+  ExpectControlName(name);
   auto it = controls.find(name);
   return it == controls.end() ? std::string() : it->second;
 }
 
 void TestHost::setControl(std::string_view name, const std::string& value) {
+  ExpectControlName(name);
   controls[std::string(name)] = value;
 }
 
@@ -100,9 +117,48 @@ std::vector<std::string> CommaFields(const std::string& line) {
   }
 }
 
+std::string SettingsText(const std::map<std::string, std::string>& overrides, const std::string& without) {
+  std::string text = "[Main]\r\n";
+  for (const SettingKey& k : SettingKeys()) {
+    if (k.kind == KeyKind::Hidden || k.name == without) continue;
+    auto it = overrides.find(k.name);
+    text += std::string(k.name) + "=" + (it != overrides.end() ? it->second : std::string(k.builtIn)) + "\r\n";
+  }
+  return text;
+}
+
 std::string SamplePath(const std::string& name) {
   const std::filesystem::path p = FsPath(SONDREX_SAMPLES_DIR) / FsPath(name);
   return std::filesystem::exists(p) ? Utf8Path(p) : std::string();
+}
+
+CliRun RunCli(const std::string& args) {
+  CliRun r;
+  r.exitCode = RunShell(ShellQuoted(SONDREX_CLI_PATH) + " " + args, r.output, false);
+  return r;
+}
+
+CliRun RunCli(const std::vector<std::string>& args) {
+  TempDir io;
+  std::vector<std::string> all{SONDREX_CLI_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  ChildProcess child(all, io.file("stdout"), io.file("stderr"));
+  CliRun r;
+  r.exitCode = child.wait();
+  r.output = ReadFile(io.file("stdout"));
+  return r;
+}
+
+void MakeLink(const std::string& target, const std::string& link) {
+  std::error_code ec;
+  std::filesystem::create_symlink(FsPath(target), FsPath(link), ec);
+  if (ec) std::filesystem::create_hard_link(FsPath(target), FsPath(link));
+}
+
+std::string LastLine(const std::string& out) {
+  std::string s = out;
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s.substr(s.rfind('\n') == std::string::npos ? 0 : s.rfind('\n') + 1);
 }
 
 }  // namespace sondrex::test

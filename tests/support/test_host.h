@@ -28,6 +28,7 @@ public:
   void setBusyPointer(bool busy) override { busy_ = busy; }
   void setSettingsLocked(bool locked) override { lockedCalls.push_back(locked); }
   int64_t localNow() const override { return now; }
+  std::string graphBitmap() override { return bitmap; }
 
   std::map<std::string, std::string, std::less<>> controls;
   std::vector<std::string> statusHistory;  // only with keepHistory
@@ -39,6 +40,8 @@ public:
   bool answerYes = true;
   std::vector<std::string> messageBoxes;
   std::vector<bool> lockedCalls;
+  // What the graphs' snapshot holds.
+  std::string bitmap = "BM graphs";
   // The clock of the jobs: 2026-12-17 10:00:00 unless a test moves it.
   int64_t now = 1797501600;
   // Called at every processEvents, e.g. to press pause or stop mid-job.
@@ -80,6 +83,23 @@ bool FileExists(const std::string& path);
 std::vector<std::string> NonEmptyLines(const std::string& text);
 // The comma-separated fields of a line.
 std::vector<std::string> CommaFields(const std::string& line);
+// A settings file with every key of section "Main" at its built-in value, or
+// the value of `overrides`; the key `without` left out.
+std::string SettingsText(const std::map<std::string, std::string>& overrides, const std::string& without = "");
+// sondrex-cli run with arguments (quoted by the caller), standard error dropped.
+struct CliRun {
+  int exitCode = -1;
+  std::string output;  // standard output only
+};
+CliRun RunCli(const std::string& args);
+// The same with one text per argument, no shell between.
+CliRun RunCli(const std::vector<std::string>& args);
+// A second name for a file: a symbolic link, or a hard link where the system
+// lets no program make symbolic links (Windows without the privilege).
+void MakeLink(const std::string& target, const std::string& link);
+// The last line of an output, without its line end.
+std::string LastLine(const std::string& out);
+
 // The real recordings beside the checkout; empty when the folder is absent.
 std::string SamplePath(const std::string& name);
 

@@ -1,18 +1,16 @@
-#include "app/settings_file.h"
+#include "core/settings_file.h"
 
 #include <cmath>
 #include <filesystem>
 
 #include "core/host.h"
 #include "core/ini.h"
-#include "geo/failure.h"
+#include "base/failure.h"
 #include "platform/files.h"
 
 namespace sondrex {
 
 namespace {
-
-constexpr int kFailInvalidPropertyValue = 380;
 
 struct Range {
   int low;
@@ -29,30 +27,23 @@ std::string BesideProgram(const std::string& programFile, std::string_view ext) 
 }
 
 std::string IRead(Host& host, const std::string& file, std::string_view section, std::string_view key) {
-  try {
-    return IniRead(file, section, key);
-  } catch (const Failure& f) {
-    host.messageBox("ошибка IRead " + std::to_string(f.code()) + ": " + f.what(), "sondrex");
-  } catch (const std::exception& e) {
-    host.messageBox(std::string("ошибка IRead 5: ") + e.what(), "sondrex");
-  }
-  return "";
+  std::string value;
+  const std::string failure = CatchFailure("ошибка IRead ", ": ", [&] { value = IniRead(file, section, key); });
+  if (!failure.empty()) host.messageBox(failure, "sondrex");
+  return value;
 }
 
 int IWrite(Host& host, const std::string& file, std::string_view section, std::string_view key,
            std::string_view value) {
-  try {
-    return IniWrite(file, section, key, value);
-  } catch (const Failure& f) {
-    host.messageBox("ошибка IWrite " + std::to_string(f.code()) + ": " + f.what(), "sondrex");
-  } catch (const std::exception& e) {
-    host.messageBox(std::string("ошибка IWrite 5: ") + e.what(), "sondrex");
-  }
-  return 0;
+  int written = 0;
+  const std::string failure =
+      CatchFailure("ошибка IWrite ", ": ", [&] { written = IniWrite(file, section, key, value); });
+  if (!failure.empty()) host.messageBox(failure, "sondrex");
+  return written;
 }
 
 std::string SettingsLoad::failureText() const {
-  return " ! error Load: " + std::to_string(code) + ". " + description;
+  return FailureText(" ! error Load: ", code, ". ", description);
 }
 
 int WholeNumber(std::string_view text, NumberReader read) {
@@ -87,12 +78,16 @@ SettingsLoad ReadSettings(Host& host, const std::string& file, NumberReader read
   return result;
 }
 
-void WriteSettings(Host& host, const std::string& file) {
+bool WriteSettings(const Host& host, const std::string& file) {
   for (const SettingKey& k : SettingKeys()) {
     if (k.kind == KeyKind::Hidden) continue;
-    // Nobody looks at the result: a file that cannot be written is not kept.
-    IWrite(host, file, kSettingsSection, k.name, host.control(k.name));
+    // The first key that cannot be written ends the writing, without a message:
+    // the window closes all the same.
+    bool written = false;
+    CatchFailure("", "", [&] { written = IniWrite(file, kSettingsSection, k.name, host.control(k.name)) != 0; });
+    if (!written) return false;
   }
+  return true;
 }
 
 }  // namespace sondrex

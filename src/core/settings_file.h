@@ -43,7 +43,8 @@ int WholeNumber(std::string_view text, NumberReader read);
 SettingsLoad ReadSettings(Host& host, const std::string& file, NumberReader read);
 
 // Every key of section "Main" in the table's order, from the controls
-// (UseEho: the channel, DefLang: the language box's text).
-void WriteSettings(Host& host, const std::string& file);
+// (UseEho: the channel, DefLang: the language box's text). Stops at the first
+// key that cannot be written and returns false, showing nothing.
+bool WriteSettings(const Host& host, const std::string& file);
 
 }  // namespace sondrex

@@ -1,0 +1,16 @@
+#pragma once
+// Small text helpers shared by every layer (ASCII rules, no locale).
+#include <string>
+#include <string_view>
+
+namespace sondrex {
+
+// Without the given characters at both ends (blanks and tabs by default).
+std::string_view Trim(std::string_view s, std::string_view chars = " \t");
+
+// ASCII letters compared without regard to case; other bytes exactly.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+bool EndsWithNoCase(std::string_view text, std::string_view suffix);
+
+}  // namespace sondrex

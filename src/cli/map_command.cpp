@@ -1,0 +1,95 @@
+#include "cli/map_command.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/cli_host.h"
+#include "core/controls.h"
+#include "core/messages.h"
+#include "maps/map_job.h"
+
+namespace sondrex {
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+}  // namespace
+
+bool IsMapCommand(int argc, char** argv) {
+  if (argc < 2) return false;
+  const std::string first = argv[1];
+  return first == "map" || first == "points";
+}
+
+int RunMapCommand(int argc, char** argv) {
+  const bool map = std::string(argv[1]) == "map";
+  CLI::App app{map ? "sondrex-cli map: a depth map (grid, contours, GIS and GPS files, picture) of one water"
+                   : "sondrex-cli points: the depth points of any sources as GeoPackage and GeoJSON"};
+  app.name(std::string("sondrex-cli ") + argv[1]);
+  maps::MapOptions options;
+  options.targetName = map ? "map" : "points";
+  std::string lang;
+  std::vector<std::string> files;
+  if (map) {
+    app.add_option("--cell", options.cellM, "grid cell, m")->capture_default_str()->check(CLI::PositiveNumber);
+    app.add_option("--reach", options.reachM, "farthest a cell may lie from a point and get a depth, m")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    app.add_option("--interval", options.intervalM, "contour interval, m")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+  }
+  app.add_option("--target-path", options.targetPath, "folder for the output files [current folder]");
+  app.add_option("--target-name", options.targetName, "base name of the output files")->capture_default_str();
+  app.add_option("--lang", lang, "language of the messages: RUS, ENG or DEU")
+      ->check(CLI::IsMember({"RUS", "ENG", "DEU"}));
+  app.add_option("FILE", files,
+                 "SL2/SL3 recording, CSV or NMEA log, MP map or point file; FILE@+0.35 adds 0.35 m to its depths")
+      ->required();
+  app.footer(map ? "\nWrites NAME.tif, NAME.gpkg (layers \"points\", \"contours\"), NAME_contours.geojson, NAME.gpx,\n"
+                   "NAME.mp and NAME.png, all of them or none. The last line on standard output is the final\n"
+                   "status; exit status 0, 1 when it is a failure (\" ! \"), 2 for a usage error, 130 after Ctrl-C.\n"
+                 : "\nWrites NAME.gpkg and NAME.geojson (WGS 84, attribute \"depth\").\n");
+  try {
+    app.parse(argc - 1, argv + 1);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : kExitUsage;
+  }
+  std::vector<maps::MapSource> sources;
+  for (const std::string& f : files) {
+    const auto s = maps::ParseMapSource(f);
+    if (!s) {
+      std::cerr << "FILE: the offset of \"" << f << "\" is no number (FILE@+0.35)\n";
+      return kExitUsage;
+    }
+    sources.push_back(*s);
+  }
+  if (options.targetName.empty()) {
+    std::cerr << "--target-name: empty\n";
+    return kExitUsage;
+  }
+
+  JobFlags flags;
+  CliHost host(flags);
+  int32_t langId = MessageTable::langIdFromCode(lang);
+  if (langId == 0) langId = CliSystemLanguage();
+  MessageTable messages(langId);
+  JobSettings settings;
+  JobContext ctx{host, settings, flags, messages, nullptr};
+  // A map wants every sounding: depth changes do not thin the log points.
+  host.setControl(ctl::DepthDiff, "0");
+  const std::string status = map ? maps::MapJob(ctx, sources, options)
+                                 : maps::PointsJob(ctx, sources, options.targetPath, options.targetName);
+  host.finish();
+  std::cout << status << std::endl;
+  // A stop signal ends the job without files: 128 + the signal, as the jobs exit.
+  if (host.stopSignal() != 0 && status == messages[Msg::AbortedByUser]) return 128 + host.stopSignal();
+  return status.rfind(" ! ", 0) == 0 ? kExitFailure : 0;
+}
+
+}  // namespace sondrex

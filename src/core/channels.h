@@ -1,0 +1,31 @@
+#pragma once
+// The echogram channels a user can select: the channel code of the frames,
+// the caption of its option button (the same in every language) and the names
+// the command line takes.
+#include <cstdint>
+#include <string_view>
+
+namespace sondrex {
+
+struct ChannelInfo {
+  uint8_t code;
+  std::string_view button;   // option button of the group `UseTyp`
+  std::string_view cliName;  // --channel takes this name or the code
+};
+
+inline constexpr ChannelInfo kChannels[] = {
+    {0, "Primary", "primary"},
+    {2, "Downscan", "downscan"},
+    {5, "Sidescan", "sidescan"},
+    {9, "3D", "3d"},
+};
+
+// Selected at every start of the window.
+inline constexpr uint8_t kDefaultChannel = 2;
+
+// nullptr for a code that is no selectable channel.
+const ChannelInfo* FindChannel(int code);
+// By its command-line name or its code as text ("primary", "0"); nullptr otherwise.
+const ChannelInfo* FindChannelByName(std::string_view text);
+
+}  // namespace sondrex

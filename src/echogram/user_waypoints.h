@@ -1,0 +1,33 @@
+#pragma once
+// The user's relief and fish marks: served at the next scan that gives a
+// point, shown on the map when the link is on, gathered in `UserWptText`
+// and written as NAME_usr.wpt at the end of the job.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/job_context.h"
+#include "core/text_file.h"
+#include "echogram/map_link.h"
+
+namespace sondrex {
+
+// The texts of the point as the point file has them.
+struct WaypointTexts {
+  int32_t scanIndex = 0;  // the scan's recorded index
+  std::string depth, lat, lon;  // degrees, also when the point file is UTM
+};
+
+// Saves the graphs as NAME.bmp in the target folder; throws Failure when the
+// file cannot be written.
+using SaveGraphFn = std::function<void(const std::string& baseName)>;
+
+// Serves a pending `WaypointRequest` (0: nothing to do).
+void ServeWaypointRequest(JobContext& ctx, EchoMapLink& link, const MapPoint& p,
+                          const WaypointTexts& t, int64_t startSeconds, const SaveGraphFn& saveGraph);
+
+// Writes the gathered records with their header; nothing when there are none.
+// False (with the reason) when the file could not be written.
+bool CreateUserWpt(JobContext& ctx, IoFailure* failure = nullptr);
+
+}  // namespace sondrex

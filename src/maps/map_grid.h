@@ -1,0 +1,54 @@
+#pragma once
+// The metric frame of a map (UTM zone of the data's centre) and the depth grid.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "maps/map_sources.h"
+
+namespace sondrex::maps {
+
+// Regular 6-degree zone of a longitude (degrees), 1..60.
+int UtmZoneOf(double lonDeg);
+// EPSG code of WGS 84 / UTM: 326zz north of the equator, 327zz south (false
+// northing 10,000 km).
+int UtmEpsgFor(double centreLatDeg, double centreLonDeg);
+
+struct ProjectedPoints {
+  int epsg = 0;
+  std::vector<double> x, y, depth;  // metres: easting, northing, depth down
+};
+
+// Projects into the UTM zone of the points' centre (the middle of their
+// latitude/longitude box). Returns false when the transformation fails.
+bool ProjectPoints(const std::vector<DepthPoint>& points, ProjectedPoints& out);
+
+// Grid cells are `cellM` squares; row 0 lies north. The extent is the points'
+// box grown by the reach, so every cell within reach of a point is inside.
+struct GridPlan {
+  double westM = 0, northM = 0;  // outer corner of cell (0, 0)
+  double cellM = 2;
+  int64_t width = 0, height = 0;
+  int64_t cells() const { return width * height; }
+  double centreX(int64_t col) const { return westM + (static_cast<double>(col) + 0.5) * cellM; }
+  double centreY(int64_t row) const { return northM - (static_cast<double>(row) + 0.5) * cellM; }
+};
+GridPlan PlanGrid(const ProjectedPoints& points, double cellM, double reachM);
+
+// Largest grid held in memory: depths, nearest points and the reach take 13
+// bytes a cell, about 520 MB at this size.
+inline constexpr int64_t kMaxGridCells = 40'000'000;
+
+inline constexpr float kNoDepth = -9999.0f;
+
+// Progress 0..1; returns false to stop.
+using Progress = std::function<bool(double fraction)>;
+
+// Depths by linear interpolation over the points' triangulation, kept only in
+// cells whose centre lies within `reachM` of a point; kNoDepth elsewhere.
+// Returns false when stopped (error empty) or when GDAL fails.
+bool BuildGrid(const ProjectedPoints& points, const GridPlan& plan, double reachM, const Progress& progress,
+               std::vector<float>& depths, std::string& error);
+
+}  // namespace sondrex::maps

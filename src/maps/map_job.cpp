@@ -1,0 +1,479 @@
+#include "maps/map_job.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <numeric>
+#include <random>
+
+#include <gdal_alg.h>
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
+
+#include "core/text_file.h"
+#include "formats/mp_writer.h"
+#include "maps/map_grid.h"
+#include "maps/map_picture.h"
+
+namespace sondrex::maps {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void RegisterGdal() {
+  static std::once_flag once;
+  std::call_once(once, [] { GDALAllRegister(); });
+}
+
+// Fixed-point text of at most `decimals` decimals, trailing zeros dropped,
+// "." as point whatever the locale.
+std::string FixedText(double v, int decimals) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  std::string s(buf, r.ptr);
+  if (s.find('.') != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
+  if (s == "-0") s = "0";
+  return s;
+}
+
+std::string Replace(std::string text, const std::string& value) {
+  const size_t at = text.find('#');
+  if (at != std::string::npos) text.replace(at, 1, value);
+  return text;
+}
+
+std::string SetStatus(JobContext& ctx, const std::string& status) {
+  ctx.host.setStatus(status);
+  return status;
+}
+
+// A folder beside the outputs for their first drafts: removed with all it holds.
+class WorkDir {
+public:
+  WorkDir(const fs::path& target, const std::string& name) {
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      fs::path p = target / ("." + name + ".map-" + std::to_string(rd() % 1000000));
+      std::error_code ec;
+      if (fs::create_directory(p, ec)) path_ = p;
+    }
+  }
+  ~WorkDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+private:
+  fs::path path_;
+};
+
+struct Srs {
+  OGRSpatialReference wgs84, utm;
+  std::unique_ptr<OGRCoordinateTransformation> toWgs84;
+  explicit Srs(int epsg) {
+    wgs84.importFromEPSG(4326);
+    wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    utm.importFromEPSG(epsg);
+    utm.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    toWgs84.reset(OGRCreateCoordinateTransformation(&utm, &wgs84));
+  }
+};
+
+std::string GdalError(const char* what) {
+  const char* m = CPLGetLastErrorMsg();
+  return std::string(what) + (m && *m ? std::string(": ") + m : std::string());
+}
+
+struct DatasetCloser {
+  void operator()(GDALDataset* d) const { GDALClose(d); }
+};
+using DatasetPtr = std::unique_ptr<GDALDataset, DatasetCloser>;
+
+DatasetPtr Create(const char* driverName, const fs::path& path, int w, int h, int bands, GDALDataType type,
+                  char** options = nullptr) {
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName);
+  if (!driver) return nullptr;
+  return DatasetPtr(driver->Create(path.string().c_str(), w, h, bands, type, options));
+}
+
+// The grid as a raster in memory, for the contours and the GeoTIFF.
+DatasetPtr GridDataset(const GridPlan& plan, std::vector<float>& depths, const Srs& srs) {
+  DatasetPtr ds = Create("MEM", "", static_cast<int>(plan.width), static_cast<int>(plan.height), 1, GDT_Float32);
+  if (!ds) return nullptr;
+  double gt[6] = {plan.westM, plan.cellM, 0, plan.northM, 0, -plan.cellM};
+  ds->SetGeoTransform(gt);
+  ds->SetSpatialRef(&srs.utm);
+  GDALRasterBand* band = ds->GetRasterBand(1);
+  band->SetNoDataValue(kNoDepth);
+  if (band->RasterIO(GF_Write, 0, 0, static_cast<int>(plan.width), static_cast<int>(plan.height), depths.data(),
+                     static_cast<int>(plan.width), static_cast<int>(plan.height), GDT_Float32, 0, 0, nullptr) != CE_None)
+    return nullptr;
+  return ds;
+}
+
+struct ProgressArg {
+  JobContext* ctx;
+  double start, share;
+};
+
+bool Poll(JobContext& ctx) {
+  ctx.host.processEvents();
+  return !PollStop(ctx, 50);
+}
+
+int CPL_STDCALL JobProgress(double complete, const char*, void* arg) {
+  auto* p = static_cast<ProgressArg*>(arg);
+  p->ctx->host.progress(p->start + complete * p->share);
+  return Poll(*p->ctx) ? TRUE : FALSE;
+}
+
+std::vector<Polyline> Contours(GDALDataset& grid, double intervalM, JobContext& ctx, bool& stopped,
+                               std::string& error) {
+  std::vector<Polyline> lines;
+  DatasetPtr mem = Create("Memory", "", 0, 0, 0, GDT_Unknown);
+  if (!mem) {
+    error = GdalError("no memory vector driver");
+    return lines;
+  }
+  OGRLayer* layer = mem->CreateLayer("contours", nullptr, wkbLineString, nullptr);
+  OGRFieldDefn id("id", OFTInteger), depth("depth", OFTReal);
+  layer->CreateField(&id);
+  layer->CreateField(&depth);
+  ProgressArg arg{&ctx, 0.75, 0.1};
+  if (GDALContourGenerate(grid.GetRasterBand(1), intervalM, 0.0, 0, nullptr, TRUE, kNoDepth, layer, 0, 1,
+                          JobProgress, &arg) != CE_None) {
+    stopped = ctx.flags.StopRequest;
+    if (!stopped) error = GdalError("contours failed");
+    return lines;
+  }
+  layer->ResetReading();
+  for (auto& f : *layer) {
+    const OGRGeometry* g = f->GetGeometryRef();
+    if (!g || wkbFlatten(g->getGeometryType()) != wkbLineString) continue;
+    const auto* ls = g->toLineString();
+    Polyline l;
+    l.depthM = f->GetFieldAsDouble(1);
+    for (int i = 0; i < ls->getNumPoints(); ++i) {
+      l.x.push_back(ls->getX(i));
+      l.y.push_back(ls->getY(i));
+    }
+    if (l.x.size() >= 2) lines.push_back(std::move(l));
+  }
+  return lines;
+}
+
+OGRLineString LineOf(const Polyline& l) {
+  OGRLineString ls;
+  ls.setNumPoints(static_cast<int>(l.x.size()));
+  for (size_t i = 0; i < l.x.size(); ++i) ls.setPoint(static_cast<int>(i), l.x[i], l.y[i]);
+  return ls;
+}
+
+// Writes one layer of points; `srs` is the layer's, `ct` turns the given
+// coordinates into it (nullptr when they are already in it).
+bool WritePointLayer(GDALDataset& ds, const OGRSpatialReference& srs, const std::vector<double>& x,
+                     const std::vector<double>& y, const std::vector<double>& depth, char** layerOptions) {
+  OGRLayer* layer = ds.CreateLayer("points", const_cast<OGRSpatialReference*>(&srs), wkbPoint, layerOptions);
+  if (!layer) return false;
+  OGRFieldDefn field("depth", OFTReal);
+  if (layer->CreateField(&field) != OGRERR_NONE) return false;
+  const bool transaction = ds.StartTransaction() == OGRERR_NONE;
+  for (size_t i = 0; i < x.size(); ++i) {
+    OGRFeature f(layer->GetLayerDefn());
+    f.SetField(0, depth[i]);
+    OGRPoint p(x[i], y[i]);
+    f.SetGeometry(&p);
+    if (layer->CreateFeature(&f) != OGRERR_NONE) return false;
+  }
+  return !transaction || ds.CommitTransaction() == OGRERR_NONE;
+}
+
+bool WriteContourLayer(GDALDataset& ds, const char* name, const OGRSpatialReference& srs,
+                       const std::vector<Polyline>& lines, OGRCoordinateTransformation* ct, char** layerOptions) {
+  OGRLayer* layer = ds.CreateLayer(name, const_cast<OGRSpatialReference*>(&srs), wkbLineString, layerOptions);
+  if (!layer) return false;
+  OGRFieldDefn field("depth", OFTReal);
+  if (layer->CreateField(&field) != OGRERR_NONE) return false;
+  const bool transaction = ds.StartTransaction() == OGRERR_NONE;
+  for (const Polyline& l : lines) {
+    OGRFeature f(layer->GetLayerDefn());
+    f.SetField(0, l.depthM);
+    OGRLineString ls = LineOf(l);
+    if (ct && ls.transform(ct) != OGRERR_NONE) return false;
+    f.SetGeometry(&ls);
+    if (layer->CreateFeature(&f) != OGRERR_NONE) return false;
+  }
+  return !transaction || ds.CommitTransaction() == OGRERR_NONE;
+}
+
+bool WriteGpx(const fs::path& path, const std::vector<Polyline>& lines, const Srs& srs) {
+  DatasetPtr ds = Create("GPX", path, 0, 0, 0, GDT_Unknown);
+  if (!ds) return false;
+  OGRLayer* layer = ds->CreateLayer("tracks", const_cast<OGRSpatialReference*>(&srs.wgs84), wkbMultiLineString, nullptr);
+  if (!layer) return false;
+  OGRFieldDefn name("name", OFTString);
+  if (layer->CreateField(&name) != OGRERR_NONE) return false;
+  for (const Polyline& l : lines) {
+    OGRFeature f(layer->GetLayerDefn());
+    f.SetField(0, DepthLabel(l.depthM).c_str());
+    OGRLineString ls = LineOf(l);
+    if (ls.transform(srs.toWgs84.get()) != OGRERR_NONE) return false;
+    OGRMultiLineString ml;
+    ml.addGeometry(&ls);
+    f.SetGeometry(&ml);
+    if (layer->CreateFeature(&f) != OGRERR_NONE) return false;
+  }
+  ds.reset();
+  return true;
+}
+
+bool WriteMp(JobContext& ctx, const fs::path& path, const std::string& name, const std::vector<Polyline>& lines,
+             const Srs& srs, std::string& error) {
+  MpWriter mp;
+  for (const Polyline& l : lines) {
+    std::vector<double> x = l.x, y = l.y;
+    if (!srs.toWgs84->Transform(x.size(), x.data(), y.data())) return false;
+    std::vector<std::pair<std::string, std::string>> vertices;
+    vertices.reserve(x.size());
+    // Seven decimals: about a centimetre.
+    for (size_t i = 0; i < x.size(); ++i) vertices.emplace_back(FixedText(y[i], 7), FixedText(x[i], 7));
+    mp.addPolyline(kMpDepthContourType, DepthLabel(l.depthM), vertices);
+  }
+  IoFailure io{};
+  if (WriteF(ctx.host, path.string(), mp.text(name, MpHeaderForm::NmeaLog), TextEncoding::Cp1251, &io) != 1) {
+    error = io.description;
+    return false;
+  }
+  return true;
+}
+
+bool WritePng(const fs::path& path, const Picture& pic) {
+  DatasetPtr mem = Create("MEM", "", pic.width, pic.height, 3, GDT_Byte);
+  if (!mem) return false;
+  std::vector<uint8_t> rgb = pic.rgb;
+  if (mem->RasterIO(GF_Write, 0, 0, pic.width, pic.height, rgb.data(), pic.width, pic.height, GDT_Byte, 3, nullptr,
+                    3, static_cast<GSpacing>(pic.width) * 3, 1, nullptr) != CE_None)
+    return false;
+  GDALDriver* png = GetGDALDriverManager()->GetDriverByName("PNG");
+  if (!png) return false;
+  DatasetPtr out(png->CreateCopy(path.string().c_str(), mem.get(), FALSE, nullptr, nullptr, nullptr));
+  return out != nullptr;
+}
+
+// Moves the drafts over their final names once all of them are complete.
+bool Publish(const fs::path& work, const fs::path& target, const std::vector<std::string>& names, std::string& error) {
+  for (const std::string& n : names) {
+    std::error_code ec;
+    fs::rename(work / n, target / n, ec);
+    if (ec) {
+      error = n + ": " + ec.message();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Overlapping(const std::vector<double>& box, size_t a, size_t b, double reachM) {
+  // Boxes are minX, minY, maxX, maxY; each is grown by the reach.
+  const double* p = &box[a * 4];
+  const double* q = &box[b * 4];
+  return p[0] - reachM <= q[2] + reachM && q[0] - reachM <= p[2] + reachM && p[1] - reachM <= q[3] + reachM &&
+         q[1] - reachM <= p[3] + reachM;
+}
+
+// The first source whose points neither overlap nor are linked through other
+// sources to those of the first one; -1 when all of them belong together.
+long SourceApart(const ProjectedPoints& pts, const std::vector<size_t>& ends, double reachM) {
+  const size_t n = ends.size();
+  std::vector<double> box(n * 4);
+  size_t begin = 0;
+  for (size_t s = 0; s < n; ++s) {
+    double* b = &box[s * 4];
+    b[0] = b[1] = INFINITY;
+    b[2] = b[3] = -INFINITY;
+    for (size_t i = begin; i < ends[s]; ++i) {
+      b[0] = std::min(b[0], pts.x[i]), b[1] = std::min(b[1], pts.y[i]);
+      b[2] = std::max(b[2], pts.x[i]), b[3] = std::max(b[3], pts.y[i]);
+    }
+    begin = ends[s];
+  }
+  std::vector<bool> linked(n, false);
+  linked[0] = true;
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (size_t s = 0; s < n; ++s)
+      for (size_t t = 0; t < n && !linked[s]; ++t)
+        if (linked[t] && Overlapping(box, s, t, reachM)) linked[s] = grew = true;
+  }
+  for (size_t s = 0; s < n; ++s)
+    if (!linked[s]) return static_cast<long>(s);
+  return -1;
+}
+
+// Reads every source; the empty text or the failure status.
+std::string ReadAll(JobContext& ctx, const std::vector<MapSource>& sources, const fs::path& work,
+                    std::vector<DepthPoint>& points, std::vector<size_t>& ends, double share) {
+  for (size_t s = 0; s < sources.size(); ++s) {
+    ctx.host.progress(share * static_cast<double>(s) / static_cast<double>(sources.size()));
+    const std::string failure =
+        ReadSourcePoints(ctx, sources[s], (work / ("source" + std::to_string(s))).string(), points);
+    if (!failure.empty()) return failure;
+    ends.push_back(points.size());
+    if (!Poll(ctx)) return ctx.text(Msg::AbortedByUser);
+  }
+  return {};
+}
+
+struct QuietGdal {
+  QuietGdal() {
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    CPLErrorReset();
+  }
+  ~QuietGdal() { CPLPopErrorHandler(); }
+};
+
+bool PrepareTarget(const std::string& targetPath, fs::path& target) {
+  target = targetPath.empty() ? fs::current_path() : fs::path(targetPath);
+  std::error_code ec;
+  fs::create_directories(target, ec);
+  return fs::is_directory(target, ec);
+}
+
+}  // namespace
+
+std::string DepthLabel(double depthM) { return FixedText(depthM, 2); }
+
+std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const MapOptions& options) {
+  RegisterGdal();
+  QuietGdal quiet;
+  ctx.flags.StopRequest = false;
+  ctx.host.setStatus(ctx.text(Msg::BeginProcessing));
+  if (sources.empty()) return SetStatus(ctx, ctx.text(Msg::SelectSource));
+  fs::path target;
+  if (!PrepareTarget(options.targetPath, target)) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
+  WorkDir work(target, options.targetName);
+  if (work.path().empty()) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
+
+  std::vector<DepthPoint> points;
+  std::vector<size_t> ends;
+  if (std::string f = ReadAll(ctx, sources, work.path(), points, ends, 0.3); !f.empty()) return SetStatus(ctx, f);
+
+  ProjectedPoints pts;
+  if (!ProjectPoints(points, pts)) return SetStatus(ctx, ctx.text(Msg::MapBadCoordinates) + sources[0].path);
+  if (const long apart = SourceApart(pts, ends, options.reachM); apart >= 0)
+    return SetStatus(ctx, ctx.text(Msg::MapNoOverlap) + sources[static_cast<size_t>(apart)].path);
+  const GridPlan plan = PlanGrid(pts, options.cellM, options.reachM);
+  if (plan.cells() > kMaxGridCells || plan.width > INT32_MAX || plan.height > INT32_MAX)
+    return SetStatus(ctx, Replace(ctx.text(Msg::MapTooLarge), std::to_string(plan.cells())));
+
+  ctx.host.setStatus(Replace(ctx.text(Msg::MapGridding), std::to_string(plan.cells())));
+  std::vector<float> depths;
+  std::string error;
+  const Progress progress = [&ctx](double f) {
+    ctx.host.progress(0.3 + 0.45 * f);
+    return Poll(ctx);
+  };
+  if (!BuildGrid(pts, plan, options.reachM, progress, depths, error))
+    return SetStatus(ctx, error.empty() ? ctx.text(Msg::AbortedByUser) : ctx.text(Msg::MapWriteFailed) + error);
+  const auto filled = std::count_if(depths.begin(), depths.end(), [](float d) { return d != kNoDepth; });
+
+  const Srs srs(pts.epsg);
+  DatasetPtr grid = GridDataset(plan, depths, srs);
+  if (!grid || !srs.toWgs84) return SetStatus(ctx, ctx.text(Msg::MapWriteFailed) + GdalError("grid"));
+  ctx.host.setStatus(ctx.text(Msg::MapContours));
+  bool stopped = false;
+  const std::vector<Polyline> contours = Contours(*grid, options.intervalM, ctx, stopped, error);
+  if (stopped) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
+  if (!error.empty()) return SetStatus(ctx, ctx.text(Msg::MapWriteFailed) + error);
+
+  ctx.host.setStatus(ctx.text(Msg::MapWriting));
+  const std::string& name = options.targetName;
+  const fs::path& w = work.path();
+  const std::vector<std::string> files = {name + ".tif", name + ".gpkg", name + "_contours.geojson",
+                                          name + ".gpx", name + ".mp", name + ".png"};
+  auto fail = [&](const std::string& what) { return SetStatus(ctx, ctx.text(Msg::MapWriteFailed) + what); };
+  {
+    GDALDriver* tiff = GetGDALDriverManager()->GetDriverByName("GTiff");
+    const char* tiffOptions[] = {"COMPRESS=DEFLATE", "TILED=YES", nullptr};
+    DatasetPtr out(tiff ? tiff->CreateCopy((w / files[0]).string().c_str(), grid.get(), FALSE,
+                                           const_cast<char**>(tiffOptions), nullptr, nullptr)
+                        : nullptr);
+    if (!out) return fail(GdalError(files[0].c_str()));
+  }
+  ctx.host.progress(0.87);
+  if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
+  {
+    DatasetPtr gpkg = Create("GPKG", w / files[1], 0, 0, 0, GDT_Unknown);
+    if (!gpkg || !WritePointLayer(*gpkg, srs.utm, pts.x, pts.y, pts.depth, nullptr) ||
+        !WriteContourLayer(*gpkg, "contours", srs.utm, contours, nullptr, nullptr))
+      return fail(GdalError(files[1].c_str()));
+  }
+  ctx.host.progress(0.93);
+  if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
+  {
+    DatasetPtr json = Create("GeoJSON", w / files[2], 0, 0, 0, GDT_Unknown);
+    const char* jsonOptions[] = {"COORDINATE_PRECISION=7", nullptr};
+    if (!json || !WriteContourLayer(*json, "contours", srs.wgs84, contours, srs.toWgs84.get(),
+                                    const_cast<char**>(jsonOptions)))
+      return fail(GdalError(files[2].c_str()));
+  }
+  if (!WriteGpx(w / files[3], contours, srs)) return fail(GdalError(files[3].c_str()));
+  if (!WriteMp(ctx, w / files[4], name, contours, srs, error)) return fail(files[4] + ": " + error);
+  if (!WritePng(w / files[5], RenderPicture(plan, depths, contours, options.intervalM)))
+    return fail(GdalError(files[5].c_str()));
+  if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
+  if (!Publish(w, target, files, error)) return fail(error);
+  ctx.host.progress(1.0);
+  return SetStatus(ctx, Replace(Replace(ctx.text(Msg::MapDone), std::to_string(points.size())), std::to_string(filled)));
+}
+
+std::string PointsJob(JobContext& ctx, const std::vector<MapSource>& sources, const std::string& targetPath,
+                      const std::string& targetName) {
+  RegisterGdal();
+  QuietGdal quiet;
+  ctx.flags.StopRequest = false;
+  ctx.host.setStatus(ctx.text(Msg::BeginProcessing));
+  if (sources.empty()) return SetStatus(ctx, ctx.text(Msg::SelectSource));
+  fs::path target;
+  if (!PrepareTarget(targetPath, target)) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
+  WorkDir work(target, targetName);
+  if (work.path().empty()) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
+  std::vector<DepthPoint> points;
+  std::vector<size_t> ends;
+  if (std::string f = ReadAll(ctx, sources, work.path(), points, ends, 0.6); !f.empty()) return SetStatus(ctx, f);
+
+  std::vector<double> x(points.size()), y(points.size()), depth(points.size());
+  for (size_t i = 0; i < points.size(); ++i) x[i] = points[i].lonDeg, y[i] = points[i].latDeg, depth[i] = points[i].depthM;
+  OGRSpatialReference wgs84;
+  wgs84.importFromEPSG(4326);
+  wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  ctx.host.setStatus(ctx.text(Msg::MapWriting));
+  const std::vector<std::string> files = {targetName + ".gpkg", targetName + ".geojson"};
+  auto fail = [&](const std::string& what) { return SetStatus(ctx, ctx.text(Msg::MapWriteFailed) + what); };
+  {
+    DatasetPtr gpkg = Create("GPKG", work.path() / files[0], 0, 0, 0, GDT_Unknown);
+    if (!gpkg || !WritePointLayer(*gpkg, wgs84, x, y, depth, nullptr)) return fail(GdalError(files[0].c_str()));
+  }
+  ctx.host.progress(0.8);
+  {
+    DatasetPtr json = Create("GeoJSON", work.path() / files[1], 0, 0, 0, GDT_Unknown);
+    const char* jsonOptions[] = {"COORDINATE_PRECISION=9", nullptr};
+    if (!json || !WritePointLayer(*json, wgs84, x, y, depth, const_cast<char**>(jsonOptions)))
+      return fail(GdalError(files[1].c_str()));
+  }
+  std::string error;
+  if (!Publish(work.path(), target, files, error)) return fail(error);
+  ctx.host.progress(1.0);
+  return SetStatus(ctx, ctx.text(Msg::PointsDone) + std::to_string(points.size()));
+}
+
+}  // namespace sondrex::maps

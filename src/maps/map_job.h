@@ -1,0 +1,33 @@
+#pragma once
+// The map job: depth points of one water into a grid, contours and the GIS,
+// GPS and picture files anglers load.
+#include <string>
+#include <vector>
+
+#include "core/job_context.h"
+#include "maps/map_sources.h"
+
+namespace sondrex::maps {
+
+struct MapOptions {
+  double cellM = 2;      // grid cell
+  double reachM = 20;    // farthest a cell may lie from a point and still get a depth
+  double intervalM = 1;  // contour interval
+  std::string targetPath;
+  std::string targetName = "map";
+};
+
+// Writes NAME.tif, NAME.gpkg, NAME_contours.geojson, NAME.gpx, NAME.mp and
+// NAME.png into the target folder, all of them or none. Sets and returns the
+// final status (" ! ..." on a failure, " * processing aborted by user" on a stop).
+std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const MapOptions& options);
+
+// The sources' points as NAME.gpkg (layer "points") and NAME.geojson, in
+// WGS 84 with the attribute "depth".
+std::string PointsJob(JobContext& ctx, const std::vector<MapSource>& sources, const std::string& targetPath,
+                      const std::string& targetName);
+
+// Label of a contour line: its depth in metres, shortest form ("2", "2.5").
+std::string DepthLabel(double depthM);
+
+}  // namespace sondrex::maps

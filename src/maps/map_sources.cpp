@@ -1,0 +1,237 @@
+#include "maps/map_sources.h"
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+#include "base/read_file.h"
+#include "base/text.h"
+#include "core/controls.h"
+#include "core/settings.h"
+#include "core/start.h"
+#include "geo/numeric.h"
+#include "jobs/all_jobs.h"
+
+namespace sondrex::maps {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string_view FirstLine(std::string_view text) {
+  const size_t end = text.find_first_of("\r\n");
+  return end == std::string_view::npos ? text : text.substr(0, end);
+}
+
+// The column header of the NMEA depth-point file, in any of the languages.
+bool IsNmeaPointHeader(std::string_view line) {
+  for (int32_t lang : {kLangRus, kLangEng, kLangDeu})
+    if (line == MessageTable(lang)[Msg::TxtHeader]) return true;
+  return false;
+}
+
+void Split(std::string_view line, char delimiter, std::vector<std::string_view>& fields) {
+  fields.clear();
+  size_t start = 0;
+  for (;;) {
+    const size_t end = line.find(delimiter, start);
+    fields.push_back(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+}
+
+bool LatLonDepth(std::string_view line, SourceKind kind, double& lat, double& lon, double& depth) {
+  std::vector<std::string_view> f;
+  Split(line, kind == SourceKind::NmeaPoints ? ';' : ',', f);
+  if (f.size() < 3) return false;
+  const int latField = kind == SourceKind::NmeaPoints ? 1 : 0;
+  return ParseDecimal(f[latField], lat) && ParseDecimal(f[1 - latField], lon) && ParseDecimal(f[2], depth);
+}
+
+// The terminal of a map job's inner jobs: their status and progress go to the
+// outer host, its stop request to them.
+class InnerHost : public Host, public StartHost {
+public:
+  InnerHost(JobContext& outer, JobFlags& inner) : outer_(outer), inner_(inner) {
+    for (const SettingKey& k : SettingKeys()) controls_[k.name] = k.builtIn;
+  }
+  std::string control(std::string_view name) const override {
+    auto it = controls_.find(name);
+    return it == controls_.end() ? std::string() : it->second;
+  }
+  void setControl(std::string_view name, const std::string& value) override { controls_[std::string(name)] = value; }
+  std::string status() const override { return status_; }
+  void setStatus(const std::string& text) override {
+    status_ = text;
+    if (!text.empty()) outer_.host.setStatus(text);
+  }
+  void processEvents() override {
+    outer_.host.processEvents();
+    if (outer_.flags.StopRequest) inner_.StopRequest = true;
+  }
+  void sleepMs(int ms) override { outer_.host.sleepMs(ms); }
+  void beep() override {}
+  // The echogram reader's question (go on after damage) is answered Yes.
+  bool askYesNo(const std::string&, const std::string&) override { return true; }
+  void messageBox(const std::string&, const std::string&) override {}
+  void setBusyPointer(bool) override {}
+  int64_t localNow() const override { return outer_.host.localNow(); }
+  void progress(double fraction) override { outer_.host.progress(fraction); }
+  void setStartEnabled(bool) override {}
+  void setRunButtons(bool) override {}
+
+private:
+  JobContext& outer_;
+  JobFlags& inner_;
+  std::map<std::string, std::string, std::less<>> controls_;
+  std::string status_;
+};
+
+// The point file the job of `source` writes under the target name "points".
+std::string JobPointFile(const std::string& workDir, JobKind kind, const std::string& source) {
+  const fs::path dir(workDir);
+  switch (kind) {
+    case JobKind::Sl2:
+    case JobKind::Sl3: return (dir / "points.csv").string();
+    case JobKind::Log: return (dir / "points.drd.txt").string();
+    case JobKind::Csv: return (dir / "points.txt").string();
+    case JobKind::Mp: return source.substr(0, source.size() - 3) + ".txt";
+  }
+  return {};
+}
+
+std::string RunJob(JobContext& ctx, const MapSource& source, const std::string& workDir, std::string& pointFile) {
+  std::error_code ec;
+  fs::create_directories(workDir, ec);
+  std::string input = source.path;
+  const JobKind kind = JobKindForSource(input);
+  if (kind == JobKind::Mp) {
+    // The polyline job writes beside its source: it reads a copy here.
+    input = (fs::path(workDir) / "points.mp").string();
+    fs::copy_file(source.path, input, fs::copy_options::overwrite_existing, ec);
+    if (ec) return ctx.text(Msg::MapSourceFailed) + source.path;
+  }
+  JobFlags flags;
+  flags.Channel = ctx.flags.Channel;
+  InnerHost host(ctx, flags);
+  // The window's settings hold for the inner jobs; without a screen they draw nothing.
+  for (const SettingKey& k : SettingKeys()) {
+    if (k.kind == KeyKind::Channel || k.kind == KeyKind::Language) continue;
+    const std::string value = ctx.host.control(k.name);
+    if (!value.empty() || k.kind == KeyKind::Text) host.setControl(k.name, value);
+  }
+  host.setControl(ctl::MakeGraf, "0");
+  host.setControl(ctl::MakeCut, "0");
+  host.setControl(ctl::ViewOzi, "0");
+  host.setControl(ctl::UseUTM, "0");
+  host.setControl(ctl::Source, input);
+  host.setControl(ctl::TargetPath, workDir);
+  host.setControl(ctl::TargetName, "points");
+  JobSettings settings;
+  JobContext inner{host, settings, flags, ctx.msg, nullptr};
+  const StartOutcome outcome = StartButton(inner, host, AllJobs(), ReadNumberDot);
+  const std::string status = host.status();
+  if (flags.StopRequest || ctx.flags.StopRequest) {
+    ctx.flags.StopRequest = true;
+    return ctx.text(Msg::AbortedByUser);
+  }
+  if (outcome != StartOutcome::Ran || status.rfind(" ! ", 0) == 0)
+    return ctx.text(Msg::MapSourceFailed) + source.path + " (" + status + ")";
+  pointFile = JobPointFile(workDir, kind, input);
+  if (!fs::exists(pointFile, ec)) return ctx.text(Msg::MapNoPoints) + source.path;
+  return {};
+}
+
+}  // namespace
+
+std::optional<MapSource> ParseMapSource(std::string_view text) {
+  MapSource s;
+  const size_t at = text.rfind('@');
+  if (at == std::string_view::npos || at == 0) {
+    s.path = std::string(text);
+    return s;
+  }
+  const std::string_view number = text.substr(at + 1);
+  std::string_view digits = number;
+  if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
+  double value = 0;
+  if (!digits.empty() && (digits[0] == '-' || digits[0] == '.' || (digits[0] >= '0' && digits[0] <= '9'))) {
+    if (!ParseDecimal(digits, value) || !std::isfinite(value)) return std::nullopt;
+    s.path = std::string(text.substr(0, at));
+    s.offsetM = value;
+    return s;
+  }
+  if (number.empty() || number[0] == '+') return std::nullopt;
+  s.path = std::string(text);
+  return s;
+}
+
+SourceKind SourceKindOf(const std::string& path, std::string_view text) {
+  if (EndsWithNoCase(path, ".drd.txt")) return SourceKind::NmeaPoints;
+  if (JobKindForSource(path) != JobKind::Csv) return SourceKind::RunJob;
+  const std::string_view line = FirstLine(text);
+  if (IsNmeaPointHeader(line)) return SourceKind::NmeaPoints;
+  // Our point files have no header: their first line is already a point.
+  double lat, lon, depth;
+  if (LatLonDepth(line, SourceKind::LatLonPoints, lat, lon, depth)) return SourceKind::LatLonPoints;
+  return SourceKind::RunJob;
+}
+
+bool ParsePointText(std::string_view text, SourceKind kind, double offsetM, std::vector<DepthPoint>& out,
+                    long& badLine) {
+  long number = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(pos, end - pos);
+    ++number;
+    pos = end + 1;
+    if (pos < text.size() && text[end] == '\r' && text[pos] == '\n') ++pos;
+    if (line.empty()) continue;
+    double lat, lon, depth;
+    if (!LatLonDepth(line, kind, lat, lon, depth)) {
+      if (number == 1 && kind == SourceKind::NmeaPoints) continue;  // the column header
+      badLine = number;
+      return false;
+    }
+    // UTM needs latitudes within 80 S .. 84 N; grid or UTM metres fail here too.
+    if (!std::isfinite(lat) || !std::isfinite(lon) || !std::isfinite(depth) || lat < -80 || lat > 84 ||
+        lon < -180 || lon > 180) {
+      badLine = number;
+      return false;
+    }
+    out.push_back({lat, lon, depth + offsetM});
+  }
+  return true;
+}
+
+std::string ReadSourcePoints(JobContext& ctx, const MapSource& source, const std::string& workDir,
+                             std::vector<DepthPoint>& out) {
+  ctx.host.setStatus(ctx.text(Msg::MapReading) + source.path);
+  std::error_code ec;
+  std::string text;
+  if (!fs::is_regular_file(source.path, ec)) return ctx.text(Msg::MapSourceFailed) + source.path;
+  // Only a file that may be a point file of ours is read here first.
+  if (JobKindForSource(source.path) == JobKind::Csv && !ReadWholeFile(source.path, text))
+    return ctx.text(Msg::MapSourceFailed) + source.path;
+  SourceKind kind = SourceKindOf(source.path, text);
+  if (kind == SourceKind::RunJob) {
+    std::string pointFile;
+    const std::string failure = RunJob(ctx, source, workDir, pointFile);
+    if (!failure.empty()) return failure;
+    kind = JobKindForSource(source.path) == JobKind::Log ? SourceKind::NmeaPoints : SourceKind::LatLonPoints;
+    if (!ReadWholeFile(pointFile, text)) return ctx.text(Msg::MapSourceFailed) + source.path;
+  }
+  const size_t before = out.size();
+  long badLine = 0;
+  if (!ParsePointText(text, kind, source.offsetM, out, badLine)) {
+    out.resize(before);
+    return ctx.text(Msg::MapBadCoordinates) + source.path + ctx.text(Msg::WordInLine) + std::to_string(badLine);
+  }
+  if (out.size() == before) return ctx.text(Msg::MapNoPoints) + source.path;
+  return {};
+}
+
+}  // namespace sondrex::maps

@@ -1,0 +1,46 @@
+#pragma once
+// The inputs of a depth map: recordings, logs and point files, each with a
+// water-level offset, read into depth points.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/job_context.h"
+
+namespace sondrex::maps {
+
+struct MapSource {
+  std::string path;
+  double offsetM = 0;  // metres added to every depth of the file
+};
+
+// "FILE" or "FILE@+0.35" / "FILE@-0.2"; nullopt when the offset is no number.
+// A path that holds "@" without a number after the last one is taken whole.
+std::optional<MapSource> ParseMapSource(std::string_view text);
+
+struct DepthPoint {
+  double latDeg = 0;
+  double lonDeg = 0;
+  double depthM = 0;  // positive down, the file's offset included
+};
+
+// How a source is read: a point file of ours is read as it stands, anything
+// else goes through the job its extension selects.
+enum class SourceKind { LatLonPoints, NmeaPoints, RunJob };
+// `text` is the file itself (only read for files that may be point files).
+SourceKind SourceKindOf(const std::string& path, std::string_view text);
+
+// Reads one source's points (running its job into workDir when needed) and
+// appends them to `out`. Returns the empty text, or the failure status.
+// The job's progress goes to ctx's host; a stop there stops the job.
+std::string ReadSourcePoints(JobContext& ctx, const MapSource& source, const std::string& workDir,
+                             std::vector<DepthPoint>& out);
+
+// Lines of a point file: "lat,lon,depth[,...]" or, for NMEA depth points after
+// their header, "lon;lat;depth;...". Returns false with the 1-based line
+// number of the first line that holds no usable point (empty lines skipped).
+bool ParsePointText(std::string_view text, SourceKind kind, double offsetM, std::vector<DepthPoint>& out,
+                    long& badLine);
+
+}  // namespace sondrex::maps

@@ -1,0 +1,50 @@
+#pragma once
+// Runs the built sondrex-cli with its standard output and error in files.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/test_host.h"
+
+namespace sondrex::test {
+
+struct Result {
+  int exit = -1;
+  std::string out;
+  std::string err;
+  std::string lastLine() const {
+    std::string s = out;
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    const size_t nl = s.rfind('\n');
+    return nl == std::string::npos ? s : s.substr(nl + 1);
+  }
+};
+
+class Cli {
+public:
+  // Starts sondrex-cli with its output in files of the temporary folder.
+  std::unique_ptr<ChildProcess> start(const std::vector<std::string>& args) {
+    std::vector<std::string> all{SONDREX_CLI_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    auto child = std::make_unique<ChildProcess>(all, dir.file("stdout"), dir.file("stderr"));
+    EXPECT_TRUE(child->started());
+    return child;
+  }
+
+  Result wait(ChildProcess& child) {
+    Result r;
+    r.exit = child.wait();
+    r.out = ReadFile(dir.file("stdout"));
+    r.err = ReadFile(dir.file("stderr"));
+    return r;
+  }
+
+  Result run(const std::vector<std::string>& args) { return wait(*start(args)); }
+
+  TempDir dir;
+};
+
+}  // namespace sondrex::test

@@ -1,0 +1,71 @@
+// A full disk under the log jobs, through sondrex-cli on a small tmpfs in a
+// private mount namespace (needs root; skipped where that cannot be made).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/test_host.h"
+#include "support/process.h"
+
+namespace sondrex::test {
+namespace {
+
+struct ShellRun {
+  int exitCode = -1;
+  std::string output;
+};
+
+ShellRun Shell(const std::string& script) {
+  ShellRun r;
+  r.exitCode = RunShell("sh -c " + ShellQuoted(script), r.output, false);
+  return r;
+}
+
+// Runs commands with a tmpfs of sizeKb mounted on disk; the script's output.
+bool OnTinyDisk(const std::string& disk, int sizeKb, const std::string& commands, ShellRun& run) {
+  run = Shell("unshare -m sh -c \"mount -t tmpfs -o size=" + std::to_string(sizeKb) + "k none " + disk + " && " +
+              commands + "\"");
+  return run.output.find("MOUNTED\n") != std::string::npos;
+}
+
+std::string Cli() { return SONDREX_CLI_PATH; }
+
+TEST(FullDisk, TheMapJobReportsItAndKeepsNoHalfFile) {
+  TempDir dir;
+  std::string map = "[POLYLINE]\r\nLabel=5\r\nData0=";
+  for (int k = 0; k < 12000; ++k) map += (k ? ",(" : "(") + std::to_string(55000000 + k) + "," + std::to_string(37000000 + k) + ")";
+  map += "\r\n[END]\r\n";
+  WriteFile(dir.file("lake.mp"), map);
+  const std::string disk = dir.file("disk");
+  std::filesystem::create_directory(disk);
+  ShellRun run;
+  if (!OnTinyDisk(disk, 400,
+                  "echo MOUNTED; cp " + dir.file("lake.mp") + " " + disk + "/ && echo old > " + disk + "/lake.txt && " +
+                      Cli() + " " + disk + "/lake.mp; echo EXIT=\\$?; cat " + disk + "/lake.txt; ls " + disk,
+                  run))
+    GTEST_SKIP() << "no private tmpfs here";
+  EXPECT_NE(run.output.find(" ! error ReadShp: 61. Disk full\nEXIT=1\nold\nlake.mp\nlake.txt\n"), std::string::npos)
+      << run.output;
+}
+
+TEST(FullDisk, TheCsvJobReportsItAsItsFailure) {
+  TempDir dir;
+  std::string log = "lat,lon,depth\r\n";
+  for (int k = 0; k < 8000; ++k) log += "55." + std::to_string(100000 + k) + ",37.1," + std::to_string(3 + k % 7) + "\r\n";
+  WriteFile(dir.file("track.csv"), log);
+  const std::string disk = dir.file("disk");
+  std::filesystem::create_directory(disk);
+  ShellRun run;
+  if (!OnTinyDisk(disk, 64,
+                  "echo MOUNTED; " + Cli() + " --set DistDiff=0 --target-path " + disk + " " + dir.file("track.csv") +
+                      "; echo EXIT=\\$?; ls " + disk,
+                  run))
+    GTEST_SKIP() << "no private tmpfs here";
+  EXPECT_NE(run.output.find(" ! error JobCsv: 61: Disk full\nEXIT=1\n"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find(".tmp"), std::string::npos) << run.output;
+}
+
+}  // namespace
+}  // namespace sondrex::test

@@ -1,0 +1,221 @@
+// The inputs of a map: offsets, the UTM frame, recordings, logs and point
+// files together, and the failures that leave no file behind.
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gdal_priv.h>
+#include <gtest/gtest.h>
+#include <ogrsf_frmts.h>
+
+#include "geo/utm.h"
+#include "maps/map_fixture.h"
+#include "maps/map_grid.h"
+#include "maps/map_sources.h"
+#include "slbuilder/sample_survey.h"
+#include "support/test_host.h"
+
+namespace sondrex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(MapSource, FileAndWaterLevelOffset) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* path;
+    double offsetM;
+  } cases[] = {
+      {"lake.sl2", true, "lake.sl2", 0},        {"lake.sl2@+0.35", true, "lake.sl2", 0.35},
+      {"a/b.csv@-0.2", true, "a/b.csv", -0.2},  {"boat.log@1", true, "boat.log", 1},
+      {"me@home/lake.sl2", true, "me@home/lake.sl2", 0}, {"lake.sl2@+x", false, "", 0},
+      {"lake.sl2@", false, "", 0},              {"lake.sl2@-", false, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto s = maps::ParseMapSource(c.text);
+    ASSERT_EQ(s.has_value(), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(s->path, c.path);
+    EXPECT_DOUBLE_EQ(s->offsetM, c.offsetM);
+  }
+}
+
+TEST(MapFrame, UtmZoneOfTheCentreWithTheSouthernFalseNorthing) {
+  struct Case {
+    double lat, lon;
+    int epsg;
+  } cases[] = {{55.75, 37.5, 32637}, {-33.9, 18.4, 32734}, {60, -179.5, 32601}, {0, 3, 32631}, {-0.1, 3, 32731}};
+  for (const Case& c : cases) EXPECT_EQ(maps::UtmEpsgFor(c.lat, c.lon), c.epsg) << c.lat << "," << c.lon;
+
+  // Our own UTM series (no false northing) agrees once 10,000 km are added in the south.
+  const std::vector<maps::DepthPoint> points = {{-33.9, 18.4, 5}, {-33.91, 18.41, 6}};
+  maps::ProjectedPoints p;
+  ASSERT_TRUE(maps::ProjectPoints(points, p));
+  EXPECT_EQ(p.epsg, 32734);
+  for (size_t i = 0; i < points.size(); ++i) {
+    std::string n, e;
+    Geo2Utm(points[i].latDeg, points[i].lonDeg, n, e);
+    EXPECT_NEAR(p.x[i], std::stod(e), 0.02);
+    EXPECT_NEAR(p.y[i], std::stod(n) + 10'000'000, 0.02);
+    EXPECT_EQ(p.depth[i], points[i].depthM);
+  }
+}
+
+TEST(MapPointText, OurPointFilesAndUnusableCoordinates) {
+  std::vector<maps::DepthPoint> out;
+  long bad = 0;
+  ASSERT_TRUE(maps::ParsePointText("55.1,37.2,3.05,2019-05-01T10:12:34\r\n\r\n55.2,37.3,0.5\r\n",
+                                   maps::SourceKind::LatLonPoints, 0.25, out, bad));
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_DOUBLE_EQ(out[1].latDeg, 55.2);
+  EXPECT_DOUBLE_EQ(out[1].lonDeg, 37.3);
+  EXPECT_DOUBLE_EQ(out[0].depthM, 3.30);
+  out.clear();
+  ASSERT_TRUE(maps::ParsePointText("Longitude;Latitude;Depth,m;Offset,m;Satellite,pc;HDOP,m\r\n37.2;55.1;3.05;0;8;0.9\r\n",
+                                   maps::SourceKind::NmeaPoints, 0, out, bad));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_DOUBLE_EQ(out[0].latDeg, 55.1);
+  for (const char* text : {"55.1,37.2,3\r\n430511.25,6184010.5,3.05\r\n", "55.1,37.2,3\r\n85.5,37.2,3\r\n",
+                           "55.1,37.2,3\r\n55.1,abc,3\r\n"}) {
+    EXPECT_FALSE(maps::ParsePointText(text, maps::SourceKind::LatLonPoints, 0, out, bad)) << text;
+    EXPECT_EQ(bad, 2) << text;
+  }
+}
+
+struct Expected {
+  double lat, lon, depth;
+};
+
+void AppendPoints(const std::string& text, bool lonFirst, double offsetM, std::vector<Expected>& out) {
+  for (const std::string& line : NonEmptyLines(text)) {
+    std::string l = line;
+    for (char& c : l)
+      if (c == ';') c = ',';
+    const std::vector<std::string> f = CommaFields(l);
+    if (f.size() < 3 || f[0] == "Longitude") continue;
+    const double a = std::stod(f[0]), b = std::stod(f[1]);
+    out.push_back({lonFirst ? b : a, lonFirst ? a : b, std::stod(f[2]) + offsetM});
+  }
+}
+
+// A recording, a CSV log and an NMEA log of one water, each with its offset:
+// the points are those the jobs write, depths raised or lowered by the offsets.
+TEST(MapSources, RecordingsAndLogsThroughTheirJobsWithOffsets) {
+  GDALAllRegister();
+  TempDir dir;
+  slb::SurveyOptions o;
+  o.scans = 300;
+  slb::RecordingBuilder b(2);
+  slb::GenerateSurvey(o, [&](const slb::FrameSpec& f) { b.add(f); });
+  b.writeTo(dir.file("rec.sl2"));
+  const CliRun rec = RunCli("--set DepthDiff=0 --target-path " + Quoted(dir.file("plain")) + " " + Quoted(dir.file("rec.sl2")));
+  ASSERT_EQ(rec.exitCode, 0) << rec.output;
+  // The logs start where the boat of the recording started.
+  const std::vector<std::string> first = CommaFields(NonEmptyLines(ReadFile(dir.file("plain/rec.csv"))).at(0));
+  const double lat0 = std::stod(first.at(0)), lon0 = std::stod(first.at(1));
+  char row[200];
+  std::string csv = "lat;lon;depth\r\n";
+  for (int i = 0; i < 3; ++i) {
+    std::snprintf(row, sizeof row, "%.6f;%.6f;%.2f\r\n", lat0 + 0.0001 * i, lon0 + 0.0001 * i, 3.05 + 0.5 * i);
+    csv += row;
+  }
+  WriteFile(dir.file("log.csv"), csv);
+  std::string log = "$GPRMC,100000,A,,,,,0.0,0.0,150624,,,A*00\r\n";
+  for (int i = 0; i < 6; ++i) {
+    // Each fix some 11 m north of the one before.
+    const double lat = lat0 + 0.0001 * (i + 1);
+    std::snprintf(row, sizeof row, "$GPGGA,10000%d,%02d%07.4f,N,%03d%07.4f,E,1,08,0.9,150.0,M,14.0,M,,*00\r\n", i,
+                  static_cast<int>(lat), (lat - static_cast<int>(lat)) * 60, static_cast<int>(lon0),
+                  (lon0 - static_cast<int>(lon0)) * 60);
+    log += row;
+    log += "$SDDBT," + std::to_string(10 + i) + ".5,f,3.2,M,1.7,F*00\r\n";
+  }
+  WriteFile(dir.file("boat.log"), log);
+  for (const char* source : {"log.csv", "boat.log"}) {
+    const CliRun plain = RunCli("--set DepthDiff=0 --target-path " + Quoted(dir.file("plain")) + " " + Quoted(dir.file(source)));
+    ASSERT_EQ(plain.exitCode, 0) << source << plain.output;
+  }
+  std::vector<Expected> expected;
+  AppendPoints(ReadFile(dir.file("plain/rec.csv")), false, 0, expected);
+  const size_t fromRecording = expected.size();
+  AppendPoints(ReadFile(dir.file("plain/log.txt")), false, 1.5, expected);
+  ASSERT_EQ(expected.size(), fromRecording + 3);
+  AppendPoints(ReadFile(dir.file("plain/boat.drd.txt")), true, -0.25, expected);
+  // The NMEA job keeps the fixes from the first one a minimum distance away: five of six.
+  ASSERT_EQ(expected.size(), fromRecording + 3 + 5);
+  ASSERT_GT(fromRecording, 10u);
+  const std::string count = std::to_string(expected.size());
+
+  const std::string sources = Quoted(dir.file("rec.sl2")) + " " + Quoted(dir.file("log.csv") + "@+1.5") + " " +
+                              Quoted(dir.file("boat.log") + "@-0.25");
+  const CliRun points = RunCli("points --target-path " + Quoted(dir.file("gis")) + " " + sources);
+  ASSERT_EQ(points.exitCode, 0) << points.output;
+  EXPECT_EQ(LastLine(points.output), " point files successfully created, points " + count);
+  GDALDataset* ds = GDALDataset::Open(dir.file("gis/points.gpkg").c_str(), GDAL_OF_VECTOR);
+  ASSERT_NE(ds, nullptr);
+  OGRLayer* layer = ds->GetLayerByName("points");
+  ASSERT_NE(layer, nullptr);
+  EXPECT_STREQ(layer->GetSpatialRef()->GetAuthorityCode(nullptr), "4326");
+  ASSERT_EQ(layer->GetFeatureCount(), static_cast<GIntBig>(expected.size()));
+  size_t i = 0;
+  for (auto& f : *layer) {
+    const OGRPoint* p = f->GetGeometryRef()->toPoint();
+    EXPECT_NEAR(p->getY(), expected[i].lat, 1e-9) << i;
+    EXPECT_NEAR(p->getX(), expected[i].lon, 1e-9) << i;
+    EXPECT_NEAR(f->GetFieldAsDouble("depth"), expected[i].depth, 1e-9) << i;
+    ++i;
+  }
+  GDALClose(ds);
+  const ToolRun json = RunTool("ogrinfo -so " + Quoted(dir.file("gis/points.geojson")) + " points");
+  EXPECT_NE(json.output.find("Feature Count: " + count + "\n"), std::string::npos) << json.output;
+  EXPECT_NE(json.output.find("depth: Real"), std::string::npos) << json.output;
+
+  const CliRun map = RunCli("map --target-path " + Quoted(dir.file("map")) + " --target-name lake " + sources);
+  ASSERT_EQ(map.exitCode, 0) << map.output;
+  const ToolRun gpkg = RunTool("ogrinfo -so " + Quoted(dir.file("map/lake.gpkg")) + " points");
+  EXPECT_NE(gpkg.output.find("Feature Count: " + count + "\n"), std::string::npos) << gpkg.output;
+  EXPECT_NE(gpkg.output.find("WGS 84 / UTM zone 37N"), std::string::npos) << gpkg.output;
+}
+
+// Failures end with their reason and exit 1; the target folder stays empty.
+TEST(MapFailures, ReasonAndNoFileLeft) {
+  TempDir dir;
+  WriteFile(dir.file("a.csv"), "55.80,37.90,3.1\r\n55.8002,37.9002,3.4\r\n55.8004,37.9001,3.9\r\n");
+  WriteFile(dir.file("far.csv"), "55.90,37.90,3.1\r\n55.9002,37.9002,3.4\r\n");
+  WriteFile(dir.file("utm.csv"), "430511.25,6184010.55,3.05,2019-05-01T10:12:34\r\n");
+  WriteFile(dir.file("wide.csv"), "55.80,37.90,3.1\r\n55.81,37.91,3.4\r\n");
+  WriteFile(dir.file("empty.csv"), "lat;lon;depth\r\n");
+  struct Case {
+    std::string args;
+    std::string status;
+  } cases[] = {
+      {Quoted(dir.file("a.csv")) + " " + Quoted(dir.file("far.csv")),
+       " ! points do not overlap the other sources: " + dir.file("far.csv")},
+      {Quoted(dir.file("a.csv")) + " " + Quoted(dir.file("utm.csv")),
+       " ! unusable coordinates in " + dir.file("utm.csv") + " in line 1"},
+      {"--cell 0.1 " + Quoted(dir.file("wide.csv")), " ! map extent too large for memory: "},
+      {Quoted(dir.file("empty.csv")), " ! no depth points in " + dir.file("empty.csv")},
+      {Quoted(dir.file("missing.csv")), " ! source cannot be read: " + dir.file("missing.csv")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string out = dir.file("out");
+    const CliRun r = RunCli("map --target-path " + Quoted(out) + " " + c.args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(LastLine(r.output).rfind(c.status, 0), 0u) << r.output;
+    ASSERT_TRUE(fs::is_directory(out));
+    EXPECT_TRUE(fs::is_empty(out)) << fs::directory_iterator(out)->path();
+    fs::remove_all(out);
+  }
+  for (const char* usage : {"--cell 0", "--reach -1", "--interval x", ""}) {
+    const CliRun r = RunCli(std::string("map ") + usage + " " + (std::string(usage).empty() ? "" : Quoted(dir.file("a.csv"))));
+    EXPECT_EQ(r.exitCode, 2) << usage;
+  }
+  EXPECT_EQ(RunCli("map " + Quoted(dir.file("a.csv") + "@+x")).exitCode, 2);
+}
+
+}  // namespace
+}  // namespace sondrex::test

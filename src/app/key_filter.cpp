@@ -1,5 +1,7 @@
 #include "app/key_filter.h"
 
+#include "core/controls.h"
+
 namespace sondrex {
 
 namespace {
@@ -12,11 +14,11 @@ bool IsOneOf(std::string_view field, std::initializer_list<std::string_view> nam
 
 bool KeyAllowed(std::string_view field, char32_t ch) {
   const bool digit = ch >= U'0' && ch <= U'9';
-  if (IsOneOf(field, {"DepthSm", "DucerX", "DucerY"})) return digit || ch == U'-' || ch == kBackspace;
-  if (IsOneOf(field, {"DepthDiff", "MaxDiff", "MaxSide", "MaxGrad"})) return digit || ch == kBackspace;
+  if (IsOneOf(field, {ctl::DepthSm, ctl::DucerX, ctl::DucerY})) return digit || ch == U'-' || ch == kBackspace;
+  if (IsOneOf(field, {ctl::DepthDiff, ctl::MaxDiff, ctl::MaxSide, ctl::MaxGrad})) return digit || ch == kBackspace;
   return true;
 }
 
-int TypedLengthLimit(std::string_view field) { return field == "MaxProc" ? 2 : 0; }
+int TypedLengthLimit(std::string_view field) { return field == ctl::MaxProc ? 2 : 0; }
 
 }  // namespace sondrex

@@ -37,6 +37,7 @@
 #include "echogram/snapshots.h"
 #include "formats/wpt_writer.h"
 #include "base/failure.h"
+#include "formats/sl_layout.h"
 #include "jobs/all_jobs.h"
 #ifdef SONDREX_WITH_MAPS
 #include "maps/map_job.h"
@@ -53,8 +54,6 @@ constexpr const char* kTitle = "sondrex v22";
 constexpr int kField = 60;  // width of a numeric field, pixels
 constexpr int kCyrillicCharset = 204;
 constexpr int kWesternCharset = 0;
-constexpr uint32_t kResyncPrimary = 0x07800000;
-constexpr uint32_t kResyncOthers = 0x07800002;
 
 const char* const kPauseCaption = "II";
 const char* const kResumeCaption = ">>";
@@ -190,6 +189,18 @@ public:
 
   void repaint() override { w_.content_->repaint(); }
 
+  Surface* surface(Picture picture) override {
+    switch (picture) {
+      case Picture::ECHO: return &w_.echo_->surface();
+      case Picture::SMPL: return &w_.smpl_->surface();
+      case Picture::METR: return &w_.metr_->surface();
+      case Picture::CRS: return &w_.crs_->surface();
+      case Picture::HED: return &w_.hed_->surface();
+      case Picture::BMP: return &w_.bmp_;
+    }
+    return nullptr;
+  }
+
   std::string graphBitmap() override {
     return BitmapFileBytes(GraphSnapshot(w_.echo_->image(), w_.smpl_->image(), w_.metr_->image()));
   }
@@ -293,8 +304,8 @@ void MainWindow::buildControls() {
     reg(b, name, settingsTag);
     return b;
   };
-  auto picture = [&](const char* name, int w, int h) {
-    auto* p = new PictureBox(name, w, h, content_);
+  auto picture = [&](Picture which, const char* name) {
+    auto* p = new PictureBox(name, PictureSize(which).width, PictureSize(which).height, content_);
     // Texts on the pictures (the diagram's words) keep the layout's metrics too.
     p->setFont(ControlFont(false));
     controls_[name] = p;
@@ -309,9 +320,9 @@ void MainWindow::buildControls() {
   leftBox->setSpacing(4);
   auto* pictures = new QHBoxLayout;
   pictures->setSpacing(0);
-  echo_ = picture("ECHO", 227, 420);
-  smpl_ = picture("SMPL", 152, 420);
-  metr_ = picture("METR", 26, 420);
+  echo_ = picture(Picture::ECHO, "ECHO");
+  smpl_ = picture(Picture::SMPL, "SMPL");
+  metr_ = picture(Picture::METR, "METR");
   pictures->addWidget(echo_);
   pictures->addWidget(smpl_);
   pictures->addWidget(metr_);
@@ -342,15 +353,15 @@ void MainWindow::buildControls() {
   below->setVerticalSpacing(2);
   lblCrsHed_ = label("lblCrsHed", false);
   lblCrsHed_->installEventFilter(this);
-  crs_ = picture("CRS", 40, 40);
-  hed_ = picture("HED", 40, 40);
+  crs_ = picture(Picture::CRS, "CRS");
+  hed_ = picture(Picture::HED, "HED");
   auto* needles = new QHBoxLayout;
   needles->setSpacing(4);
   needles->addWidget(crs_);
   needles->addWidget(hed_);
   below->addWidget(lblCrsHed_, 0, 0);
   below->addLayout(needles, 1, 0, 2, 1, Qt::AlignLeft | Qt::AlignTop);
-  spd_ = edit("SPD", false, 90);
+  spd_ = edit(ctl::SPD, false, 90);
   spd_->setReadOnly(true);
   spd_->setAlignment(Qt::AlignCenter);
   below->addWidget(spd_, 1, 1, Qt::AlignTop);
@@ -687,7 +698,7 @@ void MainWindow::languageEdited(const QString& text) {
 void MainWindow::chooseChannel(int channel) {
   if (!FindChannel(channel)) return;
   flags_.Channel = static_cast<uint8_t>(channel);
-  resyncSignature_ = channel == 0 ? kResyncPrimary : kResyncOthers;
+  resyncSignature_ = SlFirstSignature(static_cast<uint8_t>(channel));
   if (QAbstractButton* b = useTyp_->button(channel)) b->setChecked(true);
 }
 
@@ -709,7 +720,7 @@ void MainWindow::drawOffsetDiagram() {
   metr_->setScale(100, 256);
   metr_->clear();
   diagram_ = BuildOffsetDiagram(ducerAcross_, ducerAlong_, messages_[Msg::WordDucer], messages_.ducerWidth());
-  DrawOffsetDiagram(*echo_, diagram_);
+  DrawOffsetDiagram(echo_->surface(), diagram_);
   diagramShown_ = true;
 }
 
@@ -792,9 +803,9 @@ void MainWindow::mapClicked() {
   const std::vector<std::string> files = dialogs_->openFiles(kOpenDialogTitle, DialogFilter(messages_[Msg::OpenFilter]));
   if (files.empty()) return;
   maps::MapOptions options;
-  options.targetPath = host_->control("TargetPath");
+  options.targetPath = host_->control(ctl::TargetPath);
   if (options.targetPath.empty()) options.targetPath = programDir();
-  if (!host_->control("TargetName").empty()) options.targetName = host_->control("TargetName");
+  if (!host_->control(ctl::TargetName).empty()) options.targetName = host_->control(ctl::TargetName);
   std::vector<maps::MapSource> sources;
   for (const std::string& f : files) sources.push_back({f, 0});
   JobContext ctx{*host_, settings_, flags_, messages_, nullptr};

@@ -15,6 +15,7 @@
 #include "core/job_state.h"
 #include "core/messages.h"
 #include "core/start.h"
+#include "qtimage/qt_surface.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -148,6 +149,8 @@ private:
   PictureBox* metr_ = nullptr;
   PictureBox* crs_ = nullptr;
   PictureBox* hed_ = nullptr;
+  // The hidden picture that snapshots are put together in.
+  QtSurface bmp_{PictureSize(Picture::BMP).width, PictureSize(Picture::BMP).height};
 };
 
 }  // namespace sondrex

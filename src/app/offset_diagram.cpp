@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/surface.h"
+
 namespace sondrex {
 
 namespace {
@@ -11,6 +13,11 @@ constexpr int kUpperLimit = 128;
 // No lower limit is drawn, but coordinates stay far inside 16-bit range.
 constexpr int kLowerHold = -10000;
 constexpr int kCircleRadius = 8;
+
+Rgb FromWinColour(uint32_t bgr) {
+  return {static_cast<uint8_t>(bgr & 0xFF), static_cast<uint8_t>((bgr >> 8) & 0xFF),
+          static_cast<uint8_t>((bgr >> 16) & 0xFF)};
+}
 
 DiagramOp Line(int x1, int y1, int x2, int y2, uint32_t colour = kWinBlack) {
   DiagramOp op;
@@ -79,6 +86,17 @@ OffsetDiagram BuildOffsetDiagram(float acrossM, float alongM, const std::string&
   d.ops.push_back(Line(t.x, 370, 32, 470, kWinBlue));
   d.ops.push_back(Line(t.x, 370, 480, 470, kWinBlue));
   return d;
+}
+
+void DrawOffsetDiagram(Surface& surface, const OffsetDiagram& diagram) {
+  for (const DiagramOp& op : diagram.ops) {
+    const Rgb c = FromWinColour(op.colour);
+    switch (op.kind) {
+      case DiagramOp::Line: surface.line(op.a.x, op.a.y, op.b.x, op.b.y, c); break;
+      case DiagramOp::Circle: surface.circle(op.a.x, op.a.y, op.radius, c); break;
+      case DiagramOp::Text: surface.text(op.a.x, op.a.y, op.text, c); break;
+    }
+  }
 }
 
 }  // namespace sondrex

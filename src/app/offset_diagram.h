@@ -9,6 +9,8 @@
 
 namespace sondrex {
 
+class Surface;
+
 // Windows colour values (0xBBGGRR).
 constexpr uint32_t kWinBlack = 0x000000;
 constexpr uint32_t kWinRed = 0x0000FF;
@@ -43,6 +45,9 @@ constexpr int kDiagramScale = 512;
 // acrossM: transducer to starboard (negative: port); alongM: ahead (negative:
 // behind), both in metres. ducerWord and ducerWidth come with the language.
 OffsetDiagram BuildOffsetDiagram(float acrossM, float alongM, const std::string& ducerWord, int ducerWidth);
+
+// Draws the diagram's steps on a surface in its scale (set by the caller).
+void DrawOffsetDiagram(Surface& surface, const OffsetDiagram& diagram);
 
 // Scale units per metre of offset, rounded with ties to even and limited to
 // 128 above. Very large or non-finite offsets are held to a drawable range.

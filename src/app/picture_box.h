@@ -1,12 +1,14 @@
 #pragma once
-// A picture control with a user scale: positions are given in scale units
-// (origin top left, y downward) and mapped onto the picture's pixels.
-#include <QColor>
+// A picture control showing a drawing surface: positions are given in scale
+// units (origin top left, y downward) and mapped onto the picture's pixels.
+// It repaints at the screen's pace when its surface changed, never once per
+// drawing step.
 #include <QImage>
 #include <QPointF>
+#include <QTimer>
 #include <QWidget>
 
-#include "app/offset_diagram.h"
+#include "qtimage/qt_surface.h"
 
 namespace sondrex {
 
@@ -15,29 +17,26 @@ class PictureBox : public QWidget {
 public:
   PictureBox(const QString& name, int widthPx, int heightPx, QWidget* parent = nullptr);
 
-  void setScale(double width, double height);
-  double scaleWidth() const { return scaleW_; }
-  double scaleHeight() const { return scaleH_; }
+  void setScale(double width, double height) { surface_.setScale(width, height); }
+  double scaleWidth() const { return surface_.scaleWidth(); }
+  double scaleHeight() const { return surface_.scaleHeight(); }
   // White, as a cleared picture box.
   void clear();
   QPointF toPixels(double x, double y) const;
-  QImage& image() { return image_; }
-  const QImage& image() const { return image_; }
+  // The picture as shown.
+  QImage image() const { return surface_.image(); }
+  QtSurface& surface() { return surface_; }
 
 protected:
   void paintEvent(QPaintEvent*) override;
+  void changeEvent(QEvent* event) override;
 
 private:
-  QImage image_;
-  double scaleW_;
-  double scaleH_;
+  void repaintIfChanged();
+
+  QtSurface surface_;
+  QTimer repaintTimer_;
+  uint64_t shownRevision_ = 0;
 };
-
-// Windows colour value 0xBBGGRR as a Qt colour.
-QColor WinColour(uint32_t bgr);
-
-// Draws the diagram's steps; circle radii and text sizes are taken along the
-// horizontal scale, so they stay round on a picture that is not square.
-void DrawOffsetDiagram(PictureBox& echo, const OffsetDiagram& diagram);
 
 }  // namespace sondrex

@@ -36,11 +36,12 @@ std::string KeysHelp() {
   }
   s +=
       "\nThe job follows the source's extension: .sl2/.sl3 echogram to points, .log NMEA log,\n"
-      ".mp polylines to points, anything else a sounder CSV log. Numbers use \".\" as the\n"
-      "decimal point. The last line on standard output is the final status. Exit status 0;\n"
-      "1 when the job failed or refused (a status \" ! \", no source, no MP source, a recording\n"
-      "without one readable frame, an output not written, a settings file the window refuses);\n"
-      "2 for a usage error; 130, 143, 129 when Ctrl-C, SIGTERM, SIGHUP stopped the job.\n"
+      ".mp polylines to points, anything else a sounder CSV log. Numbers take \".\" or \",\" as\n"
+      "the decimal point, as the window's fields do. The last line on standard output is the\n"
+      "final status. Exit status 0; 1 when the job failed or refused (a status \" ! \", no\n"
+      "source, no MP source, a recording without one readable frame, an output not written,\n"
+      "a settings file the window refuses); 2 for a usage error; 130, 143, 129 when Ctrl-C,\n"
+      "SIGTERM, SIGHUP stopped the job.\n"
       "\n--waypoint SCAN=relief|fish marks a user waypoint as the window's buttons do, just\n"
       "before the echogram scan with recorded index SCAN (or the first one after it) is\n"
       "processed: it lands on the next point written, in NAME_usr.wpt, with the snapshot\n"
@@ -136,6 +137,8 @@ int RunCli(int argc, char** argv) {
   JobFlags flags;
   flags.Channel = kDefaultChannel;
   CliHost host(flags);
+  // No screen to draw on: batch runs go at full speed unless asked to draw.
+  host.setControl(ctl::MakeGraf, "0");
   for (const std::string& w : line.waypoints) {
     int32_t scan = 0, code = 0;
     if (!ParseWaypoint(w, scan, code)) {
@@ -148,7 +151,7 @@ int RunCli(int argc, char** argv) {
   bool languageRefused = false;
   if (!line.settingsFile.empty()) {
     // As the window loads it: text keys absent from the file are empty.
-    const SettingsLoad load = ReadSettings(host, line.settingsFile, ReadNumberDot);
+    const SettingsLoad load = ReadSettings(host, line.settingsFile, ReadNumberAnyPoint);
     if (load.failed) {
       // The window would go on with the keys after the failure at their built-in
       // values; a batch run does not guess.
@@ -198,7 +201,7 @@ int RunCli(int argc, char** argv) {
     if (!link.on) host.setControl(ctl::ViewOzi, "0");
   }
   JobContext ctx{host, settings, flags, messages, ozi.get()};
-  const StartOutcome outcome = StartButton(ctx, host, AllJobs(), ReadNumberDot);
+  const StartOutcome outcome = StartButton(ctx, host, AllJobs(), ReadNumberAnyPoint);
   host.finish();
   if (link.opened) {
     try {

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/surface.h"
 #include "geo/datetime.h"
 
 namespace sondrex {
 
-class Surface;
 
 class Host {
 public:
@@ -37,9 +37,8 @@ public:
   virtual void setSettingsLocked(bool /*locked*/) {}
   // Fraction 0..1 of the source read so far, for a progress bar.
   virtual void progress(double /*fraction*/) {}
-  // A drawing surface by picture name ("ECHO", "SMPL", "METR", "CRS", "HED"),
-  // or nullptr where there is none.
-  virtual Surface* surface(std::string_view /*name*/) { return nullptr; }
+  // The drawing surface of a picture, or nullptr where there is none.
+  virtual Surface* surface(Picture /*picture*/) { return nullptr; }
   // The graphs ECHO, SMPL and METR as the window shows them (a 419 x 420
   // picture) as the bytes of a Windows bitmap file; empty where there are none.
   virtual std::string graphBitmap() { return {}; }

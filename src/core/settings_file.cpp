@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/controls.h"
 #include "core/host.h"
 #include "core/ini.h"
 #include "base/failure.h"
@@ -68,9 +69,10 @@ SettingsLoad ReadSettings(Host& host, const std::string& file, NumberReader read
         host.setControl(k.name, std::to_string(v));
       }
     }
-    result.language = IRead(host, file, kSettingsSection, "DefLang");
+    result.language = IRead(host, file, kSettingsSection, ctl::DefLang);
     result.languageRead = true;
-  } catch (const Failure& f) {
+  } catch (const std::exception&) {
+    const Failure f = CaughtFailure();
     result.failed = true;
     result.code = f.code();
     result.description = f.what();

@@ -17,25 +17,9 @@ namespace {
 
 constexpr uint16_t kCropFormat = 2;
 constexpr uint32_t kCropBlockSize = 1973;
-constexpr int kChannelOffsetFields = 6;  // frame offsets 4, 8, ... 24: channels 0 to 5
-constexpr int kOutHeader = 144;          // SL2 frame header, also the sample offset
+constexpr int kChannelOffsetFields = 6;  // channels 0 to 5
+constexpr int kOutHeader = kSl2Layout.headerBytes;  // also the sample offset
 constexpr int kMaxFrameSize = 32767;     // the frame size field is 16-bit signed
-
-// SL2 frame offsets written by the crop (the reader's table covers only
-// what it reads; the crop also fills fields the sounder writes).
-constexpr int kOffPrevFrameSize = 30;
-constexpr int kOffChannel = 32;
-constexpr int kOffPacketSize = 34;
-constexpr int kOffFrameIndex = 36;
-constexpr int kOffFlagsBlock = 48;  // 4 bytes, frequency in its third byte
-constexpr int kOffFrequency = 50;
-constexpr int kOffRecordingTime = 60;
-constexpr int kOffMinusOne[] = {80, 84, 88, 92};
-constexpr int kOffZero[] = {52, 56, 68, 72, 76, 96, 116};
-constexpr int kOffMarker1 = 132;
-constexpr uint32_t kMarker1 = 698;
-constexpr int kOffMarker2 = 136;
-constexpr uint32_t kMarker2 = 0x01140001;
 
 [[noreturn]] void ThrowIo(int err) {
   const IoFailure e = IoFailureFromErrno(err ? err : EIO);
@@ -45,16 +29,16 @@ constexpr uint32_t kMarker2 = 0x01140001;
 // The SL2 header of a frame from an SL3 recording, from the decoded scan.
 void RebuildSl2Header(uint8_t* f, const SlFrame& s, int32_t recordingTime) {
   const SlLayout& o = kSl2Layout;
-  le::PutU16(f + kOffChannel, s.channel);
-  le::PutU16(f + kOffPacketSize, static_cast<uint16_t>(s.packetSize));
+  le::PutU16(f + o.channel, s.channel);
+  le::PutU16(f + o.packetSize, static_cast<uint16_t>(s.packetSize));
   le::PutF32(f + o.upperLimit, s.upperLimitFt);
   le::PutF32(f + o.lowerLimit, s.lowerLimitFt);
-  le::PutU32(f + kOffFlagsBlock, 0);
-  f[kOffFrequency] = s.frequency;
-  for (int off : kOffZero) le::PutU32(f + off, 0);
-  le::PutI32(f + kOffRecordingTime, recordingTime);
+  le::PutU32(f + o.flagsBlock, 0);
+  f[o.frequency] = s.frequency;
+  for (int off : kSl2ZeroFields) le::PutU32(f + off, 0);
+  le::PutI32(f + o.recordingTime, recordingTime);
   le::PutF32(f + o.waterDepth, s.depthFt);
-  for (int off : kOffMinusOne) le::PutF32(f + off, -1.0f);
+  for (int off : kSl2MinusOneFields) le::PutF32(f + off, -1.0f);
   le::PutF32(f + o.speed, s.speed);
   le::PutF32(f + o.temperature, s.temperature);
   le::PutI32(f + o.gridEasting, s.gridEasting);
@@ -62,8 +46,8 @@ void RebuildSl2Header(uint8_t* f, const SlFrame& s, int32_t recordingTime) {
   le::PutF32(f + o.course, s.courseRad);
   le::PutF32(f + o.altitude, s.altitudeFt);
   le::PutF32(f + o.heading, s.headingRad);
-  le::PutU32(f + kOffMarker1, kMarker1);
-  le::PutU32(f + kOffMarker2, kMarker2);
+  le::PutU32(f + o.marker1, kSl2Marker1);
+  le::PutU32(f + o.marker2, kSl2Marker2);
   le::PutI32(f + o.elapsedMs, s.elapsedMs);
   std::copy(s.samples.begin(), s.samples.end(), f + kOutHeader);
 }
@@ -108,10 +92,10 @@ void CropWriter::add(const uint8_t* source, size_t available, int sourceFormat, 
 
   const uint32_t offset = static_cast<uint32_t>(at);
   le::PutU32(f + kSl2Layout.frameOffset, offset);
-  for (int c = 0; c < kChannelOffsetFields; ++c) le::PutU32(f + 4 + 4 * c, c == scan.channel ? offset : 0);
+  for (int c = 0; c < kChannelOffsetFields; ++c) le::PutU32(f + kSl2Layout.channelOffsets + 4 * c, c == scan.channel ? offset : 0);
   le::PutU16(f + kSl2Layout.frameSize, static_cast<uint16_t>(size));
-  le::PutU16(f + kOffPrevFrameSize, frames_ == 0 ? 0 : previousSize_);
-  le::PutI32(f + kOffFrameIndex, frames_);
+  le::PutU16(f + kSl2Layout.prevFrameSize, frames_ == 0 ? 0 : previousSize_);
+  le::PutI32(f + kSl2Layout.frameIndex, frames_);
 
   // The reader takes the start date from the first frame; keep the source's.
   int32_t recordingTime = 0;
@@ -123,7 +107,7 @@ void CropWriter::add(const uint8_t* source, size_t available, int sourceFormat, 
   if (sourceFormat != kCropFormat) {
     RebuildSl2Header(f, scan, recordingTime);
   } else {
-    le::PutI32(f + kOffRecordingTime, recordingTime);
+    le::PutI32(f + kSl2Layout.recordingTime, recordingTime);
     std::copy(scan.samples.begin(), scan.samples.end(), f + kOutHeader);  // also past a short frame
   }
 

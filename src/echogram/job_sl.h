@@ -6,6 +6,8 @@
 
 namespace sondrex {
 
+class EchoConsumer;
+
 struct SlReaderOptions {
   // Bytes of the file held in memory at once. A window that stays in the
   // processor's caches reads more than twice as fast as one of 200 MB; the
@@ -14,6 +16,9 @@ struct SlReaderOptions {
   int64_t windowBytes = 4 * 1024 * 1024;
   // Largest crop file kept in memory before it is written.
   int64_t cropBufferBytes = 200'000'000;
+  // A consumer called at every step after the job's own (tests watch the
+  // sequence through it).
+  EchoConsumer* observer = nullptr;
 };
 
 // fileType 2 or 3 comes from the extension; the file header decides.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/controls.h"
 #include "geo/datetime.h"
 #include "geo/numeric.h"
 #include "ozi/ozi_api.h"
@@ -20,7 +21,7 @@ int64_t MapPointSeconds(int64_t startSeconds, int32_t elapsedMs) {
   return startSeconds + static_cast<int64_t>(std::nearbyint(elapsedMs / 1000.0));
 }
 
-bool EchoMapLink::on() const { return ctx_.ozi != nullptr && ctx_.host.checked("ViewOzi"); }
+bool EchoMapLink::on() const { return ctx_.ozi != nullptr && ctx_.host.checked(ctl::ViewOzi); }
 
 void EchoMapLink::start() {
   newTrack_ = 0;

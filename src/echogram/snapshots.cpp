@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "core/controls.h"
 #include "core/output_file.h"
 #include "platform/files.h"
 
@@ -16,7 +17,7 @@ constexpr const char* kSnapshotFolder = "echo";
 void SaveBitmap(Host& host, const std::string& path) {
   const std::string bytes = host.graphBitmap();
   if (bytes.empty()) throw Failure(kFailInvalidCall, "Invalid procedure call or argument");
-  OutputFile out(path, host.control("Source"));
+  OutputFile out(path, host.control(ctl::Source));
   out.write(bytes);
   out.commit();
 }
@@ -33,8 +34,8 @@ std::string TimeOfDayName(int64_t localSeconds) {
 }
 
 void PrepareSnapshotFolder(JobContext& ctx) {
-  if (!ctx.host.checked("SaveGraf")) return;
-  const std::string folder = ctx.host.control("TargetPath") + kSnapshotFolder;
+  if (!ctx.host.checked(ctl::SaveGraf)) return;
+  const std::string folder = ctx.host.control(ctl::TargetPath) + kSnapshotFolder;
   std::error_code ec;
   std::filesystem::create_directories(FsPath(folder), ec);
   if (ec || !std::filesystem::is_directory(FsPath(folder), ec)) {
@@ -45,11 +46,11 @@ void PrepareSnapshotFolder(JobContext& ctx) {
 
 void SaveGraph(Host& host, const std::string& baseName) {
   const std::string name = baseName.empty() ? TimeOfDayName(host.localNow()) : baseName;
-  SaveBitmap(host, host.control("TargetPath") + name + ".bmp");
+  SaveBitmap(host, host.control(ctl::TargetPath) + name + ".bmp");
 }
 
 void SaveReviewSnapshot(Host& host, int32_t scanCount) {
-  SaveBitmap(host, host.control("TargetPath") + kSnapshotFolder + kSeparator + std::to_string(scanCount) + ".bmp");
+  SaveBitmap(host, host.control(ctl::TargetPath) + kSnapshotFolder + kSeparator + std::to_string(scanCount) + ".bmp");
 }
 
 }  // namespace sondrex

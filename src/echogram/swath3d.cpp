@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "formats/bytes.h"
+#include "formats/sl_layout.h"
 #include "geo/geodesic.h"
 #include "geo/numeric.h"
 #include "geo/utm.h"
@@ -12,9 +13,8 @@ namespace sondrex {
 
 namespace {
 
-// Sample offsets of a 3D scan: records from 80, 8 bytes each (v, then w);
-// the width of a half lies 68 bytes past its length.
-constexpr int kRecordsAt = 80;
+// The width of a half lies 68 bytes past its length.
+constexpr int kRecordsAt = kSl3dRecordsAt;
 constexpr int kRecordBytes = 8;
 constexpr int kWidthAt = 68;
 constexpr float kViewTopFt = 59;      // the view shows 0..59 ft

@@ -1,5 +1,6 @@
 #include "echogram/user_waypoints.h"
 
+#include "core/controls.h"
 #include "core/text_file.h"
 #include "formats/wpt_writer.h"
 #include "geo/datetime.h"
@@ -22,7 +23,7 @@ void ServeWaypointRequest(JobContext& ctx, EchoMapLink& link, const MapPoint& p,
   if (request == 0) return;
   WptKind kind{};
   if (WptKindOf(request, kind)) {
-    const std::string description = std::to_string(t.scanIndex) + " " + ctx.host.control("SPD");
+    const std::string description = std::to_string(t.scanIndex) + " " + ctx.host.control(ctl::SPD);
     if (link.on()) {
       const WptStyle style = WptStyleOf(kind);
       OziWaypoint wp;
@@ -51,7 +52,7 @@ void ServeWaypointRequest(JobContext& ctx, EchoMapLink& link, const MapPoint& p,
 bool CreateUserWpt(JobContext& ctx, IoFailure* failure) {
   if (ctx.flags.UserWptText.empty()) return true;
   ctx.flags.UserWptText.insert(0, WptHeader());
-  const std::string path = ctx.host.control("TargetPath") + ctx.host.control("TargetName") + "_usr.wpt";
+  const std::string path = ctx.host.control(ctl::TargetPath) + ctx.host.control(ctl::TargetName) + "_usr.wpt";
   return WriteF(ctx.host, path, ctx.flags.UserWptText, MapCodePage(ctx.msg.langId()), failure) == 1;
 }
 

@@ -22,13 +22,20 @@ std::string Identify(const std::string& path) {
   return out;
 }
 
+// Paints a whole picture in one colour through its drawing surface.
+void Fill(PictureBox* box, Rgb c) {
+  QtSurface& s = box->surface();
+  s.setScale(s.widthPx(), s.heightPx());
+  for (int y = 0; y < s.heightPx(); ++y) s.line(0, y, s.widthPx() - 1, y, c);
+}
+
 TEST(MakeScrn, SavesTheGraphsNamedByTheTimeOfDay) {
   WindowRig rig;
   auto w = rig.open();
   w->host().setControl("TargetPath", rig.dir.path() + "/");
-  w->picture("ECHO")->image().fill(qRgb(10, 20, 30));
-  w->picture("SMPL")->image().fill(qRgb(200, 0, 0));
-  w->picture("METR")->image().fill(qRgb(0, 0, 250));
+  Fill(w->picture("ECHO"), {10, 20, 30});
+  Fill(w->picture("SMPL"), {200, 0, 0});
+  Fill(w->picture("METR"), {0, 0, 250});
   auto* makeScrn = Child<QPushButton>(*w, "MakeScrn");
   ASSERT_TRUE(makeScrn->isEnabled());
   makeScrn->click();

@@ -10,6 +10,7 @@
 
 #include "app/key_filter.h"
 #include "app/offset_diagram.h"
+#include "support/recording_surface.h"
 #include "app/picture_box.h"
 #include "window_rig.h"
 
@@ -210,6 +211,19 @@ TEST(OffsetDiagram, PointsAndLabelsFollowTheOffsets) {
     EXPECT_EQ(beam->a, (DiagramPoint{c.ducer.x, 370}));
     EXPECT_EQ(beam->b, (DiagramPoint{32, 470}));
   }
+}
+
+// The diagram reaches its picture through the drawing surface, in RGB.
+TEST(OffsetDiagram, IsDrawnThroughTheSurface) {
+  const OffsetDiagram d = BuildOffsetDiagram(0.05f, 0, "Ducer", -70);
+  RecordingSurface s;
+  DrawOffsetDiagram(s, d);
+  ASSERT_EQ(s.ops.size(), d.ops.size());
+  EXPECT_EQ(s.ops.front(), "line 128,250 384,250 #000000");
+  EXPECT_EQ(s.ops[5], "circle 252,256 r8 #ff0000");
+  EXPECT_EQ(s.ops[6], "circle 257,256 r8 #0000ff");
+  EXPECT_EQ(s.ops[7], "text 190,251 #ff0000 GPS");
+  EXPECT_EQ(s.ops.back(), "line 257,370 480,470 #0000ff");
 }
 
 TEST(OffsetDiagram, FollowsTheFieldsOfTheWindow) {

@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <filesystem>
 
@@ -24,7 +26,7 @@ TEST(WindowDetails, FixedSizeWithoutMaximiseFoldedOrNot) {
   for (int fold = 0; fold < 2; ++fold) {
     EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "fold " << fold;
     EXPECT_EQ(w->maximumSize(), w->size());
-    Child<QPushButton>(*w, "FrmSize")->click();
+    QTest::mouseClick(Child<QPushButton>(*w, "FrmSize"), Qt::LeftButton);
   }
 }
 
@@ -50,7 +52,7 @@ TEST(WindowDetails, LockedCheckBoxesGreyTheirCaptions) {
   EXPECT_TRUE(Child<QLabel>(*w, "lblMakeGraf")->isEnabled()) << "the display switches stay usable";
   w->host().setSettingsLocked(false);
   EXPECT_TRUE(Child<QLabel>(*w, "lblUseUTM")->isEnabled());
-  Child<QCheckBox>(*w, "MakeGraf")->click();
+  QTest::mouseClick(Child<QCheckBox>(*w, "MakeGraf"), Qt::LeftButton);
   EXPECT_FALSE(Child<QLabel>(*w, "lblSaveGraf")->isEnabled());
 }
 
@@ -87,9 +89,12 @@ TEST(WindowDetails, DecimalFieldsTakeEitherPoint) {
     auto w = rig.open();
     w->host().setControl(ctl::Source, rig.dir.file("track.csv"));
     w->host().setControl(ctl::TargetPath, rig.dir.path());
-    w->host().setControl(ctl::DistDiff, typed);
-    w->host().setControl(ctl::DucerX, std::string("-4") + typed);
-    Child<QPushButton>(*w, "btnGO")->click();
+    QLineEdit* field = Child<QLineEdit>(*w, ctl::DistDiff);
+    field->clear();
+    QTest::keyClicks(field, typed);
+    ASSERT_EQ(field->text().toStdString(), typed);
+    w->host().setControl(ctl::DucerX, std::string("-4") + typed);  // pasted: its filter takes no point
+    QTest::mouseClick(Child<QPushButton>(*w, "btnGO"), Qt::LeftButton);
     EXPECT_FLOAT_EQ(distDiff, 2.5f) << typed;
     EXPECT_FLOAT_EQ(ducerX, -0.425f) << typed;
     EXPECT_FLOAT_EQ(w->ducerAcross(), -0.425f) << "the offset diagram reads it too";
@@ -111,7 +116,7 @@ TEST(WindowDetails, LanguageChangeKeepsTheJobsPictures) {
   const QImage diagram = echo->image();
   w->host().setControl(ctl::Source, rig.dir.file("track.csv"));
   w->host().setControl(ctl::TargetPath, rig.dir.path());
-  Child<QPushButton>(*w, "btnGO")->click();
+  QTest::mouseClick(Child<QPushButton>(*w, "btnGO"), Qt::LeftButton);
   echo->image().setPixelColor(5, 5, Qt::red);  // the job's last picture
   const QImage drawn = echo->image();
   ASSERT_NE(drawn, diagram);

@@ -135,6 +135,7 @@ TEST(Cli, SettingsFileLoadsAsTheWindowDoes) {
     int exit;
     const char* status;  // the last line, or its start for a run
     int points;          // lines of lake.csv, -1: no file
+    const char* err = "";  // a part of standard error
   } cases[] = {
       {SettingsText({}, "DistDiff"), 0, " 100%", 21},  // absent text key: empty, no distance filter
       {SettingsText({{"DistDiff", ""}}), 0, " 100%", 21},
@@ -143,6 +144,7 @@ TEST(Cli, SettingsFileLoadsAsTheWindowDoes) {
       {SettingsText({{"MakeGraf", "3"}}), 1, " ! error Load: 380. Invalid property value", -1},
       {SettingsText({{"EhoSens", "-101"}}), 1, " ! error Load: 380. Invalid property value", -1},
       {SettingsText({}, "UseBeep"), 1, " ! error Load: 13. Type mismatch", -1},
+      {SettingsText({{"DefLang", "FRA"}}), 0, " 100%", 11, " ! configuration file contains erroneous data"},
   };
   for (const auto& c : cases) {
     Cli cli;
@@ -153,6 +155,7 @@ TEST(Cli, SettingsFileLoadsAsTheWindowDoes) {
                               "--lang", "ENG", src});
     EXPECT_EQ(r.exit, c.exit) << c.ini;
     EXPECT_EQ(r.lastLine().rfind(c.status, 0), 0u) << r.lastLine();
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
     const std::string points = cli.dir.file("lake.csv");
     if (c.points < 0) {
       EXPECT_FALSE(FileExists(points));
@@ -161,6 +164,22 @@ TEST(Cli, SettingsFileLoadsAsTheWindowDoes) {
       EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.points) << c.ini;
     }
   }
+}
+
+// A settings file the window wrote under a locale with a decimal comma reads as typed.
+TEST(Cli, DecimalCommaReadsAsTyped) {
+  Cli cli;
+  const std::string src = cli.dir.file("lake.sl2");
+  WriteSurvey(src, 20, 1, 0);  // scans 1 m apart
+  WriteFile(cli.dir.file("a.ini"), SettingsText({{"DistDiff", "2,5"}}));
+  Result r = cli.run({"--settings", cli.dir.file("a.ini"), "--target-name", "comma", "--target-path",
+                      cli.dir.path(), src});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  r = cli.run({"--set", "DistDiff=2.5", "--target-name", "point", "--target-path", cli.dir.path(), src});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  const std::string comma = ReadFile(cli.dir.file("comma.csv"));
+  EXPECT_EQ(comma, ReadFile(cli.dir.file("point.csv")));
+  EXPECT_EQ(std::count(comma.begin(), comma.end(), '\n'), 8);  // every third scan
 }
 
 TEST(Cli, FailureGivesExitStatusOne) {
@@ -192,6 +211,21 @@ TEST(Cli, RefusalsGiveExitStatusOne) {
     EXPECT_EQ(r.lastLine().rfind(c.status, 0), 0u) << r.lastLine();
   }
 }
+
+// A stop that comes after the job's last poll cut nothing short.
+TEST(Cli, ExitStatusOfAStopNamesTheSignalOnlyWhenTheJobWasCutShort) {
+  MessageTable eng(kLangEng);
+  JobFlags served, late;
+  served.StopServed = true;
+  EXPECT_EQ(ExitStatus(StartOutcome::Ran, served, eng[Msg::AbortedByUser], eng, SIGTERM), 143);
+  EXPECT_EQ(ExitStatus(StartOutcome::Ran, late, " 100%  scan 20 * done", eng, SIGINT), 0);
+  EXPECT_EQ(ExitStatus(StartOutcome::Ran, served, " 100%  scan 20 * done", eng, 0), 0);
+  late.JobFailed = true;
+  EXPECT_EQ(ExitStatus(StartOutcome::Ran, late, " 100%  scan 20 * done", eng, SIGINT), 1);
+}
+
+#ifndef _WIN32
+// Signals and pipes of a POSIX terminal.
 
 // Frames every 32000 bytes with their samples left as holes, so the job takes
 // long enough to be interrupted.
@@ -251,18 +285,6 @@ TEST(Cli, StopSignalsStopTheJobAndKeepItsFiles) {
   }
 }
 
-// A stop that comes after the job's last poll cut nothing short.
-TEST(Cli, ExitStatusOfAStopNamesTheSignalOnlyWhenTheJobWasCutShort) {
-  MessageTable eng(kLangEng);
-  JobFlags served, late;
-  served.StopServed = true;
-  EXPECT_EQ(ExitStatus(StartOutcome::Ran, served, eng[Msg::AbortedByUser], eng, SIGTERM), 143);
-  EXPECT_EQ(ExitStatus(StartOutcome::Ran, late, " 100%  scan 20 * done", eng, SIGINT), 0);
-  EXPECT_EQ(ExitStatus(StartOutcome::Ran, served, " 100%  scan 20 * done", eng, 0), 0);
-  late.JobFailed = true;
-  EXPECT_EQ(ExitStatus(StartOutcome::Ran, late, " 100%  scan 20 * done", eng, SIGINT), 1);
-}
-
 // `sondrex-cli ... 2>&1 | head -1`: the reader of the status goes away, the job goes on.
 TEST(Cli, ClosedStandardErrorDoesNotEndTheJob) {
   Cli cli;
@@ -274,6 +296,8 @@ TEST(Cli, ClosedStandardErrorDoesNotEndTheJob) {
   const std::string points = ReadFile(cli.dir.file("lake.csv"));
   EXPECT_EQ(std::count(points.begin(), points.end(), '\n'), 21);
 }
+
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace sondrex::test

@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
-#include "echogram/job_sl.h"
+#include "echo_fixture.h"
+#include "echogram/sl_reader.h"
 #include "formats/bytes.h"
 #include "formats/sl_layout.h"
-#include "slbuilder/sl_builder.h"
-#include "support/test_host.h"
 #include "platform/files.h"
 
 namespace sondrex {
@@ -19,6 +17,9 @@ namespace {
 
 using test::CommaFields;
 using test::NonEmptyLines;
+using test::PrepareEchoJob;
+using test::RunEchoJob;
+using test::WriteRecording;
 using test::ReadFile;
 using test::TempDir;
 using test::TestJob;
@@ -26,7 +27,7 @@ using test::TestJob;
 constexpr int32_t kStartSeconds = 1556705554;  // 2019-05-01T10:12:34
 
 // A scan whose every field differs from scan to scan.
-slb::FrameSpec Scan(uint8_t channel, int32_t index, size_t samples, int i) {
+slb::FrameSpec VaryingScan(uint8_t channel, int32_t index, size_t samples, int i) {
   slb::FrameSpec f;
   f.channel = channel;
   f.frameIndex = index;
@@ -54,50 +55,38 @@ std::vector<slb::FrameSpec> Interleaved(uint8_t channel, uint8_t other, int coun
                                         int32_t firstIndex = 0) {
   std::vector<slb::FrameSpec> frames;
   for (int i = 0; i < count; ++i) {
-    slb::FrameSpec o = Scan(other, firstIndex + i, samples / 2, i);
+    slb::FrameSpec o = VaryingScan(other, firstIndex + i, samples / 2, i);
     frames.push_back(o);
-    frames.push_back(Scan(channel, firstIndex + i, samples, i));
+    frames.push_back(VaryingScan(channel, firstIndex + i, samples, i));
   }
   frames[0].recordingTime = kStartSeconds;
   return frames;
 }
 
-std::string Build(const TempDir& dir, const std::string& name, int format,
-                  const std::vector<slb::FrameSpec>& frames) {
-  slb::RecordingBuilder b(format);
-  for (const slb::FrameSpec& f : frames) b.add(f);
-  const std::string path = dir.file(name);
-  b.writeTo(path);
-  return path;
-}
-
-void Prepare(TestJob& job, const TempDir& dir, const std::string& source, const std::string& name,
-           uint8_t channel) {
-  job.host.controls["Source"] = source;
-  job.host.controls["TargetPath"] = dir.path() + "/";
-  job.host.controls["TargetName"] = name;
-  job.host.controls["DistDiff"] = "0";
-  job.flags.Channel = channel;
-}
-
-void RunJob(TestJob& job, const SlReaderOptions& options = {}) {
-  job.settings = ConvertJobSettings(job.host, ReadNumberDot);
-  JobSl(job.ctx, 2, options);
-}
-
 const uint8_t* Bytes(const std::string& s, size_t at) { return reinterpret_cast<const uint8_t*>(s.data() + at); }
+
+std::span<const uint8_t> Span(const std::string& s, size_t at) { return {Bytes(s, at), s.size() - at}; }
 
 // Frame starts of an SL2 file, walked by its frame size fields.
 std::vector<size_t> FrameStarts(const std::string& sl2) {
   std::vector<size_t> starts;
   size_t at = kSlFileHeaderBytes;
-  while (at + kSl2Layout.headerBytes <= sl2.size()) {
+  while (at < sl2.size()) {
+    const std::optional<SlFrameHead> head = ReadSlFrameHead(Span(sl2, at), kSl2Layout);
+    if (!head) break;
     starts.push_back(at);
-    const int16_t size = le::I16(Bytes(sl2, at + kSl2Layout.frameSize));
-    if (size <= 0) break;
-    at += static_cast<size_t>(size);
+    if (head->frameSize <= 0) break;
+    at += static_cast<size_t>(head->frameSize);
   }
   return starts;
+}
+
+// A frame of the crop as the reader decodes it.
+SlFrame Decoded(const std::string& sl2, size_t at) {
+  SlFrame f;
+  const std::optional<SlFrameHead> head = ReadSlFrameHead(Span(sl2, at), kSl2Layout);
+  EXPECT_TRUE(head && DecodeSlFrame(Span(sl2, at), kSl2Layout, head->packetSize, f)) << "frame at " << at;
+  return f;
 }
 
 struct RoundTripCase {
@@ -117,13 +106,13 @@ TEST_P(CropRoundTrip, ReadsBackWithTheSameScans) {
   TempDir dir;
   const int count = 6;
   const std::vector<slb::FrameSpec> frames = Interleaved(c.channel, c.other, count, c.samples);
-  const std::string source = Build(dir, c.format == 2 ? "src.sl2" : "src.sl3", c.format, frames);
+  const std::string source = WriteRecording(dir, c.format == 2 ? "src.sl2" : "src.sl3", c.format, frames);
   const std::string sourceBytes = ReadFile(source);
 
   TestJob crop;
-  Prepare(crop, dir, source, "lake", c.channel);
+  PrepareEchoJob(crop, dir, source, "lake", c.channel);
   crop.host.controls["MakeCut"] = "1";
-  RunJob(crop);
+  RunEchoJob(crop);
   ASSERT_EQ(crop.host.status().rfind(" 100", 0), 0u) << crop.host.status();
   const std::string cropPath = dir.file("lake_ch" + std::to_string(c.channel) + ".sl2");
   const std::string cut = ReadFile(cropPath);
@@ -150,24 +139,25 @@ TEST_P(CropRoundTrip, ReadsBackWithTheSameScans) {
     for (int ch = 0; ch < 6; ++ch) EXPECT_EQ(le::U32(Bytes(cut, o + 4 + 4 * ch)), ch == c.channel ? o : 0u);
     EXPECT_EQ(le::U16(Bytes(cut, o + 28)), frameSize);
     EXPECT_EQ(le::U16(Bytes(cut, o + 30)), k == 0 ? 0u : frameSize);
-    EXPECT_EQ(le::U16(Bytes(cut, o + 32)), c.channel);
-    EXPECT_EQ(le::I16(Bytes(cut, o + 34)), static_cast<int16_t>(c.samples));
-    EXPECT_EQ(le::I32(Bytes(cut, o + 36)), k);
-    EXPECT_EQ(le::F32(Bytes(cut, o + 40)), s.upperLimitFt);
-    EXPECT_EQ(le::F32(Bytes(cut, o + 44)), s.lowerLimitFt);
-    EXPECT_EQ(cut[o + 50], static_cast<char>(s.frequency));
+    const SlFrame d = Decoded(cut, o);
+    EXPECT_EQ(d.channel, c.channel);
+    EXPECT_EQ(d.packetSize, static_cast<int16_t>(c.samples));
+    EXPECT_EQ(d.frameIndex, k);
+    EXPECT_EQ(d.upperLimitFt, s.upperLimitFt);
+    EXPECT_EQ(d.lowerLimitFt, s.lowerLimitFt);
+    EXPECT_EQ(d.frequency, s.frequency);
     // The first frame carries the source's start date; the others their own time.
-    EXPECT_EQ(le::I32(Bytes(cut, o + 60)), k == 0 ? kStartSeconds : s.recordingTime);
-    EXPECT_EQ(le::F32(Bytes(cut, o + 64)), s.depthFt);
-    EXPECT_EQ(le::F32(Bytes(cut, o + 100)), s.speed);
-    EXPECT_EQ(le::F32(Bytes(cut, o + 104)), s.temperature);
-    EXPECT_EQ(le::I32(Bytes(cut, o + 108)), s.gridEasting);
-    EXPECT_EQ(le::I32(Bytes(cut, o + 112)), s.gridNorthing);
-    EXPECT_EQ(le::F32(Bytes(cut, o + 120)), s.courseRad);
-    EXPECT_EQ(le::F32(Bytes(cut, o + 124)), s.altitudeFt);
-    EXPECT_EQ(le::F32(Bytes(cut, o + 128)), s.headingRad);
-    EXPECT_EQ(le::I32(Bytes(cut, o + 140)), s.elapsedMs);
-    EXPECT_EQ(cut.substr(o + 144, c.samples), std::string(s.samples.begin(), s.samples.end()));
+    EXPECT_EQ(ReadSlFrameHead(Span(cut, o), kSl2Layout)->recordingTime, k == 0 ? kStartSeconds : s.recordingTime);
+    EXPECT_EQ(d.depthFt, s.depthFt);
+    EXPECT_EQ(d.speed, s.speed);
+    EXPECT_EQ(d.temperature, s.temperature);
+    EXPECT_EQ(d.gridEasting, s.gridEasting);
+    EXPECT_EQ(d.gridNorthing, s.gridNorthing);
+    EXPECT_EQ(d.courseRad, s.courseRad);
+    EXPECT_EQ(d.altitudeFt, s.altitudeFt);
+    EXPECT_EQ(d.headingRad, s.headingRad);
+    EXPECT_EQ(d.elapsedMs, s.elapsedMs);
+    EXPECT_EQ(d.samples, s.samples);
     if (c.format != 2) {
       // The rebuilt SL2 header's fixed values; the SL3 tail stays as recorded.
       for (int off : {80, 84, 88, 92}) EXPECT_EQ(le::F32(Bytes(cut, o + off)), -1.0f);
@@ -183,8 +173,8 @@ TEST_P(CropRoundTrip, ReadsBackWithTheSameScans) {
   }
 
   TestJob back;
-  Prepare(back, dir, cropPath, "back", c.channel);
-  RunJob(back);
+  PrepareEchoJob(back, dir, cropPath, "back", c.channel);
+  RunEchoJob(back);
   ASSERT_EQ(back.host.status().rfind(" 100", 0), 0u) << back.host.status();
   const std::vector<std::string> original = NonEmptyLines(ReadFile(dir.file("lake.csv")));
   EXPECT_EQ(original.size(), static_cast<size_t>(count));
@@ -218,25 +208,26 @@ TEST_P(CropOptions, CoordinatesAndCourse) {
     TempDir dir;
     std::vector<slb::FrameSpec> frames = Interleaved(2, 0, 3, 200);
     for (slb::FrameSpec& f : frames) f.headingRad = c.headingRad;
-    const std::string source = Build(dir, "src", format, frames);
+    const std::string source = WriteRecording(dir, "src", format, frames);
     TestJob job;
-    Prepare(job, dir, source, "t", 2);
+    PrepareEchoJob(job, dir, source, "t", 2);
     job.host.controls["MakeCut"] = "1";
     job.host.controls["HideCut"] = c.hideCut;
     job.host.controls["UseRad"] = c.useRad;
-    RunJob(job);
+    RunEchoJob(job);
     const std::string cut = ReadFile(dir.file("t_ch2.sl2"));
     const std::vector<size_t> starts = FrameStarts(cut);
     ASSERT_EQ(starts.size(), 3u);
     for (int k = 0; k < 3; ++k) {
       const slb::FrameSpec& s = frames[2 * k + 1];
       const size_t o = starts[k];
-      EXPECT_EQ(le::I32(Bytes(cut, o + 108)), c.zeroed ? 0 : s.gridEasting);
-      EXPECT_EQ(le::I32(Bytes(cut, o + 112)), c.zeroed ? 0 : s.gridNorthing);
-      EXPECT_EQ(le::F32(Bytes(cut, o + 120)), c.zeroed ? 0.0f : c.headingCourse ? s.headingRad : s.courseRad);
-      EXPECT_EQ(le::F32(Bytes(cut, o + 128)), s.headingRad);
-      EXPECT_EQ(le::F32(Bytes(cut, o + 64)), s.depthFt);
-      EXPECT_EQ(cut.substr(o + 144, 200), std::string(s.samples.begin(), s.samples.end()));
+      const SlFrame d = Decoded(cut, o);
+      EXPECT_EQ(d.gridEasting, c.zeroed ? 0 : s.gridEasting);
+      EXPECT_EQ(d.gridNorthing, c.zeroed ? 0 : s.gridNorthing);
+      EXPECT_EQ(d.courseRad, c.zeroed ? 0.0f : c.headingCourse ? s.headingRad : s.courseRad);
+      EXPECT_EQ(d.headingRad, s.headingRad);
+      EXPECT_EQ(d.depthFt, s.depthFt);
+      EXPECT_EQ(d.samples, s.samples);
     }
   }
 }
@@ -252,15 +243,15 @@ INSTANTIATE_TEST_SUITE_P(Options, CropOptions,
 // A crop without coordinates reads back with the same depths and times at 0, 0.
 TEST(Crop, HideCutReadsBackAtZeroPosition) {
   TempDir dir;
-  const std::string source = Build(dir, "src.sl3", 3, Interleaved(0, 2, 4, 300));
+  const std::string source = WriteRecording(dir, "src.sl3", 3, Interleaved(0, 2, 4, 300));
   TestJob crop;
-  Prepare(crop, dir, source, "t", 0);
+  PrepareEchoJob(crop, dir, source, "t", 0);
   crop.host.controls["MakeCut"] = "1";
   crop.host.controls["HideCut"] = "1";
-  RunJob(crop);
+  RunEchoJob(crop);
   TestJob back;
-  Prepare(back, dir, dir.file("t_ch0.sl2"), "back", 0);
-  RunJob(back);
+  PrepareEchoJob(back, dir, dir.file("t_ch0.sl2"), "back", 0);
+  RunEchoJob(back);
   const std::vector<std::string> original = NonEmptyLines(ReadFile(dir.file("t.csv")));
   const std::vector<std::string> read = NonEmptyLines(ReadFile(dir.file("back.csv")));
   ASSERT_EQ(original.size(), 4u);
@@ -280,14 +271,14 @@ TEST(Crop, HideCutReadsBackAtZeroPosition) {
 TEST(Crop, IntervalKeepsItsLastFrame) {
   TempDir dir;
   std::vector<slb::FrameSpec> frames;
-  for (int i = 0; i <= 120; ++i) frames.push_back(Scan(2, 90 + i, 64, i));
-  const std::string source = Build(dir, "src.sl2", 2, frames);
+  for (int i = 0; i <= 120; ++i) frames.push_back(VaryingScan(2, 90 + i, 64, i));
+  const std::string source = WriteRecording(dir, "src.sl2", 2, frames);
   TestJob job;
-  Prepare(job, dir, source, "t", 2);
+  PrepareEchoJob(job, dir, source, "t", 2);
   job.host.controls["MakeCut"] = "1";
   job.host.controls["ScanSkip"] = "100";
   job.host.controls["ScanCut"] = "200";
-  RunJob(job);
+  RunEchoJob(job);
   EXPECT_EQ(job.host.status().substr(job.host.status().size() - 7), " * done");
   const std::string cut = ReadFile(dir.file("t_ch2.sl2"));
   const std::vector<size_t> starts = FrameStarts(cut);
@@ -302,21 +293,21 @@ TEST(Crop, IntervalKeepsItsLastFrame) {
 
 TEST(Crop, NothingCroppedLeavesAnEmptyRecording) {
   TempDir dir;
-  const std::string source = Build(dir, "src.sl2", 2, Interleaved(2, 0, 3, 64));
+  const std::string source = WriteRecording(dir, "src.sl2", 2, Interleaved(2, 0, 3, 64));
   TestJob job;
-  Prepare(job, dir, source, "t", 2);
+  PrepareEchoJob(job, dir, source, "t", 2);
   job.host.controls["MakeCut"] = "1";
   job.host.controls["ScanSkip"] = "50";
-  RunJob(job);
+  RunEchoJob(job);
   EXPECT_EQ(ReadFile(dir.file("t_ch2.sl2")), std::string("\x02\x00\x00\x00\xB5\x07\x00\x00", 8));
 }
 
 TEST(Crop, ThreeDChannelIsRefusedBeforeReading) {
   TempDir dir;
   TestJob job;
-  Prepare(job, dir, dir.file("missing.sl3"), "t", kChannel3d);
+  PrepareEchoJob(job, dir, dir.file("missing.sl3"), "t", kChannel3d);
   job.host.controls["MakeCut"] = "1";
-  RunJob(job);
+  RunEchoJob(job);
   EXPECT_EQ(job.host.status(), " ! 3D channel is not supported in SL2...");
   EXPECT_EQ(job.host.beeps, 1);
   EXPECT_FALSE(test::FileExists(dir.file("t.csv")));
@@ -329,14 +320,14 @@ TEST(Crop, ThreeDChannelIsRefusedBeforeReading) {
 TEST(Crop, BufferLimitFailsTheJob) {
   TempDir dir;
   std::vector<slb::FrameSpec> frames;
-  for (int i = 0; i < 20; ++i) frames.push_back(Scan(2, i, 1920, i));
-  const std::string source = Build(dir, "src.sl2", 2, frames);
+  for (int i = 0; i < 20; ++i) frames.push_back(VaryingScan(2, i, 1920, i));
+  const std::string source = WriteRecording(dir, "src.sl2", 2, frames);
   TestJob job;
-  Prepare(job, dir, source, "t", 2);
+  PrepareEchoJob(job, dir, source, "t", 2);
   job.host.controls["MakeCut"] = "1";
   SlReaderOptions small;
   small.cropBufferBytes = 10000;  // 10001 bytes: the file header and four frames of 2064
-  RunJob(job, small);
+  RunEchoJob(job, small);
   EXPECT_EQ(job.host.status(), " ! error JobSl: 9. Subscript out of range");
   const std::string cut = ReadFile(dir.file("t_ch2.sl2"));
   EXPECT_EQ(cut.size(), 8 + 4 * 2064u);
@@ -348,13 +339,13 @@ TEST(Crop, BufferLimitFailsTheJob) {
 // A folder where the crop file should be: nothing can be cropped.
 TEST(Crop, UncreatableCropFileFailsAtTheStart) {
   TempDir dir;
-  const std::string source = Build(dir, "src.sl2", 2, Interleaved(2, 0, 3, 64));
+  const std::string source = WriteRecording(dir, "src.sl2", 2, Interleaved(2, 0, 3, 64));
   std::filesystem::create_directory(FsPath(dir.file("t_ch2.sl2")));
   test::WriteFile(dir.file("t_ch2.sl2/keep"), "x");
   TestJob job;
-  Prepare(job, dir, source, "t", 2);
+  PrepareEchoJob(job, dir, source, "t", 2);
   job.host.controls["MakeCut"] = "1";
-  RunJob(job);
+  RunEchoJob(job);
   EXPECT_EQ(job.host.status(), " ! error JobSl: 75. Path/File access error");
   EXPECT_TRUE(test::FileExists(dir.file("t_ch2.sl2/keep")));
   EXPECT_EQ(ReadFile(dir.file("t.csv")), "\r\n");
@@ -363,13 +354,13 @@ TEST(Crop, UncreatableCropFileFailsAtTheStart) {
 // The crop file cannot be written at the end: the job fails, the point file is whole.
 TEST(Crop, UnwritableCropKeepsThePointFile) {
   TempDir dir;
-  const std::string source = Build(dir, "src.sl2", 2, Interleaved(2, 0, 40, 64));
+  const std::string source = WriteRecording(dir, "src.sl2", 2, Interleaved(2, 0, 40, 64));
   TestJob plain;
-  Prepare(plain, dir, source, "plain", 2);
-  RunJob(plain);
+  PrepareEchoJob(plain, dir, source, "plain", 2);
+  RunEchoJob(plain);
 
   TestJob job;
-  Prepare(job, dir, source, "t", 2);
+  PrepareEchoJob(job, dir, source, "t", 2);
   job.host.controls["MakeCut"] = "1";
   const std::string cropPath = dir.file("t_ch2.sl2");
   job.host.onEvents = [&](long n) {
@@ -378,7 +369,7 @@ TEST(Crop, UnwritableCropKeepsThePointFile) {
     std::filesystem::create_directory(FsPath(cropPath));
     test::WriteFile(cropPath + "/keep", "x");
   };
-  RunJob(job);
+  RunEchoJob(job);
   EXPECT_EQ(job.host.status(), " ! error JobSl: 75. Path/File access error");
   const std::string points = ReadFile(dir.file("t.csv"));
   EXPECT_EQ(NonEmptyLines(points).size(), 40u);
@@ -391,7 +382,7 @@ TEST(Crop, FramesOfDifferentLengthFollowEachOther) {
   TempDir dir;
   std::vector<slb::FrameSpec> frames;
   for (int i = 0; i < 4; ++i) {
-    slb::FrameSpec f = Scan(0, i, 3072, i);
+    slb::FrameSpec f = VaryingScan(0, i, 3072, i);
     f.headerBytes = 168 + 8 * i;  // tails of 0, 8, 16, 24 bytes after the samples
     frames.push_back(f);
   }
@@ -408,9 +399,9 @@ TEST(Crop, FramesOfDifferentLengthFollowEachOther) {
   const std::string source = dir.file("src.sl3");
   b.writeTo(source);
   TestJob job;
-  Prepare(job, dir, source, "t", 0);
+  PrepareEchoJob(job, dir, source, "t", 0);
   job.host.controls["MakeCut"] = "1";
-  RunJob(job);
+  RunEchoJob(job);
   const std::string cut = ReadFile(dir.file("t_ch0.sl2"));
   const std::vector<size_t> starts = FrameStarts(cut);
   ASSERT_EQ(starts.size(), 4u);
@@ -424,8 +415,8 @@ TEST(Crop, FramesOfDifferentLengthFollowEachOther) {
   }
   EXPECT_EQ(cut.size(), expect);
   TestJob back;
-  Prepare(back, dir, dir.file("t_ch0.sl2"), "back", 0);
-  RunJob(back);
+  PrepareEchoJob(back, dir, dir.file("t_ch0.sl2"), "back", 0);
+  RunEchoJob(back);
   EXPECT_EQ(NonEmptyLines(ReadFile(dir.file("back.csv"))), NonEmptyLines(ReadFile(dir.file("t.csv"))));
 }
 
@@ -441,13 +432,13 @@ TEST(Crop, RealRecordingsReadBack) {
     SCOPED_TRACE(r.file);
     TempDir dir;
     TestJob crop;
-    Prepare(crop, dir, source, "t", r.channel);
+    PrepareEchoJob(crop, dir, source, "t", r.channel);
     crop.host.controls["MakeCut"] = "1";
     crop.host.controls["ScanSkip"] = r.channel == 2 ? "6850" : "20";
-    RunJob(crop);
+    RunEchoJob(crop);
     TestJob back;
-    Prepare(back, dir, dir.file("t_ch" + std::to_string(r.channel) + ".sl2"), "back", r.channel);
-    RunJob(back);
+    PrepareEchoJob(back, dir, dir.file("t_ch" + std::to_string(r.channel) + ".sl2"), "back", r.channel);
+    RunEchoJob(back);
     const std::vector<std::string> original = NonEmptyLines(ReadFile(dir.file("t.csv")));
     EXPECT_GT(original.size(), 50u);
     EXPECT_EQ(NonEmptyLines(ReadFile(dir.file("back.csv"))), original);
@@ -459,11 +450,11 @@ TEST(Crop, RealRecordingsReadBack) {
 TEST(Crop, GrowingFramesOfAWholeRecordingFit) {
   TempDir dir;
   std::vector<slb::FrameSpec> frames;
-  for (int i = 0; i < 30; ++i) frames.push_back(Scan(2, i, 1920, i));
+  for (int i = 0; i < 30; ++i) frames.push_back(VaryingScan(2, i, 1920, i));
   TestJob job;
-  Prepare(job, dir, Build(dir, "src.sl2", 1, frames), "t", 2);
+  PrepareEchoJob(job, dir, WriteRecording(dir, "src.sl2", 1, frames), "t", 2);
   job.host.controls["MakeCut"] = "1";
-  RunJob(job);
+  RunEchoJob(job);
   EXPECT_NE(job.host.status().find(" * done"), std::string::npos) << job.host.status();
   EXPECT_EQ(ReadFile(dir.file("t_ch2.sl2")).size(), 8 + 30 * (144 + 1920u));
 }
@@ -472,12 +463,12 @@ TEST(Crop, GrowingFramesOfAWholeRecordingFit) {
 TEST(Crop, NoStartDateOfTheSourceIsKept) {
   TempDir dir;
   std::vector<slb::FrameSpec> frames;
-  for (int i = 0; i < 3; ++i) frames.push_back(Scan(2, i, 64, i));
+  for (int i = 0; i < 3; ++i) frames.push_back(VaryingScan(2, i, 64, i));
   frames[0].recordingTime = 0;
   TestJob job;
-  Prepare(job, dir, Build(dir, "src.sl2", 2, frames), "t", 2);
+  PrepareEchoJob(job, dir, WriteRecording(dir, "src.sl2", 2, frames), "t", 2);
   job.host.controls["MakeCut"] = "1";
-  RunJob(job);
+  RunEchoJob(job);
   const std::string cut = ReadFile(dir.file("t_ch2.sl2"));
   ASSERT_GT(cut.size(), 8u + 64);
   EXPECT_EQ(le::I32(reinterpret_cast<const uint8_t*>(cut.data()) + 8 + 60), 0);

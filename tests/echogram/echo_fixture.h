@@ -44,13 +44,35 @@ inline std::vector<std::string> SplitCrLf(const std::string& text) {
   return lines;
 }
 
+// A job on `source` writing NAME.* into dir, every scan a point.
+inline void PrepareEchoJob(TestJob& job, const TempDir& dir, const std::string& source, const std::string& name,
+                           uint8_t channel) {
+  job.host.controls["Source"] = source;
+  job.host.controls["TargetPath"] = dir.path() + "/";
+  job.host.controls["TargetName"] = name;
+  job.host.controls["DistDiff"] = "0";
+  job.flags.Channel = channel;
+}
+
+// Runs the job with the settings its controls hold now.
+inline void RunEchoJob(TestJob& job, const SlReaderOptions& options = {}) {
+  job.settings = ConvertJobSettings(job.host, ReadNumberDot);
+  JobSl(job.ctx, 2, options);
+}
+
+// Writes the frames as a recording named `name` in dir; returns its path.
+inline std::string WriteRecording(const TempDir& dir, const std::string& name, int format,
+                                  const std::vector<slb::FrameSpec>& frames) {
+  slb::RecordingBuilder b(format);
+  for (const slb::FrameSpec& f : frames) b.add(f);
+  const std::string path = dir.file(name);
+  b.writeTo(path);
+  return path;
+}
+
 class EchoRun {
 public:
-  EchoRun() {
-    job.host.controls["TargetPath"] = dir.path() + "/";
-    job.host.controls["TargetName"] = "out";
-    job.host.controls["DistDiff"] = "0";
-  }
+  EchoRun() { PrepareEchoJob(job, dir, "", "out", 2); }
 
   std::string source(const std::string& name = "in.sl2") const { return dir.file(name); }
 
@@ -61,8 +83,7 @@ public:
 
   void run(uint8_t channel = 2, const SlReaderOptions& options = {}) {
     job.flags.Channel = channel;
-    job.settings = ConvertJobSettings(job.host, ReadNumberDot);
-    JobSl(job.ctx, 2, options);
+    RunEchoJob(job, options);
   }
 
   std::string pointText() const { return ReadFile(dir.file("out.csv")); }

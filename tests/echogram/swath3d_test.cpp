@@ -8,15 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
-#include "echogram/job_sl.h"
+#include "echo_fixture.h"
 #include "echogram/swath3d.h"
 #include "formats/bytes.h"
 #include "formats/sl_layout.h"
 #include "geo/numeric.h"
 #include "geo/utm.h"
-#include "slbuilder/sl_builder.h"
-#include "support/test_host.h"
 
 namespace sondrex {
 namespace {
@@ -372,9 +369,9 @@ INSTANTIATE_TEST_SUITE_P(
 // --- the whole job on 3D recordings ---
 
 void Prepare(TestJob& job, const TempDir& dir, const std::string& source, const std::string& name) {
-  job.host.controls["Source"] = source;
-  job.host.controls["TargetPath"] = dir.path() + "/";
-  job.host.controls["TargetName"] = name;
+  const std::string distDiff = job.host.control("DistDiff");  // the built-in spacing stays
+  test::PrepareEchoJob(job, dir, source, name, kChannel3d);
+  job.host.controls["DistDiff"] = distDiff;
   job.host.controls["UseDcm"] = "0";
   job.host.controls["MaxProc"] = "0";
   job.flags.Channel = kChannel3d;
@@ -392,8 +389,7 @@ std::vector<std::string> RunJob(TestJob& job, const TempDir& dir, const std::vec
     b.add(f);
   }
   b.writeTo(job.host.controls["Source"]);
-  job.settings = ConvertJobSettings(job.host, ReadNumberDot);
-  JobSl(job.ctx, 3);
+  test::RunEchoJob(job);
   const std::string status = job.host.status();
   EXPECT_EQ(status.substr(status.size() - std::min<size_t>(status.size(), 7)), " * done") << status;
   return NonEmptyLines(ReadFile(dir.file(job.host.controls["TargetName"] + ".csv")));

@@ -9,6 +9,7 @@
 #include "core/host.h"
 #include "core/job_context.h"
 #include "core/messages.h"
+#include "support/recording_surface.h"
 
 namespace sondrex::test {
 
@@ -28,6 +29,7 @@ public:
   void setBusyPointer(bool busy) override { busy_ = busy; }
   void setSettingsLocked(bool locked) override { lockedCalls.push_back(locked); }
   int64_t localNow() const override { return now; }
+  Surface* surface(Picture p) override { return withSurfaces ? &surfaces[static_cast<int>(p)] : nullptr; }
   std::string graphBitmap() override { return bitmap; }
 
   std::map<std::string, std::string, std::less<>> controls;
@@ -46,6 +48,10 @@ public:
   int64_t now = 1797501600;
   // Called at every processEvents, e.g. to press pause or stop mid-job.
   std::function<void(long eventCount)> onEvents;
+  // Recording surfaces for the pictures, by Picture; none unless asked for.
+  bool withSurfaces = false;
+  RecordingSurface surfaces[kPictureCount];
+  RecordingSurface& picture(Picture p) { return surfaces[static_cast<int>(p)]; }
 
 private:
   std::string status_;

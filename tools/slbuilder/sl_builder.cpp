@@ -15,8 +15,8 @@ int16_t HalfLength3d(size_t records) { return static_cast<int16_t>(records == 0 
 
 namespace {
 
-constexpr size_t k3dRecordsAt = 80;
-constexpr int k3dFieldsEnd = kSl3dThird + 2;  // frame offset past the third 3D value
+constexpr size_t k3dRecordsAt = kSl3dRecordsAt;
+constexpr int k3dFieldsEnd = kSl3dFieldsEnd;
 
 bool Is3d(const FrameSpec& f) { return f.channel == kChannel3d || !f.left3d.empty() || !f.right3d.empty(); }
 

@@ -59,7 +59,7 @@ if [ ! -f "$sl2" ] || [ ! -f "$sl3" ]; then
 fi
 
 # Logs made from the recording's own points: a sounder CSV log and an NMEA log.
-build/bin/sondrex-cli --lang ENG --set DistDiff=0 --target-path "$compare/in" --target-name points "$sl2" >/dev/null
+build/bin/sondrex-cli --lang ENG --set DistDiff=0 --target-path "$compare/in" --target-name points "$sl2" >/dev/null 2>&1
 awk -F, 'BEGIN { printf "lat;lon;depth\r\n" } NF >= 3 { printf "%s;%s;%s\r\n", $1, $2, $3 }' \
   "$compare/in/points.csv" >"$compare/in/track.csv"
 awk -F, 'function nmea(v, w,   d, m) { d = int(v < 0 ? -v : v); m = ((v < 0 ? -v : v) - d) * 60;

@@ -1,36 +1,47 @@
 #!/usr/bin/env bash
-# Speed of the log jobs through sondrex-cli, with GPSBabel reading the same
-# NMEA log as the peer. Usage: bench/logs_bench.sh [BUILD_DIR] [ROWS]
+# Speed and peak memory of the log jobs through sondrex-cli, side by side with
+# GPSBabel reading the same logs. Usage: bench/logs_bench.sh [BUILD_DIR] [ROWS] [RUNS]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../build}"
 rows="${2:-1000000}"
+runs="${3:-3}"
 cli="$build/bin/sondrex-cli"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+work="${BENCH_DIR:-$(mktemp -d)}"
+[ -n "${BENCH_DIR:-}" ] || trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/out"
 
-python3 "$here/make_logs.py" "$work" "$rows"
-csv_lines=$(wc -l < "$work/bench.csv")
-log_lines=$(wc -l < "$work/bench.log")
+[ -f "$work/bench.log" ] && [ "$(cat "$work/rows" 2>/dev/null)" = "$rows" ] ||
+  { python3 "$here/make_logs.py" "$work" "$rows" && echo "$rows" > "$work/rows"; }
+cat "$work"/bench.csv "$work"/short.csv "$work"/bench.log > /dev/null  # warm the page cache
 
-seconds() {  # seconds of wall time of a command, its output discarded
-  local t0 t1
-  t0=$(date +%s.%N)
-  "$@" > /dev/null 2>&1
-  t1=$(date +%s.%N)
-  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }'
+# best wall time (s) and peak resident memory (KB) of RUNS runs of a command
+best() {
+  local b="" m="" t
+  for _ in $(seq "$runs"); do
+    t=$(/usr/bin/time -f "%e %M" "$@" 2>&1 > /dev/null | tail -1)
+    if [ -z "$b" ] || awk -v a="${t% *}" -v b="$b" 'BEGIN { exit !(a < b) }'; then b="${t% *}"; fi
+    m="${t#* }"
+  done
+  echo "$b $m"
 }
-report() {  # name lines seconds
-  awk -v n="$1" -v l="$2" -v t="$3" 'BEGIN { printf "%-36s %9d lines %7.3f s %10.0f lines/s\n", n, l, t, l / t }'
+report() {  # name lines "seconds kb" target
+  awk -v n="$1" -v l="$2" -v t="${3% *}" -v k="${3#* }" -v g="$4" 'BEGIN {
+    printf "%-34s %9d lines %7.3f s %10.0f lines/s %7.1f MB peak%s\n", n, l, t, l / t, k / 1024,
+           (g > 0 ? (l / t >= g ? "  (target " g " met)" : "  (target " g " NOT met)") : "") }'
 }
 
-t=$(seconds "$cli" --set DistDiff=1 --set DepthDiff=10 --target-path "$work/out" "$work/bench.csv")
-report "sondrex-cli CSV log ($rows rows)" "$csv_lines" "$t"
-t=$(seconds "$cli" --set DistDiff=1 --set DepthDiff=10 --target-path "$work/out" "$work/bench.log")
-report "sondrex-cli NMEA log ($rows fixes)" "$log_lines" "$t"
-if command -v gpsbabel > /dev/null; then
-  t=$(seconds gpsbabel -i nmea -f "$work/bench.log" -o unicsv -F "$work/out/babel.csv")
-  report "gpsbabel nmea -> unicsv (peer)" "$log_lines" "$t"
-else
-  echo "gpsbabel not installed: no peer figure"
-fi
+for f in bench.csv short.csv bench.log; do
+  lines=$(wc -l < "$work/$f")
+  target=1500000
+  [ "$f" = bench.log ] && target=2000000
+  r=$(best "$cli" --set DistDiff=1 --set DepthDiff=10 --target-path "$work/out" "$work/$f")
+  report "sondrex-cli $f" "$lines" "$r" "$target"
+  if command -v gpsbabel > /dev/null; then
+    if [ "$f" = bench.log ]; then r=$(best gpsbabel -i nmea -f "$work/$f" -o unicsv -F "$work/out/babel.csv")
+    elif [ "$f" = short.csv ]; then r=$(best gpsbabel -i unicsv -f "$work/$f" -o unicsv -F "$work/out/babel.csv")
+    else continue; fi
+    report "  gpsbabel, the same log" "$lines" "$r" 0
+  fi
+done
+command -v gpsbabel > /dev/null || echo "gpsbabel not installed: no peer figures"

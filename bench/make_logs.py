@@ -2,6 +2,7 @@
 """Writes the benchmark logs: a sounder CSV log of full rows and an NMEA log.
 
 make_logs.py OUTDIR [ROWS]  ->  OUTDIR/bench.csv (ROWS full rows),
+                                OUTDIR/short.csv (ROWS short rows: lat,lon,depth),
                                 OUTDIR/bench.log (ROWS fixes: GGA, GSA, DBT, RMC every 10th)
 """
 import os
@@ -33,6 +34,20 @@ def main():
             depth = max(1.0, depth + rnd.uniform(-0.3, 0.3))
             lines.append("Downscan;%d;0;0;60.000000;%.6f;0.000000;12.5;3.1;1.2;1.3;%d;%d;%d;120\r\n"
                          % (k, depth, x, y, k * 100))
+            if len(lines) >= 10000:
+                f.write("".join(lines))
+                lines.clear()
+        f.write("".join(lines))
+
+    with open(os.path.join(out, "short.csv"), "w", newline="") as f:
+        f.write("lat,lon,depth\r\n")
+        lat, lon, depth = 55.75, 37.61, 5.0
+        lines = []
+        for k in range(rows):
+            lat += rnd.uniform(0, 0.00001)
+            lon += rnd.uniform(0, 0.000015)
+            depth = max(0.5, depth + rnd.uniform(-0.05, 0.05))
+            lines.append("%.6f,%.6f,%.2f\r\n" % (lat, lon, depth))
             if len(lines) >= 10000:
                 f.write("".join(lines))
                 lines.clear()

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "base/failure.h"
@@ -25,6 +26,48 @@ double Pow10(int n) {
   return std::pow(10.0, n);
 }
 
+// The %.15g text of x from its shortest round-trip digits, which are the same
+// digits whenever there are 15 or fewer (a normal double's half ulp stays
+// below half a unit of the 15th digit) and twice as fast to find. Returns the
+// end of the text in out (32 bytes), or nullptr when there are more digits.
+char* General15FromShortest(double x, char* out) {
+  char sci[32];
+  const char* const end = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific).ptr;
+  const char* p = sci;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  char digits[20];
+  int count = 0;
+  for (; *p != 'e'; ++p) {
+    if (*p == '.') continue;
+    if (count == 15) return nullptr;
+    digits[count++] = *p;
+  }
+  int exponent = 0;
+  for (const char* q = p + 2; q < end; ++q) exponent = exponent * 10 + (*q - '0');
+  if (p[1] == '-') exponent = -exponent;
+  if (exponent < -4 || exponent >= 15) {
+    std::memcpy(out, sci, static_cast<size_t>(end - sci));
+    return out + (end - sci);
+  }
+  char* o = out;
+  if (negative) *o++ = '-';
+  if (exponent >= 0) {
+    const int whole = exponent + 1;
+    for (int k = 0; k < whole; ++k) *o++ = k < count ? digits[k] : '0';
+    if (count > whole) {
+      *o++ = '.';
+      for (int k = whole; k < count; ++k) *o++ = digits[k];
+    }
+  } else {
+    *o++ = '0';
+    *o++ = '.';
+    for (int k = 0; k < -exponent - 1; ++k) *o++ = '0';
+    for (int k = 0; k < count; ++k) *o++ = digits[k];
+  }
+  return o;
+}
+
 std::string FormatGeneral(double x, int digits) {
   if (x == 0) return "0";
   if (!std::isfinite(x)) {
@@ -32,8 +75,12 @@ std::string FormatGeneral(double x, int digits) {
     return std::isnan(x) ? "NaN" : (x > 0 ? "Infinity" : "-Infinity");
   }
   char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, digits);
-  std::string s(buf, res.ptr);
+  // Degrees and depths have few digits; grid metres (above 1e5) mostly need 16
+  // or 17 and go straight to the rounding conversion.
+  const bool fewDigits = digits == 15 && std::isnormal(x) && std::fabs(x) < 1e5;
+  char* end = fewDigits ? General15FromShortest(x, buf) : nullptr;
+  if (!end) end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, digits).ptr;
+  std::string s(buf, end);
   for (char& c : s)
     if (c == 'e') c = 'E';
   if (s.size() >= 2 && s[0] == '0' && s[1] == '.') s.erase(0, 1);

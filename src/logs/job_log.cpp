@@ -172,17 +172,20 @@ private:
     const bool valid = fields_[6] != "0";
     if (valid) fixSeconds_ = fixDateSeconds() + FixTimeOfDay(fields_[1]);
     // An empty coordinate keeps the position of the last fix.
-    if ((fields_[3] == "N" || fields_[3] == "S") && !fields_[2].empty()) {
+    // A position field as the last fix wrote it gives the same texts again.
+    if ((fields_[3] == "N" || fields_[3] == "S") && !fields_[2].empty() && !sameField(latField_, 2, 3)) {
       const double lat = RoundTo(Nmea2Deg(fields_[2]), 6);
       latDeg_ = fields_[3] == "S" ? -lat : lat;
       latText_ = CoordText(latDeg_);
       northText_ = DecText(Lat2MercY(latDeg_));
+      keepField(latField_, 2, 3);
     }
-    if ((fields_[5] == "E" || fields_[5] == "W") && !fields_[4].empty()) {
+    if ((fields_[5] == "E" || fields_[5] == "W") && !fields_[4].empty() && !sameField(lonField_, 4, 5)) {
       const double lon = RoundTo(Nmea2Deg(fields_[4]), 6);
       lonDeg_ = fields_[5] == "W" ? -lon : lon;
       lonText_ = CoordText(lonDeg_);
       eastText_ = DecText(Lon2MercX(lonDeg_));
+      keepField(lonField_, 4, 5);
     }
     if (valid || !fields_[7].empty()) {
       satellites_ = WholeOf(NumberOf(fields_[7]));
@@ -261,6 +264,16 @@ private:
     out_->flushLines();
   }
 
+  // The coordinate field and its hemisphere letter, as last converted.
+  bool sameField(const std::string& kept, size_t value, size_t hemisphere) const {
+    return kept.size() == fields_[value].size() + 1 && kept.back() == fields_[hemisphere][0] &&
+           std::string_view(kept).substr(0, kept.size() - 1) == fields_[value];
+  }
+  void keepField(std::string& kept, size_t value, size_t hemisphere) {
+    kept.assign(fields_[value]);
+    kept += fields_[hemisphere][0];
+  }
+
   void note(int64_t at, Msg reason) {
     out_->report(ReportLine(ctx_, ctx_.text(reason), at));
     host_.setStatus(LineNoteText(ctx_, at, reason));
@@ -289,6 +302,7 @@ private:
   int64_t fixSeconds_ = 0;
   double latDeg_ = 0, lonDeg_ = 0;
   std::string latText_, lonText_, northText_, eastText_;
+  std::string latField_, lonField_;
   int32_t satellites_ = 0;
   std::string hdopText_;
   std::string depthText_;

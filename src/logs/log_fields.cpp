@@ -14,18 +14,18 @@ char FieldDelimiter(std::string_view header) {
   return 0;
 }
 
+// Log fields are a few characters each: a plain scan beats a search per field.
 void SplitFields(std::string_view line, char delimiter, std::vector<std::string_view>& fields) {
   fields.clear();
+  const char* const data = line.data();
+  const size_t size = line.size();
   size_t start = 0;
-  while (true) {
-    const size_t end = line.find(delimiter, start);
-    if (end == std::string_view::npos) {
-      fields.push_back(line.substr(start));
-      return;
-    }
-    fields.push_back(line.substr(start, end - start));
-    start = end + 1;
+  for (size_t k = 0; k < size; ++k) {
+    if (data[k] != delimiter) continue;
+    fields.emplace_back(data + start, k - start);
+    start = k + 1;
   }
+  fields.emplace_back(data + start, size - start);
 }
 
 std::string_view FirstField(std::string_view line, char delimiter) {
@@ -62,7 +62,8 @@ int32_t WholeOf(double value) {
 }
 
 double RoundHalfEven(double x, int decimals) {
-  const double p = std::pow(10.0, decimals);
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  const double p = decimals >= 0 && decimals < 10 ? kPowers[decimals] : std::pow(10.0, decimals);
   return std::nearbyint(x * p) / p;
 }
 

@@ -1,6 +1,7 @@
 #include "logs/log_status.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 
@@ -15,20 +16,35 @@ int PauseWaitMs(const JobContext& ctx) {
   return static_cast<int>(std::min<int64_t>(10 * delayMs, INT_MAX));
 }
 
+namespace {
+
+void AppendNumber(std::string& s, int64_t v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  s.append(buf, r.ptr);
+}
+
+}  // namespace
+
+// Made for every line of a log: no temporaries.
 std::string ProgressText(const JobContext& ctx, int64_t i, int64_t last, int32_t selected) {
   const int64_t p = last == 0 ? 0 : static_cast<int64_t>(std::floor(static_cast<double>(i) / last * 100));
-  std::string s = " ";
-  s += std::to_string(p);
+  const std::string& line = ctx.text(Msg::WordLine);
+  const std::string& dot = ctx.text(Msg::WordDot);
+  std::string s;
+  s.reserve(48 + line.size() + dot.size());
+  s += ' ';
+  AppendNumber(s, p);
   s += "% ";
-  s += ctx.text(Msg::WordLine);
+  s += line;
   s += ' ';
-  s += std::to_string(i);
+  AppendNumber(s, i);
   s += '/';
-  s += std::to_string(last);
+  AppendNumber(s, last);
   s += ' ';
-  s += ctx.text(Msg::WordDot);
+  s += dot;
   s += ' ';
-  s += std::to_string(selected);
+  AppendNumber(s, selected);
   return s;
 }
 

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include <gdal_alg.h>
 #include <ogr_spatialref.h>
@@ -11,20 +15,6 @@
 namespace sondrex::maps {
 
 namespace {
-
-struct ProgressSlice {
-  const Progress* progress;
-  double start, share;
-  bool stopped = false;
-};
-
-int CPL_STDCALL SliceProgress(double complete, const char*, void* arg) {
-  auto* s = static_cast<ProgressSlice*>(arg);
-  if (!*s->progress) return TRUE;
-  if ((*s->progress)(s->start + complete * s->share)) return TRUE;
-  s->stopped = true;
-  return FALSE;
-}
 
 std::string LastGdalError(const char* fallback) {
   const char* m = CPLGetLastErrorMsg();
@@ -88,62 +78,204 @@ GridPlan PlanGrid(const ProjectedPoints& points, double cellM, double reachM) {
   return plan;
 }
 
-bool BuildGrid(const ProjectedPoints& points, const GridPlan& plan, double reachM, const Progress& progress,
-               std::vector<float>& depths, std::string& error) {
-  const auto n = static_cast<GUInt32>(points.x.size());
-  const auto w = static_cast<GUInt32>(plan.width), h = static_cast<GUInt32>(plan.height);
-  const double east = plan.westM + plan.width * plan.cellM;
-  const double south = plan.northM - plan.height * plan.cellM;
-  CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS", "ALL_CPUS");
+namespace {
 
-  // Reach: which point lies nearest to each cell's centre (its index as the
-  // value), then the exact distance to it. The search window alone is a square.
-  std::vector<double> index(n);
-  for (GUInt32 i = 0; i < n; ++i) index[i] = i;
-  std::vector<double> nearest(static_cast<size_t>(plan.cells()));
-  GDALGridNearestNeighborOptions nn{};
-  nn.nSizeOfStructure = sizeof(nn);
-  nn.dfRadius1 = reachM;
-  nn.dfRadius2 = reachM;
-  nn.dfNoDataValue = -1;
-  ProgressSlice first{&progress, 0.0, 0.3};
-  // Passing the north edge as "minimum" makes row 0 the northern one.
-  if (GDALGridCreate(GGA_NearestNeighbor, &nn, n, points.x.data(), points.y.data(), index.data(), plan.westM, east,
-                     plan.northM, south, w, h, GDT_Float64, nearest.data(), SliceProgress, &first) != CE_None) {
-    if (!first.stopped) error = LastGdalError("nearest-neighbour grid failed");
+// One tile of the grid: its cells and the points that can matter to them.
+struct Tile {
+  int64_t col0, row0, cols, rows;
+  std::vector<GUInt32> points;
+};
+
+// The points in square buckets one reach wide, to answer "is any point within
+// reach of here" (exactly: GDAL's search windows are squares).
+class ReachIndex {
+public:
+  ReachIndex(const ProjectedPoints& pts, const GridPlan& plan, double reachM)
+      : pts_(pts), west_(plan.westM), north_(plan.northM), size_(reachM), reach2_(reachM * reachM) {
+    cols_ = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(plan.width * plan.cellM / size_)) + 1);
+    rows_ = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(plan.height * plan.cellM / size_)) + 1);
+    start_.assign(static_cast<size_t>(cols_ * rows_) + 1, 0);
+    std::vector<size_t> bucket(pts.x.size());
+    for (size_t i = 0; i < pts.x.size(); ++i) {
+      bucket[i] = static_cast<size_t>(rowOf(pts.y[i]) * cols_ + colOf(pts.x[i]));
+      ++start_[bucket[i] + 1];
+    }
+    for (size_t b = 1; b < start_.size(); ++b) start_[b] += start_[b - 1];
+    std::vector<size_t> fill(start_.begin(), start_.end() - 1);
+    x_.resize(pts.x.size());
+    y_.resize(pts.x.size());
+    for (size_t i = 0; i < pts.x.size(); ++i) {
+      const size_t at = fill[bucket[i]]++;
+      x_[at] = pts.x[i];
+      y_[at] = pts.y[i];
+    }
+  }
+  bool within(double x, double y) const {
+    const int64_t c = colOf(x), r = rowOf(y);
+    // Its own bucket first: in surveyed water the answer is found there.
+    if (inBucket(r, c, x, y)) return true;
+    for (int64_t dr = -1; dr <= 1; ++dr)
+      for (int64_t dc = -1; dc <= 1; ++dc)
+        if ((dr || dc) && inBucket(r + dr, c + dc, x, y)) return true;
     return false;
   }
-  std::vector<bool> within(nearest.size());
-  for (int64_t row = 0; row < plan.height; ++row)
-    for (int64_t col = 0; col < plan.width; ++col) {
-      const size_t cell = static_cast<size_t>(row * plan.width + col);
-      const double i = nearest[cell];
-      if (i < 0) continue;
-      const auto p = static_cast<size_t>(i);
-      within[cell] = std::hypot(points.x[p] - plan.centreX(col), points.y[p] - plan.centreY(row)) <= reachM;
+
+private:
+  int64_t colOf(double x) const { return std::clamp<int64_t>(static_cast<int64_t>((x - west_) / size_), 0, cols_ - 1); }
+  int64_t rowOf(double y) const { return std::clamp<int64_t>(static_cast<int64_t>((north_ - y) / size_), 0, rows_ - 1); }
+  bool inBucket(int64_t r, int64_t c, double x, double y) const {
+    if (r < 0 || c < 0 || r >= rows_ || c >= cols_) return false;
+    const size_t b = static_cast<size_t>(r * cols_ + c);
+    for (size_t i = start_[b]; i < start_[b + 1]; ++i) {
+      const double dx = x_[i] - x, dy = y_[i] - y;
+      if (dx * dx + dy * dy <= reach2_) return true;
     }
+    return false;
+  }
+  const ProjectedPoints& pts_;
+  double west_, north_, size_, reach2_;
+  int64_t cols_ = 1, rows_ = 1;
+  std::vector<size_t> start_;
+  std::vector<double> x_, y_;
+};
+
+// The points merged cell by cell: one point at the mean position and depth of
+// those in a cell. More points than cells add nothing to the interpolation
+// but time to the triangulation.
+ProjectedPoints CellMeans(const ProjectedPoints& pts, const GridPlan& plan) {
+  std::vector<std::pair<uint64_t, GUInt32>> keyed(pts.x.size());
+  for (size_t i = 0; i < pts.x.size(); ++i) {
+    const auto col = std::clamp<int64_t>(static_cast<int64_t>((pts.x[i] - plan.westM) / plan.cellM), 0, plan.width - 1);
+    const auto row = std::clamp<int64_t>(static_cast<int64_t>((plan.northM - pts.y[i]) / plan.cellM), 0, plan.height - 1);
+    keyed[i] = {static_cast<uint64_t>(row * plan.width + col), static_cast<GUInt32>(i)};
+  }
+  std::sort(keyed.begin(), keyed.end());
+  ProjectedPoints out;
+  out.epsg = pts.epsg;
+  for (size_t i = 0; i < keyed.size();) {
+    size_t j = i;
+    double sx = 0, sy = 0, sz = 0;
+    for (; j < keyed.size() && keyed[j].first == keyed[i].first; ++j) {
+      sx += pts.x[keyed[j].second], sy += pts.y[keyed[j].second], sz += pts.depth[keyed[j].second];
+    }
+    const auto k = static_cast<double>(j - i);
+    out.x.push_back(sx / k), out.y.push_back(sy / k), out.depth.push_back(sz / k);
+    i = j;
+  }
+  return out;
+}
+
+// Linear depths for the cells of one tile (nearest point where the points
+// have no triangulation). Returns false when GDAL fails; `error` says why.
+bool GridTile(const ProjectedPoints& pts, const GridPlan& plan, double reachM, const Tile& tile,
+              std::vector<float>& depths, std::string& error) {
+  CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS", "1");
+  CPLPushErrorHandler(CPLQuietErrorHandler);
+  const auto n = static_cast<GUInt32>(tile.points.size());
+  std::vector<double> x(n), y(n), z(n);
+  for (GUInt32 i = 0; i < n; ++i) {
+    const GUInt32 p = tile.points[i];
+    x[i] = pts.x[p], y[i] = pts.y[p], z[i] = pts.depth[p];
+  }
+  const double west = plan.westM + static_cast<double>(tile.col0) * plan.cellM;
+  const double north = plan.northM - static_cast<double>(tile.row0) * plan.cellM;
+  const double east = west + static_cast<double>(tile.cols) * plan.cellM;
+  const double south = north - static_cast<double>(tile.rows) * plan.cellM;
+  const auto w = static_cast<GUInt32>(tile.cols), h = static_cast<GUInt32>(tile.rows);
+  depths.assign(static_cast<size_t>(tile.cols * tile.rows), kNoDepth);
+  bool ok = true;
+  if (n >= 3) {
+    GDALGridLinearOptions lin{};
+    lin.nSizeOfStructure = sizeof(lin);
+    // Cells outside the triangulation take the nearest point within reach;
+    // a merged point lies up to a cell from the points it stands for.
+    lin.dfRadius = reachM + plan.cellM;
+    lin.dfNoDataValue = kNoDepth;
+    // Passing the north edge as "minimum" makes row 0 the northern one.
+    ok = GDALGridCreate(GGA_Linear, &lin, n, x.data(), y.data(), z.data(), west, east, north, south, w, h,
+                        GDT_Float32, depths.data(), nullptr, nullptr) == CE_None;
+  }
+  if (n > 0 && (n < 3 || !ok)) {
+    // Too few points, or all on one straight line: the nearest point holds.
+    GDALGridNearestNeighborOptions nn{};
+    nn.nSizeOfStructure = sizeof(nn);
+    nn.dfRadius1 = reachM + plan.cellM;
+    nn.dfRadius2 = reachM + plan.cellM;
+    nn.dfNoDataValue = kNoDepth;
+    ok = GDALGridCreate(GGA_NearestNeighbor, &nn, n, x.data(), y.data(), z.data(), west, east, north, south, w, h,
+                        GDT_Float32, depths.data(), nullptr, nullptr) == CE_None;
+    if (!ok) error = LastGdalError("nearest-neighbour grid failed");
+  }
+  CPLPopErrorHandler();
+  return ok;
+}
+
+}  // namespace
+
+bool BuildGrid(const ProjectedPoints& points, const GridPlan& plan, double reachM, const Progress& progress,
+               std::vector<float>& depths, std::string& error) {
+  const ReachIndex reach(points, plan, reachM);
+  const ProjectedPoints merged = CellMeans(points, plan);
+  // The grid is made tile by tile on every core. A tile triangulates only the
+  // points within a margin around it: three reaches, wide enough that the
+  // triangles over cells within reach of a point are those of the whole set.
+  const double marginM = 3 * reachM;
+  const auto tileCells = static_cast<int64_t>(std::max(64.0, std::ceil(4 * marginM / plan.cellM)));
+  const int64_t tilesX = (plan.width + tileCells - 1) / tileCells, tilesY = (plan.height + tileCells - 1) / tileCells;
+  std::vector<Tile> tiles;
+  for (int64_t ty = 0; ty < tilesY; ++ty)
+    for (int64_t tx = 0; tx < tilesX; ++tx)
+      tiles.push_back({tx * tileCells, ty * tileCells, std::min(tileCells, plan.width - tx * tileCells),
+                       std::min(tileCells, plan.height - ty * tileCells), {}});
+  const double tileM = static_cast<double>(tileCells) * plan.cellM;
+  for (size_t i = 0; i < merged.x.size(); ++i) {
+    const double cx = (merged.x[i] - plan.westM) / tileM, cy = (plan.northM - merged.y[i]) / tileM;
+    const double m = marginM / tileM;
+    const int64_t x0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(cx - m)));
+    const int64_t x1 = std::min<int64_t>(tilesX - 1, static_cast<int64_t>(std::floor(cx + m)));
+    const int64_t y0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(cy - m)));
+    const int64_t y1 = std::min<int64_t>(tilesY - 1, static_cast<int64_t>(std::floor(cy + m)));
+    for (int64_t ty = y0; ty <= y1; ++ty)
+      for (int64_t tx = x0; tx <= x1; ++tx)
+        tiles[static_cast<size_t>(ty * tilesX + tx)].points.push_back(static_cast<GUInt32>(i));
+  }
 
   depths.assign(static_cast<size_t>(plan.cells()), kNoDepth);
-  GDALGridLinearOptions lin{};
-  lin.nSizeOfStructure = sizeof(lin);
-  lin.dfRadius = reachM;  // cells outside the triangulation take the nearest point within reach
-  lin.dfNoDataValue = kNoDepth;
-  ProgressSlice second{&progress, 0.3, 0.7};
-  CPLErrorReset();
-  CPLPushErrorHandler(CPLQuietErrorHandler);
-  const CPLErr linear = GDALGridCreate(GGA_Linear, &lin, n, points.x.data(), points.y.data(), points.depth.data(),
-                                       plan.westM, east, plan.northM, south, w, h, GDT_Float32, depths.data(),
-                                       SliceProgress, &second);
-  CPLPopErrorHandler();
-  if (linear != CE_None) {
-    if (second.stopped) return false;
-    // Points on one straight line have no triangulation: the nearest point holds.
-    for (size_t i = 0; i < depths.size(); ++i)
-      depths[i] = nearest[i] < 0 ? kNoDepth : static_cast<float>(points.depth[static_cast<size_t>(nearest[i])]);
+  std::atomic<size_t> next{0}, done{0};
+  std::atomic<bool> stop{false}, failed{false};
+  std::mutex errorMutex;
+  auto worker = [&] {
+    std::vector<float> tileDepths;
+    for (size_t t; !stop && (t = next++) < tiles.size(); ++done) {
+      const Tile& tile = tiles[t];
+      std::string tileError;
+      if (!GridTile(merged, plan, reachM, tile, tileDepths, tileError)) {
+        const std::lock_guard<std::mutex> lock(errorMutex);
+        error = tileError;
+        failed = stop = true;
+        break;
+      }
+      // Only cells whose centre lies within reach of a point keep a depth.
+      for (int64_t r = 0; r < tile.rows; ++r)
+        for (int64_t c = 0; c < tile.cols; ++c) {
+          const float d = tileDepths[static_cast<size_t>(r * tile.cols + c)];
+          const int64_t row = tile.row0 + r, col = tile.col0 + c;
+          if (d != kNoDepth && reach.within(plan.centreX(col), plan.centreY(row)))
+            depths[static_cast<size_t>(row * plan.width + col)] = d;
+        }
+    }
+  };
+  const unsigned threads = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(),
+                                                           static_cast<unsigned>(tiles.size())));
+  std::vector<std::thread> pool;
+  for (unsigned i = 0; i < threads; ++i) pool.emplace_back(worker);
+  // The host is served from this thread only.
+  while (done < tiles.size() && !stop) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (progress && !progress(static_cast<double>(done) / static_cast<double>(tiles.size()))) stop = true;
   }
-  for (size_t i = 0; i < depths.size(); ++i)
-    if (!within[i]) depths[i] = kNoDepth;
-  return true;
+  for (std::thread& t : pool) t.join();
+  return !failed && done == tiles.size();
 }
 
 }  // namespace sondrex::maps

@@ -1,6 +1,7 @@
 #include "maps/map_job.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <numeric>
 #include <random>
+#include <thread>
 
 #include <gdal_alg.h>
 #include <gdal_priv.h>
@@ -181,13 +183,15 @@ OGRLineString LineOf(const Polyline& l) {
 // Writes one layer of points; `srs` is the layer's, `ct` turns the given
 // coordinates into it (nullptr when they are already in it).
 bool WritePointLayer(GDALDataset& ds, const OGRSpatialReference& srs, const std::vector<double>& x,
-                     const std::vector<double>& y, const std::vector<double>& depth, char** layerOptions) {
+                     const std::vector<double>& y, const std::vector<double>& depth, char** layerOptions,
+                     const std::atomic<bool>* cancel = nullptr) {
   OGRLayer* layer = ds.CreateLayer("points", const_cast<OGRSpatialReference*>(&srs), wkbPoint, layerOptions);
   if (!layer) return false;
   OGRFieldDefn field("depth", OFTReal);
   if (layer->CreateField(&field) != OGRERR_NONE) return false;
   const bool transaction = ds.StartTransaction() == OGRERR_NONE;
   for (size_t i = 0; i < x.size(); ++i) {
+    if (cancel && i % 4096 == 0 && *cancel) return false;
     OGRFeature f(layer->GetLayerDefn());
     f.SetField(0, depth[i]);
     OGRPoint p(x[i], y[i]);
@@ -196,6 +200,48 @@ bool WritePointLayer(GDALDataset& ds, const OGRSpatialReference& srs, const std:
   }
   return !transaction || ds.CommitTransaction() == OGRERR_NONE;
 }
+
+// The GeoPackage's points, written on a thread of their own while the grid is
+// made. The layer has no spatial index: for a million points the index alone
+// takes longer than the whole map.
+class PointsWriter {
+public:
+  PointsWriter(fs::path path, const ProjectedPoints& pts) : path_(std::move(path)) {
+    thread_ = std::thread([this, &pts] {
+      CPLPushErrorHandler(CPLQuietErrorHandler);
+      OGRSpatialReference utm;  // its own: spatial references are not shared between threads
+      utm.importFromEPSG(pts.epsg);
+      utm.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+      const char* options[] = {"SPATIAL_INDEX=NO", nullptr};
+      {
+        DatasetPtr gpkg = Create("GPKG", path_, 0, 0, 0, GDT_Unknown);
+        ok_ = gpkg && WritePointLayer(*gpkg, utm, pts.x, pts.y, pts.depth, const_cast<char**>(options), &cancel_);
+      }
+      if (!ok_) error_ = GdalError(path_.filename().string().c_str());
+      CPLPopErrorHandler();
+    });
+  }
+  ~PointsWriter() {
+    cancel_ = true;
+    join();
+  }
+  // False with the reason when the points could not be written.
+  bool finish(std::string& error) {
+    join();
+    if (!ok_) error = error_;
+    return ok_;
+  }
+
+private:
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+  fs::path path_;
+  std::atomic<bool> cancel_{false};
+  bool ok_ = false;
+  std::string error_;
+  std::thread thread_;
+};
 
 bool WriteContourLayer(GDALDataset& ds, const char* name, const OGRSpatialReference& srs,
                        const std::vector<Polyline>& lines, OGRCoordinateTransformation* ct, char** layerOptions) {
@@ -375,6 +421,12 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
   if (plan.cells() > kMaxGridCells || plan.width > INT32_MAX || plan.height > INT32_MAX)
     return SetStatus(ctx, Replace(ctx.text(Msg::MapTooLarge), std::to_string(plan.cells())));
 
+  const std::string& name = options.targetName;
+  const fs::path& w = work.path();
+  const std::vector<std::string> files = {name + ".tif", name + ".gpkg", name + "_contours.geojson",
+                                          name + ".gpx", name + ".mp", name + ".png"};
+  PointsWriter gpkgPoints(w / files[1], pts);
+
   ctx.host.setStatus(Replace(ctx.text(Msg::MapGridding), std::to_string(plan.cells())));
   std::vector<float> depths;
   std::string error;
@@ -396,10 +448,6 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
   if (!error.empty()) return SetStatus(ctx, ctx.text(Msg::MapWriteFailed) + error);
 
   ctx.host.setStatus(ctx.text(Msg::MapWriting));
-  const std::string& name = options.targetName;
-  const fs::path& w = work.path();
-  const std::vector<std::string> files = {name + ".tif", name + ".gpkg", name + "_contours.geojson",
-                                          name + ".gpx", name + ".mp", name + ".png"};
   auto fail = [&](const std::string& what) { return SetStatus(ctx, ctx.text(Msg::MapWriteFailed) + what); };
   {
     GDALDriver* tiff = GetGDALDriverManager()->GetDriverByName("GTiff");
@@ -411,10 +459,10 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
   }
   ctx.host.progress(0.87);
   if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
+  if (!gpkgPoints.finish(error)) return fail(error);
   {
-    DatasetPtr gpkg = Create("GPKG", w / files[1], 0, 0, 0, GDT_Unknown);
-    if (!gpkg || !WritePointLayer(*gpkg, srs.utm, pts.x, pts.y, pts.depth, nullptr) ||
-        !WriteContourLayer(*gpkg, "contours", srs.utm, contours, nullptr, nullptr))
+    DatasetPtr gpkg(GDALDataset::Open((w / files[1]).string().c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+    if (!gpkg || !WriteContourLayer(*gpkg, "contours", srs.utm, contours, nullptr, nullptr))
       return fail(GdalError(files[1].c_str()));
   }
   ctx.host.progress(0.93);

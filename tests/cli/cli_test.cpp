@@ -197,6 +197,9 @@ TEST(Cli, FailureGivesExitStatusOne) {
 TEST(Cli, RefusalsGiveExitStatusOne) {
   Cli cli;
   WriteFile(cli.dir.file("zeros.sl2"), std::string("\x02\0\0\0\0\0\0\0", 8) + std::string(3000, '\0'));
+  WriteSurvey(cli.dir.file("lake.sl2"), 3);
+  std::filesystem::create_directory(cli.dir.file("lake.csv"));
+  WriteFile(cli.dir.file("lake.csv/keep"), "");
   const struct {
     std::string source;
     const char* status;  // start of the last line
@@ -204,6 +207,7 @@ TEST(Cli, RefusalsGiveExitStatusOne) {
       {"", " * select source file..."},
       {cli.dir.file("absent.mp"), " * specify the source file in 'polish' format to continue"},
       {cli.dir.file("zeros.sl2"), " 100"},  // not one frame could be read
+      {cli.dir.file("lake.sl2"), " ! error JobSl: "},  // a folder where the point file belongs
   };
   for (const auto& c : cases) {
     const Result r = cli.run({"--lang", "ENG", "--target-path", cli.dir.path(), c.source});

@@ -70,6 +70,39 @@ TEST(DecText, DoubleTexts) {
   for (const auto& c : cases) EXPECT_EQ(DecText(c.x), c.expected) << c.x;
 }
 
+// The C library's %.15g, with the exponent letter and leading zero of DecText.
+std::string PrintfText15(double x) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15g", x);
+  std::string s(buf);
+  for (char& c : s)
+    if (c == 'e') c = 'E';
+  if (s.rfind("0.", 0) == 0) s.erase(0, 1);
+  else if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
+  return s;
+}
+
+TEST(DecText, AgreesWithPrintfOverManyMagnitudes) {
+  uint64_t state = 88172645463325252ull;
+  auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int k = 0; k < 20000; ++k) {
+    const double mantissa = static_cast<double>(next() % 2000000000001ull) / 1000000.0 - 1000000.0;
+    const int decimals = static_cast<int>(next() % 10);
+    const double x = k % 3 == 0 ? mantissa * std::pow(10.0, static_cast<int>(next() % 40) - 20)
+                                : std::round(mantissa * std::pow(10.0, decimals)) / std::pow(10.0, decimals);
+    if (x == 0) continue;
+    ASSERT_EQ(DecText(x), PrintfText15(x)) << x;
+  }
+  for (double x : {1e15, 1e14, 999999999999999.0, 123456789012345.6, 1e-5, 1e-4, 0.000123, 100000000.0,
+                   7503361.96264375, -0.5, 0.1 + 0.2, 1.0 / 3, 5e-324, 1.7976931348623157e308})
+    EXPECT_EQ(DecText(x), PrintfText15(x)) << x;
+}
+
 TEST(DecText, FloatTexts) {
   struct Case {
     float x;

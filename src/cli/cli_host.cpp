@@ -9,6 +9,10 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "platform/files.h"
+#ifdef SONDREX_WITH_QTIMAGE
+#include "qtimage/graph_snapshot.h"
+#include "qtimage/qt_surface.h"
+#endif
 
 namespace sondrex {
 
@@ -103,6 +107,27 @@ void CliHost::scanStarting(int32_t frameIndex) {
     waypointMarks_.erase(waypointMarks_.begin());
   }
 }
+
+#ifdef SONDREX_WITH_QTIMAGE
+Surface* CliHost::surface(Picture picture) {
+  const auto i = static_cast<size_t>(picture);
+  if (i >= pictures_.size()) return nullptr;
+  if (!pictures_[i]) {
+    const PicturePixels size = PictureSize(picture);
+    pictures_[i] = std::make_unique<QtSurface>(size.width, size.height);
+  }
+  return pictures_[i].get();
+}
+
+std::string CliHost::graphBitmap() {
+  auto image = [this](Picture p) { return static_cast<QtSurface*>(surface(p))->image(); };
+  return BitmapFileBytes(GraphSnapshot(image(Picture::ECHO), image(Picture::SMPL), image(Picture::METR)));
+}
+#else
+// Built without Qt: no pictures to draw on, so no snapshot to save.
+Surface* CliHost::surface(Picture) { return nullptr; }
+std::string CliHost::graphBitmap() { return {}; }
+#endif
 
 void CliHost::addWaypointMark(int32_t frameIndex, int32_t requestCode) {
   waypointMarks_.emplace(frameIndex, requestCode);

@@ -2,8 +2,10 @@
 // The terminal as the job's window: status on standard error (a progress bar
 // when it is a terminal), questions on standard input, Ctrl-C, SIGTERM and
 // SIGHUP as the stop button.
+#include <array>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "core/host.h"
@@ -32,6 +34,9 @@ public:
   void setBusyPointer(bool) override {}
   void progress(double fraction) override;
   void scanStarting(int32_t frameIndex) override;
+  // Off-screen pictures of the window's sizes, so snapshots are the window's.
+  Surface* surface(Picture picture) override;
+  std::string graphBitmap() override;
 
   // A waypoint request (relief or fish code) set just before the scan with
   // this recorded index, or the first one after it, is processed.
@@ -59,7 +64,8 @@ private:
   bool drawnOnce_ = false;
   std::chrono::steady_clock::time_point lastDraw_{};
   std::string lastPrinted_;
-  std::multimap<int32_t, int32_t> waypointMarks_;  // recorded index -> request code
+  std::multimap<int32_t, int32_t> waypointMarks_;
+  std::array<std::unique_ptr<Surface>, kPictureCount> pictures_;  // Qt images, where Qt is built in
 };
 
 }  // namespace sondrex

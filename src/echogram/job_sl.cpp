@@ -15,6 +15,7 @@
 #include "echogram/sl_frame.h"
 #include "echogram/sl_reader.h"
 #include "echogram/swath3d.h"
+#include "echogram/user_waypoints.h"
 #include "formats/sl_layout.h"
 #include "geo/datetime.h"
 #include "geo/numeric.h"
@@ -54,6 +55,7 @@ public:
     state_.host = &host_;
     state_.report = &report_;
     state_.point = &points_.point();
+    consumers_.push_back(&mapAndWaypoints_);
     if (options_.observer) consumers_.push_back(options_.observer);
   }
 
@@ -271,7 +273,7 @@ private:
   void endSequence() {
     if (reader_) reader_->close();
     finishCrop();
-    if (began_) each(&EchoConsumer::CreateUserWpt);
+    if (began_) keepFirstFailure([&] { each(&EchoConsumer::CreateUserWpt); });
     if (began_) each(&EchoConsumer::EndEchoView);
     unlock();
 
@@ -344,6 +346,7 @@ private:
 
   EchoState state_;
   std::vector<EchoConsumer*> consumers_;
+  MapAndWaypointSteps mapAndWaypoints_{ctx_};
   std::string status_;
   std::string report_;
   std::string failure_;

@@ -1,7 +1,10 @@
 #include "echogram/user_waypoints.h"
 
+#include "base/failure.h"
 #include "core/controls.h"
 #include "core/text_file.h"
+#include "echogram/point_output.h"
+#include "echogram/snapshots.h"
 #include "formats/wpt_writer.h"
 #include "geo/datetime.h"
 #include "ozi/ozi_api.h"
@@ -54,6 +57,45 @@ bool CreateUserWpt(JobContext& ctx, IoFailure* failure) {
   ctx.flags.UserWptText.insert(0, WptHeader());
   const std::string path = ctx.host.control(ctl::TargetPath) + ctx.host.control(ctl::TargetName) + "_usr.wpt";
   return WriteF(ctx.host, path, ctx.flags.UserWptText, MapCodePage(ctx.msg.langId()), failure) == 1;
+}
+
+void MapAndWaypointSteps::BeginEchoView(EchoState&) {
+  link_.start();
+  PrepareSnapshotFolder(ctx_);
+}
+
+void MapAndWaypointSteps::ShowSpeed(EchoState& state) {
+  // The command line's marks become requests here, as a click between scans would.
+  ctx_.host.scanStarting(state.scan->frameIndex);
+}
+
+MapPoint MapAndWaypointSteps::mapPoint(const EchoState& state) const {
+  MapPoint p;
+  p.latDeg = state.point->latDeg;
+  p.lonDeg = state.point->lonDeg;
+  p.depthFt = state.scan->depthFt;
+  p.depthM = state.scan->depthM;
+  p.speed = state.scan->speed;
+  p.elapsedMs = state.scan->elapsedMs;
+  return p;
+}
+
+void MapAndWaypointSteps::PlotTrackPoint(EchoState& state) {
+  link_.PlotTrackPoint(state.scanCount, mapPoint(state), state.startSeconds);
+}
+
+void MapAndWaypointSteps::ServeWaypointRequest(EchoState& state) {
+  if (ctx_.flags.WaypointRequest == 0) return;
+  const WaypointTexts texts{state.scan->frameIndex, state.point->depthText, state.point->latText,
+                            state.point->lonText};
+  Host& host = ctx_.host;
+  sondrex::ServeWaypointRequest(ctx_, link_, mapPoint(state), texts, state.startSeconds,
+                                [&host](const std::string& name) { SaveGraph(host, name); });
+}
+
+void MapAndWaypointSteps::CreateUserWpt(EchoState&) {
+  IoFailure failure{0, {}};
+  if (!sondrex::CreateUserWpt(ctx_, &failure)) throw Failure(failure.code, failure.description);
 }
 
 }  // namespace sondrex

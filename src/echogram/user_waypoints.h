@@ -8,6 +8,7 @@
 
 #include "core/job_context.h"
 #include "core/text_file.h"
+#include "echogram/echo_consumers.h"
 #include "echogram/map_link.h"
 
 namespace sondrex {
@@ -29,5 +30,26 @@ void ServeWaypointRequest(JobContext& ctx, EchoMapLink& link, const MapPoint& p,
 // Writes the gathered records with their header; nothing when there are none.
 // False (with the reason) when the file could not be written.
 bool CreateUserWpt(JobContext& ctx, IoFailure* failure = nullptr);
+
+// The echogram job's steps of the map link, the waypoints and the snapshot
+// folder: the start steps, the track point and the pending request of each
+// scan that gives a point, the waypoint file at the end.
+class MapAndWaypointSteps : public EchoConsumer {
+public:
+  explicit MapAndWaypointSteps(JobContext& ctx) : ctx_(ctx), link_(ctx) {}
+
+  void BeginEchoView(EchoState&) override;
+  void ShowSpeed(EchoState& state) override;
+  void PlotTrackPoint(EchoState& state) override;
+  void ServeWaypointRequest(EchoState& state) override;
+  // Throws Failure when the file cannot be written.
+  void CreateUserWpt(EchoState&) override;
+
+private:
+  MapPoint mapPoint(const EchoState& state) const;
+
+  JobContext& ctx_;
+  EchoMapLink link_;
+};
 
 }  // namespace sondrex

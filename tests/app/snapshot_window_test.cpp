@@ -4,21 +4,16 @@
 #include <QDir>
 #include <QPushButton>
 
-#include <cstdio>
-
 #include "app/picture_box.h"
+#include "support/process.h"
 #include "window_rig.h"
 
 namespace sondrex::test {
 namespace {
 
 std::string Identify(const std::string& path) {
-  std::FILE* p = popen(("identify -format '%m %wx%h' '" + path + "' 2>&1").c_str(), "r");
-  if (!p) return "";
   std::string out;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, p)) out += buf;
-  pclose(p);
+  RunShell("identify -format '%m %wx%h' '" + path + "'", out);
   return out;
 }
 

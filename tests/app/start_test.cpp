@@ -4,50 +4,10 @@
 
 #include <algorithm>
 
-#include "slbuilder/sl_builder.h"
 #include "window_rig.h"
 
 namespace sondrex::test {
 namespace {
-
-// A Downscan recording of `frames` scans moving north.
-void WriteRecording(const std::string& path, int frames) {
-  slb::RecordingBuilder b(2);
-  for (int i = 0; i < frames; ++i) {
-    slb::FrameSpec f;
-    f.channel = 2;
-    f.frameIndex = i;
-    f.recordingTime = 1600000000;
-    f.elapsedMs = i * 100;
-    f.depthFt = 12.0f + 0.1f * i;
-    f.speed = 2.0f;
-    f.gridEasting = 4000000;
-    f.gridNorthing = 8000000 + 10 * i;
-    f.courseRad = 0.3f;
-    f.headingRad = 0.35f;
-    f.samples.assign(200, static_cast<uint8_t>(40));
-    b.add(f);
-  }
-  b.writeTo(path);
-}
-
-struct StartRig : WindowRig {
-  std::unique_ptr<MainWindow> w;
-  QPushButton* go = nullptr;
-  QPushButton* runSet = nullptr;
-  QPushButton* runEnd = nullptr;
-
-  explicit StartRig(int frames) {
-    WriteRecording(dir.file("lake.sl2"), frames);
-    w = open();
-    w->host().setControl("Source", dir.file("lake.sl2"));
-    w->host().setControl("TargetPath", dir.file("out"));
-    w->host().setControl("TargetName", "");
-    go = Child<QPushButton>(*w, "btnGO");
-    runSet = Child<QPushButton>(*w, "RunSet");
-    runEnd = Child<QPushButton>(*w, "RunEnd");
-  }
-};
 
 TEST(StartButton, RunsTheEchogramJobAndRestoresTheWindow) {
   StartRig rig(20);

@@ -3,6 +3,7 @@
 // shell and no real map library.
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "app/shell.h"
 #include "core/host.h"
 #include "ozi/ozi_api.h"
+#include "slbuilder/sl_builder.h"
 #include "support/test_host.h"
 
 namespace sondrex::test {
@@ -87,6 +89,45 @@ T* Child(QWidget& w, const char* name) {
   if (!c) ADD_FAILURE() << "no control " << name;
   return c;
 }
+
+// A Downscan recording of `frames` scans moving north.
+inline void WriteRecording(const std::string& path, int frames) {
+  slb::RecordingBuilder b(2);
+  for (int i = 0; i < frames; ++i) {
+    slb::FrameSpec f;
+    f.channel = 2;
+    f.frameIndex = i;
+    f.recordingTime = 1600000000;
+    f.elapsedMs = i * 100;
+    f.depthFt = 12.0f + 0.1f * i;
+    f.speed = 2.0f;
+    f.gridEasting = 4000000;
+    f.gridNorthing = 8000000 + 10 * i;
+    f.courseRad = 0.3f;
+    f.headingRad = 0.35f;
+    f.samples.assign(200, static_cast<uint8_t>(40));
+    b.add(f);
+  }
+  b.writeTo(path);
+}
+
+struct StartRig : WindowRig {
+  std::unique_ptr<MainWindow> w;
+  QPushButton* go = nullptr;
+  QPushButton* runSet = nullptr;
+  QPushButton* runEnd = nullptr;
+
+  explicit StartRig(int frames) {
+    WriteRecording(dir.file("lake.sl2"), frames);
+    w = open();
+    w->host().setControl("Source", dir.file("lake.sl2"));
+    w->host().setControl("TargetPath", dir.file("out"));
+    w->host().setControl("TargetName", "");
+    go = Child<QPushButton>(*w, "btnGO");
+    runSet = Child<QPushButton>(*w, "RunSet");
+    runEnd = Child<QPushButton>(*w, "RunEnd");
+  }
+};
 
 inline std::string Text(QWidget& w, const char* name) {
   QLineEdit* e = Child<QLineEdit>(w, name);

@@ -1,8 +1,10 @@
 // The map link through sondrex-cli: the check of the library, and the calls
 // the jobs make on a loaded one, in their order.
+#include <cstdio>
 #include <cstdlib>
 
 #include "cli_runner.h"
+#include "slbuilder/sl_builder.h"
 #include "support/ozi_standin_env.h"
 
 namespace sondrex::test {
@@ -100,6 +102,100 @@ TEST(CliMapLink, NmeaLogTrackOnTheMap) {
                                       "oziCenterMapAtPosition 55.760000000 37.622500000",
                                       "oziIsPositionOnMap 55.760000000 37.622500000", "oziCloseApi"}))
       << r.out;
+}
+
+// Downscan scans with even recorded indices 0..2(n-1), a primary scan between each.
+void WriteEvenScans(const std::string& path, int n) {
+  slb::RecordingBuilder b(2);
+  for (int i = 0; i < n; ++i) {
+    for (uint8_t ch : {uint8_t(2), uint8_t(0)}) {
+      slb::FrameSpec f;
+      f.channel = ch;
+      f.frameIndex = 2 * i + (ch == 0);
+      f.gridEasting = 4200000 + 3 * i;
+      f.gridNorthing = 7500000 + 2 * i;
+      f.depthFt = 10.0f + static_cast<float>(i) / 4;
+      f.recordingTime = 1556705554;
+      f.elapsedMs = i * 1000;
+      f.samples.assign(64, 9);
+      b.add(f);
+    }
+  }
+  b.writeTo(path);
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  RunShell(command, out);
+  return out;
+}
+
+TEST(CliMapLink, WaypointsOnTheMapInTheFileAndAsSnapshots) {
+#ifndef SONDREX_WITH_QTIMAGE
+  GTEST_SKIP() << "sondrex-cli built without Qt draws no pictures and saves no snapshots";
+#endif
+  StandInEnv env("1", "1", "3");
+  LibraryFolder path(SONDREX_OZI_STANDIN_DIR);
+  Cli cli;
+  const std::string src = cli.dir.file("lake.sl2");
+  WriteEvenScans(src, 30);
+  const std::string out = cli.dir.file("out");
+  // No scan 7: its mark goes to scan 8. The later of two marks for one scan wins.
+  const Result r = cli.run({"--set", "ViewOzi=1", "--set", "DistDiff=0", "--waypoint", "7=relief", "--waypoint",
+                            "20=relief", "--waypoint", "20=fish", "--target-path", out, src});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  const std::vector<std::string> points = NonEmptyLines(ReadFile(out + "/lake.csv"));
+  ASSERT_EQ(points.size(), 30u);
+  const std::vector<std::string> at8 = CommaFields(points[4]), at20 = CommaFields(points[10]), at0 = CommaFields(points[0]);
+
+  std::vector<std::string> calls = env.calls();
+  ASSERT_EQ(calls.size(), 11u) << r.err;
+  EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 5),
+            (std::vector<std::string>{"oziGetApiVersion", "oziGetVersion", "oziFindOzi", "oziShowAllTracks",
+                                      "oziShowTrack 1"}));
+  // Numbers as the stand-in logs them: degrees to 9 decimals, metres and feet to 4.
+  auto num = [](double v, int decimals) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return std::string(buf);
+  };
+  auto pos = [&](const std::vector<std::string>& p) { return num(std::stod(p[0]), 9) + " " + num(std::stod(p[1]), 9); };
+  auto date = [&](int seconds) { return num(25569.0 + (1556705554 + seconds) / 86400.0, 7); };
+  EXPECT_EQ(calls[5], "oziCreateTrackPoint 1 1 " + pos(at0) + " 10.0000 " + date(0));
+  EXPECT_EQ(calls[6], "oziCenterMapAtPositionWithMark " + pos(at0));
+  EXPECT_EQ(calls[7], "oziIsPositionOnMap " + pos(at0));
+  EXPECT_EQ(calls[8], "oziCreateWP \"" + at8[2] + "\" 70 " + pos(at8) + " " + num(std::stod(at8[2]), 4) + " " +
+                          date(4) + " 3 0 0 0 65535 0 \"8 \" 6 0 17");
+  EXPECT_EQ(calls[9], "oziCreateWP \"" + at20[2] + "\" 23 " + pos(at20) + " " + num(std::stod(at20[2]), 4) + " " +
+                          date(10) + " 3 2 0 0 16776960 0 \"20 \" 6 0 17");
+  EXPECT_EQ(calls[10], "oziCloseApi");
+
+  // The map program's numbers in the file, which GPSBabel reads with the points' coordinates.
+  const std::vector<std::string> wpt = NonEmptyLines(ReadFile(out + "/lake_usr.wpt"));
+  ASSERT_EQ(wpt.size(), 6u);
+  EXPECT_EQ(wpt[4].substr(0, 2), "3,");
+  EXPECT_EQ(wpt[5].substr(0, 2), "4,");
+  // The readers of these files where the machine has them (a Windows test run has neither).
+  if (HaveTool("gpsbabel")) {
+    const std::string csv = Output("gpsbabel -w -i ozi -f " + ShellQuoted(out + "/lake_usr.wpt") + " -o unicsv -F -");
+    std::vector<std::vector<std::string>> rows;
+    size_t start = 0;
+    while (start < csv.size()) {
+      const size_t end = csv.find('\n', start);
+      rows.push_back(CommaFields(csv.substr(start, end - start)));
+      start = end == std::string::npos ? csv.size() : end + 1;
+    }
+    ASSERT_EQ(rows.size(), 3u) << csv;
+    for (int i = 0; i < 2; ++i) {
+      const std::vector<std::string>& point = i == 0 ? at8 : at20;
+      EXPECT_NEAR(std::stod(rows[i + 1][1]), std::stod(point[0]), 1e-6) << csv;
+      EXPECT_NEAR(std::stod(rows[i + 1][2]), std::stod(point[1]), 1e-6) << csv;
+    }
+  }
+  if (HaveTool("identify")) {
+    for (const char* shot : {"/8.bmp", "/20.bmp"})
+      EXPECT_EQ(Output("identify -format '%m %wx%h' " + ShellQuoted(out + shot)), "BMP3 419x420") << shot;
+  }
 }
 
 TEST(CliMapLink, WaypointOptionUsage) {

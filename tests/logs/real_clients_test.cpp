@@ -165,7 +165,7 @@ TEST(RealClients, GpsBabelNamesTheTrackWithItsWholeName) {
   run.job.host.setControl("TargetName", "lake,north");
   NmeaJobRun(run, false);
   std::string output;
-  ASSERT_EQ(RunShell("gpsbabel -t -i ozi -f '" + run.dir.file("lake,north.plt") + "' -o gpx -F -", output), 0) << output;
+  ASSERT_EQ(RunShell("gpsbabel -t -i ozi -f " + ShellQuoted(run.dir.file("lake,north.plt")) + " -o gpx -F -", output), 0) << output;
   EXPECT_NE(output.find("<name>lake\xC3\x91north</name>"), std::string::npos) << output;  // 209 read as 1252
 }
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/settings_file.h"
+#include "core/settings_file.h"
 #include "core/ini.h"
 #include "core/settings.h"
 #include "echogram/job_sl.h"

@@ -141,6 +141,12 @@ void CliHost::showLine(const std::string& text) {
   lastPrinted_ = text;
 }
 
+void CliHost::note(const std::string& text) {
+  finish();
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+}
+
 void CliHost::draw(bool force) {
   const auto now = std::chrono::steady_clock::now();
   // A log gets each new status at most once a second, the first one at once.

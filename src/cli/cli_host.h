@@ -34,6 +34,7 @@ public:
   void setBusyPointer(bool) override {}
   void progress(double fraction) override;
   void scanStarting(int32_t frameIndex) override;
+  void note(const std::string& text) override;
   // Off-screen pictures of the window's sizes, so snapshots are the window's.
   Surface* surface(Picture picture) override;
   std::string graphBitmap() override;

@@ -1,3 +1,4 @@
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ int main(int argc, char** argv) {
   sondrex::UseUtf8Console();
 #ifdef SONDREX_WITH_MAPS
   if (sondrex::IsMapCommand(count, utf8.data())) return sondrex::RunMapCommand(count, utf8.data());
+#else
+  if (count > 1 && (args[1] == "map" || args[1] == "points")) {
+    std::cerr << args[1] << ": this build has no depth maps (built without GDAL)\n";
+    return 2;
+  }
 #endif
   return sondrex::RunCli(count, utf8.data());
 }

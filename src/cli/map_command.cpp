@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/cli_host.h"
+#include "core/channels.h"
 #include "core/controls.h"
 #include "core/messages.h"
 #include "maps/map_job.h"
@@ -33,7 +34,7 @@ int RunMapCommand(int argc, char** argv) {
   app.name(std::string("sondrex-cli ") + argv[1]);
   maps::MapOptions options;
   options.targetName = map ? "map" : "points";
-  std::string lang;
+  std::string lang, channel;
   std::vector<std::string> files;
   if (map) {
     app.add_option("--cell", options.cellM, "grid cell, m")->capture_default_str()->check(CLI::PositiveNumber);
@@ -46,6 +47,7 @@ int RunMapCommand(int argc, char** argv) {
   }
   app.add_option("--target-path", options.targetPath, "folder for the output files [current folder]");
   app.add_option("--target-name", options.targetName, "base name of the output files")->capture_default_str();
+  app.add_option("--channel", channel, "echogram channel of the recordings: primary, downscan, sidescan, 3d (or 0, 2, 5, 9) [downscan]");
   app.add_option("--lang", lang, "language of the messages: RUS, ENG or DEU")
       ->check(CLI::IsMember({"RUS", "ENG", "DEU"}));
   app.add_option("FILE", files,
@@ -75,6 +77,14 @@ int RunMapCommand(int argc, char** argv) {
   }
 
   JobFlags flags;
+  if (!channel.empty()) {
+    const ChannelInfo* c = FindChannelByName(channel);
+    if (!c) {
+      std::cerr << "--channel: unknown channel " << channel << "\n";
+      return kExitUsage;
+    }
+    flags.Channel = c->code;
+  }
   CliHost host(flags);
   int32_t langId = MessageTable::langIdFromCode(lang);
   if (langId == 0) langId = CliSystemLanguage();

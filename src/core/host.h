@@ -45,6 +45,9 @@ public:
   // The echogram job is about to process the accepted scan with this recorded
   // index (the command line's waypoint marks are set here).
   virtual void scanStarting(int32_t /*frameIndex*/) {}
+  // A remark for the user beside the status line, which it leaves as it is
+  // (the command line writes it to standard error; the window has no place).
+  virtual void note(const std::string& /*text*/) {}
 };
 
 }  // namespace sondrex

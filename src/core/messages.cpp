@@ -255,6 +255,10 @@ constexpr Row kRows[] = {
      " запущен OziExplorer v",
      " запущен OziExplorer v",
      " запущен OziExplorer v"},
+    {Msg::NoFinitePosition,
+     " ! скан без конечных координат, курса или трека, ",
+     " ! scan without finite position, heading or course, ",
+     " ! Scan ohne endliche Position, Richtung oder Strecke, "},
 };
 // Each row stands at the place of its identifier, so a row added out of place
 // does not compile.

@@ -73,6 +73,7 @@ enum class Msg : int {
   TrackCourseHeading = 58,  // "Track Course = Heading" (the hidden option's caption)
   ApiVersion = 59,  // " API v" (the map library's version follows)
   OziVersion = 60,  // " запущен OziExplorer v" (the map program's version follows)
+  NoFinitePosition = 61,  // " ! scan without finite position, heading or course, " (a report line; the offset follows)
   Count
 };
 

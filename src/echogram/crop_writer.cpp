@@ -21,11 +21,6 @@ constexpr int kChannelOffsetFields = 6;  // channels 0 to 5
 constexpr int kOutHeader = kSl2Layout.headerBytes;  // also the sample offset
 constexpr int kMaxFrameSize = 32767;     // the frame size field is 16-bit signed
 
-[[noreturn]] void ThrowIo(int err) {
-  const IoFailure e = IoFailureFromErrno(err ? err : EIO);
-  throw Failure(e.code, e.description);
-}
-
 // The SL2 header of a frame from an SL3 recording, from the decoded scan.
 void RebuildSl2Header(uint8_t* f, const SlFrame& s, int32_t recordingTime) {
   const SlLayout& o = kSl2Layout;
@@ -58,19 +53,24 @@ std::string CropFilePath(const std::string& targetPath, const std::string& targe
   return targetPath + targetName + "_ch" + std::to_string(channel) + ".sl2";
 }
 
-CropWriter::CropWriter(std::string path, int64_t capacityBytes)
-    : path_(std::move(path)), capacity_(capacityBytes) {
+CropWriter::CropWriter(std::string path, const std::string& source) : path_(std::move(path)) {
+  // A folder of that name would only fail the rename at the end: fail now,
+  // before a single scan is read.
   std::error_code ec;
-  // A folder of that name is not removed; creating the file then fails.
-  if (!std::filesystem::is_directory(FsPath(path_), ec)) std::filesystem::remove(FsPath(path_), ec);
-  std::FILE* f = OpenFile(path_, "wb");
-  if (!f) ThrowIo(errno);
-  if (std::fclose(f) != 0) ThrowIo(errno);
+  if (std::filesystem::is_directory(FsPath(path_), ec)) ThrowIoFailure(EISDIR);
+  out_ = std::make_unique<OutputFile>(path_, source);
+  uint8_t header[kSlFileHeaderBytes] = {};
+  le::PutU16(header, kCropFormat);
+  le::PutU16(header + 2, 0);
+  le::PutU32(header + 4, kCropBlockSize);
+  write(header, sizeof header);
+}
 
-  buffer_.assign(kSlFileHeaderBytes, 0);
-  le::PutU16(buffer_.data(), kCropFormat);
-  le::PutU16(buffer_.data() + 2, 0);
-  le::PutU32(buffer_.data() + 4, kCropBlockSize);
+CropWriter::~CropWriter() = default;
+
+void CropWriter::write(const uint8_t* bytes, size_t size) {
+  out_->write(std::string_view(reinterpret_cast<const char*>(bytes), size));
+  written_ += static_cast<int64_t>(size);
 }
 
 void CropWriter::add(const uint8_t* source, size_t available, int sourceFormat, const SlLayout& layout,
@@ -83,14 +83,13 @@ void CropWriter::add(const uint8_t* source, size_t available, int sourceFormat, 
   const int32_t size = std::max(sourceSize, kOutHeader + packet);
   if (size > kMaxFrameSize) return;  // no frame size field could describe it
 
-  // Frames follow one another; for frames of one length this is F x k + 8.
-  const int64_t at = static_cast<int64_t>(buffer_.size());
-  if (at + size > capacity_) throw Failure(kFailOutOfRange, "Subscript out of range");
-  buffer_.resize(static_cast<size_t>(at + size), 0);
-  uint8_t* f = buffer_.data() + at;
+  frame_.assign(static_cast<size_t>(size), 0);
+  uint8_t* f = frame_.data();
   std::memcpy(f, source, std::min(available, static_cast<size_t>(sourceSize)));
 
-  const uint32_t offset = static_cast<uint32_t>(at);
+  // Frames follow one another; for frames of one length this is F x k + 8.
+  // The field is 32-bit: beyond 4 GiB it holds the offset's low 32 bits.
+  const uint32_t offset = static_cast<uint32_t>(written_);
   le::PutU32(f + kSl2Layout.frameOffset, offset);
   for (int c = 0; c < kChannelOffsetFields; ++c) le::PutU32(f + kSl2Layout.channelOffsets + 4 * c, c == scan.channel ? offset : 0);
   le::PutU16(f + kSl2Layout.frameSize, static_cast<uint16_t>(size));
@@ -117,18 +116,14 @@ void CropWriter::add(const uint8_t* source, size_t available, int sourceFormat, 
     le::PutI32(f + kSl2Layout.gridNorthing, 0);
     le::PutF32(f + kSl2Layout.course, 0);
   }
+  write(f, frame_.size());
   previousSize_ = static_cast<uint16_t>(size);
   ++frames_;
 }
 
 void CropWriter::finish() {
-  std::FILE* f = OpenFile(path_, "wb");
-  if (!f) ThrowIo(errno);
-  const bool written = std::fwrite(buffer_.data(), 1, buffer_.size(), f) == buffer_.size();
-  const int err = errno;
-  const bool closed = std::fclose(f) == 0;
-  if (!written) ThrowIo(err);
-  if (!closed) ThrowIo(errno);
+  // After a failed write the crop was dropped; the failure is already reported.
+  if (out_->open()) out_->commit();
 }
 
 }  // namespace sondrex

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "core/channels.h"
 #include "core/controls.h"
+#include "core/output_file.h"
 #include "core/settings.h"
 #include "core/text_file.h"
 #include "echogram/crop_writer.h"
@@ -105,7 +107,10 @@ private:
     each(&EchoConsumer::BeginEchoView);
     reader_ = std::make_unique<SlReader>(host_.control(ctl::Source), options_.windowBytes, channel_);
     state_.recordingBytes = reader_->length();
-    points_.open(host_.control(ctl::TargetPath) + host_.control(ctl::TargetName) + ".csv", host_.control(ctl::Source));
+    // A crop named as the source is refused before anything is written.
+    if (host_.checked(ctl::MakeCut)) RefuseSource(cropPath(), host_.control(ctl::Source));
+    points_.open(targetBase() + ".csv", host_.control(ctl::Source));
+    writing_ = true;
     reader_->fillFirstWindow();
     if (host_.checked(ctl::MakeCut)) openCrop();
     reader_->readFileHeader();
@@ -186,6 +191,8 @@ private:
   // The per-scan sequence for an accepted frame of the selected channel.
   void scan(const SlFrame& frame) override {
     state_.scan = &frame;
+    ++scansAccepted_;
+    if (frame.depthM != 0) depthInSelected_ = true;
     // About a dozen scans share a second; the text is made once per second.
     const int64_t seconds = state_.startSeconds + static_cast<int64_t>(std::floor(frame.elapsedMs / 1000.0));
     if (state_.timeText.empty() || seconds != timeTextSeconds_) {
@@ -258,7 +265,16 @@ private:
     how.useUtm = host_.checked(ctl::UseUTM);
     how.offsetDistanceM = ctx_.settings.OffsetDistance;
     how.offsetAzimuthRad = ctx_.settings.OffsetAzimuth;
-    if (!points_.place(s, how)) return;
+    switch (points_.place(s, how)) {
+      case Placed::Point: break;
+      case Placed::NoDepth: return;
+      case Placed::NotFinite:
+        report_ += ctx_.text(Msg::NoFinitePosition);
+        report_ += ctx_.text(Msg::WordOffset);
+        AppendInt(report_, s.fileOffset);
+        report_ += "\r\n";
+        return;
+    }
     if (channel_ != kChannel3d) points_.writeLine(state_.timeText);
     each(&EchoConsumer::PlotTrackPoint);
     host_.processEvents();
@@ -282,20 +298,56 @@ private:
       host_.setStatus(" 100" + (att.size() > 3 ? att.substr(3) : std::string()) + ctx_.text(Msg::Done));
 
     keepFirstFailure([&] { points_.close(); });
-    if (!report_.empty())
-      WriteF(host_, host_.control(ctl::TargetPath) + host_.control(ctl::TargetName) + "_bad.txt", report_);
+    if (writing_) keepFirstFailure([&] { writeReport(); });
     if (!failure_.empty()) host_.setStatus(failure_);
+    if (writing_ && failure_.empty()) noteChannelsWithDepths();
     // A recording without one frame that could be walked gave nothing at all.
     if (!reader_ || reader_->framesWalked() == 0) ctx_.flags.JobFailed = true;
   }
 
-  // Cropping: the crop is gathered in memory, up to its buffer's size. Frames
-  // may grow when their header is rebuilt, so the source's length is no limit.
-  void openCrop() {
-    const int64_t capacity = options_.cropBufferBytes + 1;
-    crop_ = std::make_unique<CropWriter>(
-        CropFilePath(host_.control(ctl::TargetPath), host_.control(ctl::TargetName), channel_), capacity);
+  std::string targetBase() const { return host_.control(ctl::TargetPath) + host_.control(ctl::TargetName); }
+  std::string cropPath() const {
+    return CropFilePath(host_.control(ctl::TargetPath), host_.control(ctl::TargetName), channel_);
   }
+
+  // The report as the text and a CR LF; a run without one removes the report
+  // an earlier run left.
+  void writeReport() {
+    OutputFile out(targetBase() + "_bad.txt", host_.control(ctl::Source));
+    if (!report_.empty()) {
+      out.write(report_);
+      out.write("\r\n");
+    }
+    out.commitUnlessEmpty();
+  }
+
+  // No point because the selected channel's scans log no depth (the Downscan
+  // and Sidescan channels of SL3 recordings log 0): say which channels do.
+  void noteChannelsWithDepths() {
+    if (points_.anyLine() || scansAccepted_ == 0 || depthInSelected_ || !reader_) return;
+    std::string text = "no point written: the scans of channel ";
+    text += ChannelName(channel_);
+    text += " log no depth; ";
+    std::string with;
+    for (int c = 0; c < SlReader::kChannelCodes; ++c) {
+      if (!reader_->channelLogsDepth(static_cast<uint8_t>(c))) continue;
+      with += with.empty() ? "" : ", ";
+      with += ChannelName(static_cast<uint8_t>(c));
+    }
+    text += with.empty() ? "no channel of the recording logs one" : "channels with depths: " + with;
+    host_.note(text);
+  }
+
+  // "2 (downscan)" for a channel the user can select, else the bare code.
+  static std::string ChannelName(uint8_t code) {
+    std::string s = std::to_string(code);
+    if (const ChannelInfo* c = FindChannel(code)) s += " (" + std::string(c->cliName) + ")";
+    return s;
+  }
+
+  // Cropping: each frame is written as it is accepted, so a crop of any
+  // length needs no more memory than one frame.
+  void openCrop() { crop_ = std::make_unique<CropWriter>(cropPath(), host_.control(ctl::Source)); }
 
   void writeCropFrame(const SlFrame& frame) {
     if (!crop_ || !host_.checked(ctl::MakeCut)) return;
@@ -342,6 +394,9 @@ private:
   int lastPercent_ = -1;
   bool locked_ = false;
   bool began_ = false;
+  bool writing_ = false;  // the outputs were started: the report follows them
+  int64_t scansAccepted_ = 0;
+  bool depthInSelected_ = false;  // a scan of the selected channel logged a depth
   int64_t timeTextSeconds_ = 0;
 
   EchoState state_;

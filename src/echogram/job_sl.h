@@ -14,8 +14,6 @@ struct SlReaderOptions {
   // frames read are the same whatever its size. It is never less than 64 KiB,
   // which holds the largest frame (a 16-bit size) with its header.
   int64_t windowBytes = 4 * 1024 * 1024;
-  // Largest crop file kept in memory before it is written.
-  int64_t cropBufferBytes = 200'000'000;
   // A consumer called at every step after the job's own (tests watch the
   // sequence through it).
   EchoConsumer* observer = nullptr;

@@ -1,12 +1,7 @@
 #include "echogram/point_output.h"
 
-#include <cerrno>
 #include <cmath>
-#include <filesystem>
-#include <optional>
 
-#include "base/failure.h"
-#include "core/output_file.h"
 #include "geo/geodesic.h"
 #include "geo/numeric.h"
 #include "geo/utm.h"
@@ -19,17 +14,10 @@ constexpr size_t kPointFlushChars = 32768;
 constexpr int kLatLonDigits = 9;
 }  // namespace
 
-PointOutput::~PointOutput() {
-  if (file_) std::fclose(file_);
-}
+PointOutput::~PointOutput() = default;
 
 void PointOutput::open(const std::string& path, const std::string& source) {
-  RefuseSource(path, source);
-  std::error_code ec;
-  std::filesystem::remove(FsPath(path), ec);
-  errno = 0;
-  file_ = OpenFile(path, "wb");
-  if (!file_) ThrowIoFailure(errno);
+  file_ = std::make_unique<OutputFile>(path, source);
 }
 
 bool PointOutput::passesDistance(const SlFrame& s, float distDiffM) const {
@@ -39,34 +27,47 @@ bool PointOutput::passesDistance(const SlFrame& s, float distDiffM) const {
   return !(distDiffM != 0 && d <= distDiffM);
 }
 
-bool PointOutput::place(const SlFrame& s, const PointPlacement& how) {
+Placed PointOutput::place(const SlFrame& s, const PointPlacement& how) {
   EchoPoint& p = point_;
   if (s.depthM == 0) {
     p.valid = false;
-    return false;
+    return Placed::NoDepth;
+  }
+  const double direction = how.useHeading ? s.headingRad : s.courseRad;
+  const double lat = MercY2Lat(s.gridNorthing, kLatLonDigits);
+  const double lon = MercX2Lon(s.gridEasting, kLatLonDigits);
+  // A NaN text would read back as 0, a plausible point on the equator: such
+  // a scan gives no point at all.
+  std::string latText, lonText;
+  if (!std::isfinite(lat) || !std::isfinite(lon)) {
+    p.valid = false;
+    return Placed::NotFinite;
+  }
+  if (how.offsetDistanceM > 0) {
+    const GeoDirectResult moved =
+        GeoDirect(lat, lon, direction + how.offsetAzimuthRad, how.offsetDistanceM, kLatLonDigits);
+    if (!std::isfinite(direction) || !moved.ok) {
+      p.valid = false;
+      return Placed::NotFinite;
+    }
+    latText = moved.latText;
+    lonText = moved.lonText;
+  } else {
+    latText = DecText(lat);
+    lonText = DecText(lon);
   }
   p.valid = true;
   prevEasting_ = static_cast<float>(s.gridEasting);
   prevNorthing_ = static_cast<float>(s.gridNorthing);
-  p.directionRad = how.useHeading ? s.headingRad : s.courseRad;
-
-  const double lat = MercY2Lat(s.gridNorthing, kLatLonDigits);
-  const double lon = MercX2Lon(s.gridEasting, kLatLonDigits);
-  if (how.offsetDistanceM > 0) {
-    const GeoDirectResult moved =
-        GeoDirect(lat, lon, p.directionRad + how.offsetAzimuthRad, how.offsetDistanceM, kLatLonDigits);
-    p.latText = moved.latText;
-    p.lonText = moved.lonText;
-  } else {
-    p.latText = DecText(lat);
-    p.lonText = DecText(lon);
-  }
+  p.directionRad = direction;
+  p.latText = std::move(latText);
+  p.lonText = std::move(lonText);
   p.latDeg = LeadingNumber(p.latText);
   p.lonDeg = LeadingNumber(p.lonText);
   useUtm_ = how.useUtm;
   if (useUtm_) Geo2Utm(p.latDeg, p.lonDeg, p.northingText, p.eastingText);
   p.depthText = DecTextLead0(DecText32(s.depthM));
-  return true;
+  return Placed::Point;
 }
 
 void PointOutput::writeLine(const std::string& timeText) {
@@ -84,29 +85,17 @@ void PointOutput::writeLine(const std::string& timeText) {
 void PointOutput::flush(bool final) {
   if (!isOpen()) return;
   if (!final && lines_.size() <= kPointFlushChars) return;
+  if (!lines_.empty()) anyLine_ = true;
   if (final) lines_ += "\r\n";
-  errno = 0;
-  const bool written = std::fwrite(lines_.data(), 1, lines_.size(), file_) == lines_.size();
-  lines_.clear();
-  if (!written) ThrowIoFailure(errno);
+  std::string lines;
+  lines.swap(lines_);
+  file_->write(lines);
 }
 
 void PointOutput::close() {
-  if (!file_) return;
-  // The file is closed also when the last lines cannot be written.
-  std::optional<Failure> unwritten;
-  try {
-    flush(true);
-  } catch (const Failure& f) {
-    unwritten = f;
-  }
-  std::FILE* f = file_;
-  file_ = nullptr;
-  errno = 0;
-  const bool closed = std::fclose(f) == 0;
-  const int err = errno;
-  if (unwritten) throw *unwritten;
-  if (!closed) ThrowIoFailure(err);
+  if (!isOpen()) return;
+  flush(true);
+  file_->commit();
 }
 
 }  // namespace sondrex

@@ -2,16 +2,17 @@
 // The echogram's point file: the distance filter, the point's position after
 // the transducer offset, its texts and the buffered lines of the CSV file.
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
 
+#include "core/output_file.h"
 #include "echogram/sl_frame.h"
 
 namespace sondrex {
 
 // The point of the last scan that passed the distance filter.
 struct EchoPoint {
-  bool valid = false;      // that scan's logged depth was not 0
+  bool valid = false;      // that scan's logged depth was not 0 and its position is finite
   double directionRad = 0;  // heading or course, for the offset and the 3D swath
   double latDeg = 0, lonDeg = 0;  // after the transducer offset
   std::string latText, lonText, eastingText, northingText, depthText;
@@ -24,6 +25,13 @@ struct PointPlacement {
   double offsetAzimuthRad = 0; // relative to the boat's direction
 };
 
+// What became of a scan that passed the distance filter.
+enum class Placed {
+  Point,      // the new point
+  NoDepth,    // its logged depth is 0
+  NotFinite,  // its position, or the heading or course its offset needs, is not finite
+};
+
 class PointOutput {
 public:
   PointOutput() = default;
@@ -31,17 +39,18 @@ public:
   PointOutput& operator=(const PointOutput&) = delete;
   ~PointOutput();
 
-  // Replaces the file by an empty one; throws Failure when it cannot be
-  // made or would replace the source.
+  // Starts the file under a temporary name beside path (the final name keeps
+  // an earlier file until close); throws Failure when it cannot be made or
+  // would replace the source.
   void open(const std::string& path, const std::string& source);
 
   // False when the scan lies within distDiffM (metres, 0 = off) of the last
   // point's grid position.
   bool passesDistance(const SlFrame& scan, float distDiffM) const;
 
-  // Makes the scan the new point; false (the point invalid, the filter's
-  // position kept) when its logged depth is 0.
-  bool place(const SlFrame& scan, const PointPlacement& placement);
+  // Makes the scan the new point. Otherwise the point is invalid and the
+  // filter keeps its position.
+  Placed place(const SlFrame& scan, const PointPlacement& placement);
 
   // Appends the point's line: position, depth, date-time.
   void writeLine(const std::string& timeText);
@@ -49,17 +58,22 @@ public:
   // Writes the buffered lines once they exceed the buffer's size, or all of
   // them (with the empty line that ends the file) when final. Throws Failure.
   void flush(bool final);
-  // Writes what is left and closes the file; throws Failure.
+  // Writes what is left and completes the file under its final name, also
+  // after a stop or a failure of the job; nothing after a failed write (the
+  // final name keeps what it held). Throws Failure.
   void close();
-  bool isOpen() const { return file_ != nullptr; }
+  bool isOpen() const { return file_ && file_->open(); }
+  // Point lines written so far, 3D lines included.
+  bool anyLine() const { return anyLine_; }
 
   const EchoPoint& point() const { return point_; }
   // The lines not yet written, for the 3D swath's own lines.
   std::string& lines() { return lines_; }
 
 private:
-  std::FILE* file_ = nullptr;
+  std::unique_ptr<OutputFile> file_;
   std::string lines_;
+  bool anyLine_ = false;
   float prevEasting_ = 0, prevNorthing_ = 0;  // grid metres of the last point
   EchoPoint point_;
   bool useUtm_ = false;

@@ -151,6 +151,7 @@ SlReader::Next SlReader::readFrame(SlWalkEvents& events) {
   // A frame that does not move the reader forward cannot be walked over.
   if (packet == 0 || frameSize_ <= 0) return damaged(events);
   ++framesWalked_;
+  noteDepth(head->channel);
 
   if (head->channel != channel_) {
     return events.otherChannel(head->frameIndex, position()) == SlWalkEvents::Verdict::End ? Next::End
@@ -186,6 +187,14 @@ SlReader::Next SlReader::readFrame(SlWalkEvents& events) {
 
   events.scan(frame_);
   return Next::Advance;
+}
+
+void SlReader::noteDepth(uint8_t channel) {
+  if (channelsWithDepth_[channel]) return;
+  const std::span<const uint8_t> bytes = window_.from(pos_);
+  if (bytes.size() < static_cast<size_t>(layout_.waterDepth) + 4) return;
+  const float depthFt = le::F32(bytes.data() + layout_.waterDepth);
+  if (depthFt > 0 && depthFt <= kMaxDepthFt) channelsWithDepth_[channel] = true;
 }
 
 SlReader::Next SlReader::damaged(SlWalkEvents& events) {

@@ -2,6 +2,7 @@
 // Reading SL2/SL3 recordings: the frame decoder over a byte span, the window
 // of the file held in memory, the frame walk and the search for the next
 // frame after a damaged one.
+#include <bitset>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -124,6 +125,11 @@ public:
   int16_t viewHeight() const { return viewHeight_; }
   // Frames of any channel whose header could be walked over.
   int64_t framesWalked() const { return framesWalked_; }
+  // Channel codes are the low byte of the channel field.
+  static constexpr int kChannelCodes = 256;
+  // True when a walked frame of this channel logged a depth (above 0, within
+  // the depths the reader accepts).
+  bool channelLogsDepth(uint8_t channel) const { return channelsWithDepth_[channel]; }
   int64_t length() const { return window_.length(); }
   // File offset the reader has reached.
   int64_t position() const { return window_.base() + pos_; }
@@ -133,6 +139,7 @@ private:
   enum class Next { Advance, Resync, End, Frame };
   Next readFrame(SlWalkEvents& events);
   Next damaged(SlWalkEvents& events);
+  void noteDepth(uint8_t channel);
   Next resync(SlWalkEvents& events, int64_t c);
 
   SlWindow window_;
@@ -146,6 +153,7 @@ private:
   bool firstSeen_ = false;
   int64_t searchSteps_ = 0;
   int64_t framesWalked_ = 0;
+  std::bitset<kChannelCodes> channelsWithDepth_;
   SlFrame frame_;
 };
 

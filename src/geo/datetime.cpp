@@ -51,16 +51,22 @@ double OleDate(int64_t seconds) {
 
 int64_t LocalNowSeconds() {
   const std::time_t now = std::time(nullptr);
+  // Asked for every selected point of a log: the zone is looked up once a second.
+  thread_local std::time_t lastNow = -1;
+  thread_local int64_t lastLocal = 0;
+  if (now == lastNow) return lastLocal;
   std::tm local{};
 #ifdef _WIN32
   localtime_s(&local, &now);
 #else
   localtime_r(&now, &local);
 #endif
-  return DaysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
-                       static_cast<unsigned>(local.tm_mday)) *
-             86400 +
-         local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  lastNow = now;
+  lastLocal = DaysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
+                            static_cast<unsigned>(local.tm_mday)) *
+                  86400 +
+              local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  return lastLocal;
 }
 
 }  // namespace sondrex

@@ -119,80 +119,102 @@ private:
     endIndex_ += 1;
   }
 
-  // One data line; returning early is the skip of a row.
+  // A data row as read: what the filters and the outputs need. The views
+  // are of the current line.
+  struct Row {
+    bool shortRow = false;
+    std::string_view coord1, coord2;  // latitude, longitude or grid easting, northing
+    double gridX = 0, gridY = 0;      // grid metres
+    double latDeg = 0, lonDeg = 0;    // short rows
+    std::string_view rawDepth;
+    float rawValue = 0;               // metres in short rows, feet in full rows
+    double depthM = 0;                // as the depth texts read
+    bool useDcm = false;
+  };
+
+  // One data line: parse, thin, write.
   void row(std::string_view line, int64_t i) {
-    if (line.empty()) return;
-    SplitFields(line, delimiter_, fields_);
-    const bool shortRow = fields_.size() == 3;
-    if (!shortRow && fields_[0] != channel_) return;
-    // A full row too short to hold its time fails at once, not only when it
-    // is selected, so that a failure never leaves a point half written.
-    if (!shortRow && fields_.size() < kFullRowFields) throw Failure(kFailOutOfRange, "Subscript out of range");
-
-    const std::string_view coord1 = shortRow ? fields_[0] : fields_[11];
-    const std::string_view coord2 = shortRow ? fields_[1] : fields_[12];
-    if (coord1 == prevText1_ && coord2 == prevText2_) return;
-
-    // Grid X, Y in metres. The degree and depth texts are made only for the
-    // points that are selected: they read the same, and most rows are dropped.
-    double gridX, gridY, latDeg = 0, lonDeg = 0;
-    if (shortRow) {
-      latDeg = NumberOf(coord1);
-      lonDeg = NumberOf(coord2);
-      gridX = std::nearbyint(Lon2MercX(lonDeg));
-      gridY = std::nearbyint(Lat2MercY(latDeg));
-    } else {
-      gridX = NumberOf(coord1);
-      gridY = NumberOf(coord2);
-    }
-
-    const bool useDcm = host_.checked(ctl::UseDcm);
-    const std::string_view rawDepth = shortRow ? fields_[2] : fields_[5];
-    const float rawValue = SingleOf(rawDepth);  // metres in short rows, feet in full rows
-    const double depthRounded =
-        RoundedDepthM(shortRow ? rawValue : rawValue * kFeetToMetres, s_.DepthSm, useDcm);
-    const float depthM = static_cast<float>(depthRounded);
-
-    thinner_.advance(gridX, gridY, depthM);
-    prevText1_.assign(coord1);
-    prevText2_.assign(coord2);
-    const bool gap = thinner_.gap();
-
-    if (rawDepth == kZeroDepthField) {
-      out_->report(ReportLine(ctx_, ctx_.text(Msg::ZeroDepth), i));
-      host_.setStatus(LineNoteText(ctx_, i, Msg::ZeroDepth));
-      host_.sleepMs(10);
-      return;
-    }
-    if (!thinner_.passes()) return;
-
+    Row r;
+    if (!parse(line, r)) return;
+    if (!thin(r, i)) return;
     // The time is read before anything is kept, so that a bad field leaves
     // the point list, the track and the map with the same points.
     int64_t seconds = host_.localNow();
-    if (!shortRow) seconds += OffsetSeconds(NumberOf(fields_[13]));
-
+    if (!r.shortRow) seconds += OffsetSeconds(NumberOf(fields_[13]));
     thinner_.select();
+    write(r, i, seconds);
+  }
 
-    if (shortRow) {
-      latText_.assign(coord1);
-      lonText_.assign(coord2);
+  // False for the rows skipped before any filter: empty, another channel,
+  // the position of the row before.
+  bool parse(std::string_view line, Row& r) {
+    if (line.empty()) return false;
+    SplitFields(line, delimiter_, fields_);
+    r.shortRow = fields_.size() == 3;
+    if (!r.shortRow && fields_[0] != channel_) return false;
+    // A full row too short to hold its time fails at once, not only when it
+    // is selected, so that a failure never leaves a point half written.
+    if (!r.shortRow && fields_.size() < kFullRowFields) throw Failure(kFailOutOfRange, "Subscript out of range");
+
+    r.coord1 = r.shortRow ? fields_[0] : fields_[11];
+    r.coord2 = r.shortRow ? fields_[1] : fields_[12];
+    if (r.coord1 == prevText1_ && r.coord2 == prevText2_) return false;
+
+    // The degree and depth texts are made only for the points that are
+    // selected: they read the same, and most rows are dropped.
+    if (r.shortRow) {
+      r.latDeg = NumberOf(r.coord1);
+      r.lonDeg = NumberOf(r.coord2);
+      r.gridX = std::nearbyint(Lon2MercX(r.lonDeg));
+      r.gridY = std::nearbyint(Lat2MercY(r.latDeg));
     } else {
-      lonDeg = MercX2Lon(gridX, 6);
-      latDeg = MercY2Lat(gridY, 6);
+      r.gridX = NumberOf(r.coord1);
+      r.gridY = NumberOf(r.coord2);
+    }
+    r.useDcm = host_.checked(ctl::UseDcm);
+    r.rawDepth = r.shortRow ? fields_[2] : fields_[5];
+    r.rawValue = SingleOf(r.rawDepth);
+    r.depthM = RoundedDepthM(r.shortRow ? r.rawValue : r.rawValue * kFeetToMetres, s_.DepthSm, r.useDcm);
+    return true;
+  }
+
+  // The filters and the report; true when the row becomes a point.
+  bool thin(const Row& r, int64_t i) {
+    thinner_.advance(r.gridX, r.gridY, static_cast<float>(r.depthM));
+    prevText1_.assign(r.coord1);
+    prevText2_.assign(r.coord2);
+    if (r.rawDepth == kZeroDepthField) {
+      out_->report(ReportLine(ctx_, ctx_.text(Msg::ZeroDepth), i));
+      host_.setStatus(LineNoteText(ctx_, i, Msg::ZeroDepth));
+      host_.sleepMs(10);
+      return false;
+    }
+    return thinner_.passes();
+  }
+
+  // A selected point into every output.
+  void write(const Row& r, int64_t i, int64_t seconds) {
+    double latDeg = r.latDeg, lonDeg = r.lonDeg;
+    if (r.shortRow) {
+      latText_.assign(r.coord1);
+      lonText_.assign(r.coord2);
+    } else {
+      lonDeg = MercX2Lon(r.gridX, 6);
+      latDeg = MercY2Lat(r.gridY, 6);
       lonText_ = CoordText(lonDeg);
       latText_ = CoordText(latDeg);
     }
-    depthText_ = DecTextZeroed(DecText(depthRounded));
+    depthText_ = DecTextZeroed(DecText(r.depthM));
     // The track gets feet: as recorded while nothing changed the depth.
-    const float depthFt = (!shortRow && s_.DepthSm == 0 && !useDcm)
-                              ? rawValue
-                              : static_cast<float>(RoundTo(depthRounded / kFootM, 2));
+    const float depthFt = (!r.shortRow && s_.DepthSm == 0 && !r.useDcm)
+                              ? r.rawValue
+                              : static_cast<float>(RoundTo(r.depthM / kFootM, 2));
+    const int segment = thinner_.gap() ? 1 : 0;
 
-    if (gap) out_->mapPoint(kMpGapType, depthText_ + " | " + std::to_string(i), latText_, lonText_);
+    if (segment) out_->mapPoint(kMpGapType, depthText_ + " | " + std::to_string(i), latText_, lonText_);
     else out_->mapPoint(host_.control(ctl::DepthMP), depthText_, latText_, lonText_);
-
-    out_->trackPoint(latText_, lonText_, gap ? 1 : 0, depthFt, seconds);
-    link_.point(gap ? 1 : 0, latDeg, lonDeg, depthFt);
+    out_->trackPoint(latText_, lonText_, segment, depthFt, seconds);
+    link_.point(segment, latDeg, lonDeg, depthFt);
 
     std::string& points = out_->points();
     points += latText_;

@@ -165,14 +165,25 @@ private:
     return DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400;
   }
 
-  // One fix and its depth sentence; the reader moves on to the depth sentence.
+  // One fix and its depth sentence: parse both, thin, write. The reader
+  // moves on to the depth sentence.
   void fix() {
+    const bool valid = parseFix();
+    const int64_t at = pairDepth();
+    if (northText_ == prevNorthText_ && eastText_ == prevEastText_) return;
+    if (!thin(valid, at)) return;
+    thinner_.select();
+    write(at);
+  }
+
+  // The $GPGGA fields into the fix state; false for a fix without satellites
+  // (dropped later; its time and count may be blank).
+  bool parseFix() {
     split(line_, kGgaFields);
-    // A fix without satellites is dropped below; its time and count may be blank.
     const bool valid = fields_[6] != "0";
     if (valid) fixSeconds_ = fixDateSeconds() + FixTimeOfDay(fields_[1]);
-    // An empty coordinate keeps the position of the last fix.
-    // A position field as the last fix wrote it gives the same texts again.
+    // An empty coordinate keeps the position of the last fix; a field as the
+    // last fix wrote it gives the same texts again.
     if ((fields_[3] == "N" || fields_[3] == "S") && !fields_[2].empty() && !sameField(latField_, 2, 3)) {
       const double lat = RoundTo(Nmea2Deg(fields_[2]), 6);
       latDeg_ = fields_[3] == "S" ? -lat : lat;
@@ -193,74 +204,80 @@ private:
         out_->report(ReportLine(ctx_, ctx_.text(Msg::AmountOfSatellites) + std::string(fields_[7]), i_));
     }
     hdopText_.assign(fields_[8]);
+    return valid;
+  }
 
+  // The next $SDDBT and its depth; its line number. An empty depth field is
+  // depth 0 and keeps the texts of the last one.
+  int64_t pairDepth() {
     do {
       if (!advance()) throw CorruptLog{};
     } while (line_.empty() || FirstField(line_, delimiter_) != "$SDDBT");
-    const int64_t at = i_;
-
     split(line_, kDbtFields);
-    float depthM = 0;
+    depthM_ = 0;
     if (!fields_[1].empty()) {
       depthFt_ = SingleOf(fields_[1]);
       depthText_ = DecTextZeroed(Ft2Mt(depthFt_, s_.DepthSm, 2, host_.checked(ctl::UseDcm)));
-      depthM = SingleOf(depthText_);
+      depthM_ = SingleOf(depthText_);
     }
+    return i_;
+  }
 
-    if (northText_ == prevNorthText_ && eastText_ == prevEastText_) return;
-    thinner_.advance(NumberOf(eastText_), NumberOf(northText_), depthM);
+  // The filters and the report of a pair; true when it becomes a point.
+  bool thin(bool valid, int64_t at) {
+    thinner_.advance(NumberOf(eastText_), NumberOf(northText_), depthM_);
     prevNorthText_ = northText_;
     prevEastText_ = eastText_;
-    const bool gap = thinner_.gap();
-    if (gap) {
+    if (thinner_.gap()) {
       out_->report(ReportLine(
           ctx_, ctx_.text(Msg::DistanceBetweenDots) + std::to_string(WholeOf(std::fabs(thinner_.distanceM()))), at));
       segment_ = 1;
     }
-
     if (!valid) {
       note(at, Msg::SatellitesMissing);
-      return;
+      return false;
     }
-    if (depthM == 0) {
+    if (depthM_ == 0) {
       segment_ = 1;
       note(at, Msg::ZeroDepth);
-      return;
+      return false;
     }
-    if (!thinner_.passes()) return;
+    return thinner_.passes();
+  }
 
-    thinner_.select();
-    if (gap) out_->mapPoint(kMpGapType, depthText_ + " | " + std::to_string(at), latText_, lonText_);
+  // A selected point into every output.
+  void write(int64_t at) {
+    if (thinner_.gap()) out_->mapPoint(kMpGapType, depthText_ + " | " + std::to_string(at), latText_, lonText_);
     else out_->mapPoint(host_.control(ctl::DepthMP), depthText_, latText_, lonText_);
     out_->trackPoint(latText_, lonText_, segment_, depthFt_, fixSeconds_ + 1);
     link_.point(segment_, latDeg_, lonDeg_, depthFt_);
     segment_ = 0;
 
     // The depth-point lines follow their header's columns.
-    std::string& points_ = out_->points();
-    points_ += lonText_;
-    points_ += ';';
-    points_ += latText_;
-    points_ += ';';
-    points_ += depthText_;
-    points_ += ';';
-    points_ += offsetText_;
-    points_ += ';';
-    points_ += std::to_string(satellites_);
-    points_ += ';';
-    points_ += hdopText_;
-    points_ += "\r\n";
+    std::string& points = out_->points();
+    points += lonText_;
+    points += ';';
+    points += latText_;
+    points += ';';
+    points += depthText_;
+    points += ';';
+    points += offsetText_;
+    points += ';';
+    points += std::to_string(satellites_);
+    points += ';';
+    points += hdopText_;
+    points += "\r\n";
 
-    std::string& surface_ = out_->surface();
-    surface_ += lonText_;
-    surface_ += ',';
-    surface_ += latText_;
-    surface_ += ',';
+    std::string& surface = out_->surface();
+    surface += lonText_;
+    surface += ',';
+    surface += latText_;
+    surface += ',';
     // The surface lies above the bottom: a depth raised above the transducer
     // by the correction stays a number.
-    if (!depthText_.empty() && depthText_[0] == '-') surface_.append(depthText_, 1);
-    else surface_ += '-' + depthText_;
-    surface_ += "\r\n";
+    if (!depthText_.empty() && depthText_[0] == '-') surface.append(depthText_, 1);
+    else surface += '-' + depthText_;
+    surface += "\r\n";
     out_->flushLines();
   }
 
@@ -307,6 +324,7 @@ private:
   std::string hdopText_;
   std::string depthText_;
   float depthFt_ = 0;
+  float depthM_ = 0;  // of the current depth sentence
   std::string offsetText_ = DecTextZeroed(DecText32(s_.DepthSm));
 
   // Pair state

@@ -126,7 +126,9 @@ bool LineReader::CountElements(const std::string& path, const std::function<bool
     const char* b = block.data();
     // Every CR and every LF ends a line, but an LF right after a CR closes
     // the same line.
-    ends += std::count(b, b + n, '\n');
+    for (const char* p = b; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(b + n - p))));
+         ++p)
+      ++ends;
     if (crBefore && b[0] == '\n') --ends;
     for (const char* p = b; (p = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(b + n - p))));
          ++p) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "base/failure.h"
 #include "geo/numeric.h"
@@ -14,18 +15,16 @@ char FieldDelimiter(std::string_view header) {
   return 0;
 }
 
-// Log fields are a few characters each: a plain scan beats a search per field.
 void SplitFields(std::string_view line, char delimiter, std::vector<std::string_view>& fields) {
   fields.clear();
-  const char* const data = line.data();
-  const size_t size = line.size();
-  size_t start = 0;
-  for (size_t k = 0; k < size; ++k) {
-    if (data[k] != delimiter) continue;
-    fields.emplace_back(data + start, k - start);
-    start = k + 1;
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  while (const void* hit = std::memchr(p, delimiter, static_cast<size_t>(end - p))) {
+    const char* at = static_cast<const char*>(hit);
+    fields.emplace_back(p, static_cast<size_t>(at - p));
+    p = at + 1;
   }
-  fields.emplace_back(data + start, size - start);
+  fields.emplace_back(p, static_cast<size_t>(end - p));
 }
 
 std::string_view FirstField(std::string_view line, char delimiter) {
@@ -36,8 +35,18 @@ double NumberOf(std::string_view text) {
   // Plain "-12.345" reads directly; anything else (blanks, "+", exponents)
   // takes the full reader.
   if (!text.empty() && text.size() < 32 && (text[0] == '-' || (text[0] >= '0' && text[0] <= '9'))) {
-    bool plain = true;
-    for (size_t k = 1; k < text.size() && plain; ++k) plain = (text[k] >= '0' && text[k] <= '9') || text[k] == '.';
+    bool plain = true, whole = text[0] != '-' || text.size() > 1;
+    for (size_t k = 1; k < text.size() && plain; ++k) {
+      plain = (text[k] >= '0' && text[k] <= '9') || text[k] == '.';
+      whole = whole && text[k] != '.';
+    }
+    // Grid metres and milliseconds are whole numbers, exact in a double.
+    if (plain && whole && text.size() <= 15) {
+      int64_t n = 0;
+      for (char c : text.substr(text[0] == '-' ? 1 : 0)) n = n * 10 + (c - '0');
+      const double v = static_cast<double>(n);
+      return text[0] == '-' ? -v : v;
+    }
     double v = 0;
     if (plain) {
       const auto res = std::from_chars(text.data(), text.data() + text.size(), v);

@@ -202,8 +202,10 @@ bool WritePointLayer(GDALDataset& ds, const OGRSpatialReference& srs, const std:
 }
 
 // The GeoPackage's points, written on a thread of their own while the grid is
-// made. The layer has no spatial index: for a million points the index alone
-// takes longer than the whole map.
+// made. Up to kIndexedPoints they get a spatial index; beyond, the index alone
+// would take longer than the whole map (some 9 s for a million points).
+constexpr size_t kIndexedPoints = 250'000;
+
 class PointsWriter {
 public:
   PointsWriter(fs::path path, const ProjectedPoints& pts) : path_(std::move(path)) {
@@ -212,7 +214,7 @@ public:
       OGRSpatialReference utm;  // its own: spatial references are not shared between threads
       utm.importFromEPSG(pts.epsg);
       utm.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-      const char* options[] = {"SPATIAL_INDEX=NO", nullptr};
+      const char* options[] = {pts.x.size() > kIndexedPoints ? "SPATIAL_INDEX=NO" : "SPATIAL_INDEX=YES", nullptr};
       {
         DatasetPtr gpkg = Create("GPKG", path_, 0, 0, 0, GDT_Unknown);
         ok_ = gpkg && WritePointLayer(*gpkg, utm, pts.x, pts.y, pts.depth, const_cast<char**>(options), &cancel_);

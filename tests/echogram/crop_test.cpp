@@ -315,25 +315,37 @@ TEST(Crop, ThreeDChannelIsRefusedBeforeReading) {
   EXPECT_EQ(job.host.lockedCalls, (std::vector<bool>{true, false}));
 }
 
-// The crop may not outgrow the reading window; the job then fails, keeping
-// every frame before the one that did not fit and every point line.
-TEST(Crop, BufferLimitFailsTheJob) {
+// The crop is written frame by frame under a temporary name beside it, so
+// its length is bounded by no buffer; the final name keeps an earlier crop
+// until the job ends.
+TEST(Crop, FramesAreWrittenAsTheJobRuns) {
   TempDir dir;
   std::vector<slb::FrameSpec> frames;
   for (int i = 0; i < 20; ++i) frames.push_back(VaryingScan(2, i, 1920, i));
   const std::string source = WriteRecording(dir, "src.sl2", 2, frames);
+  const std::string cropPath = dir.file("t_ch2.sl2");
+  test::WriteFile(cropPath, "earlier crop");
   TestJob job;
   PrepareEchoJob(job, dir, source, "t", 2);
   job.host.controls["MakeCut"] = "1";
-  SlReaderOptions small;
-  small.cropBufferBytes = 10000;  // 10001 bytes: the file header and four frames of 2064
-  RunEchoJob(job, small);
-  EXPECT_EQ(job.host.status(), " ! error JobSl: 9. Subscript out of range");
-  const std::string cut = ReadFile(dir.file("t_ch2.sl2"));
-  EXPECT_EQ(cut.size(), 8 + 4 * 2064u);
-  EXPECT_EQ(FrameStarts(cut).size(), 4u);
-  // The fifth scan gave its point before it was cropped.
-  EXPECT_EQ(NonEmptyLines(ReadFile(dir.file("t.csv"))).size(), 5u);
+  std::vector<uintmax_t> growing;  // the temporary file's length at each event
+  job.host.onEvents = [&](long) {
+    EXPECT_EQ(ReadFile(cropPath), "earlier crop");
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("t_ch2.sl2.", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".tmp")
+        growing.push_back(std::filesystem::file_size(e.path()));
+    }
+  };
+  RunEchoJob(job);
+  EXPECT_NE(job.host.status().find(" * done"), std::string::npos) << job.host.status();
+  ASSERT_GE(growing.size(), 10u);
+  EXPECT_LT(growing.front(), growing.back());
+  EXPECT_GE(growing.back(), 8 + 10 * 2064u);  // frames reach the file before the end
+  const std::string cut = ReadFile(cropPath);
+  EXPECT_EQ(cut.size(), 8 + 20 * 2064u);
+  EXPECT_EQ(FrameStarts(cut).size(), 20u);
+  EXPECT_EQ(NonEmptyLines(ReadFile(dir.file("t.csv"))).size(), 20u);
 }
 
 // A folder where the crop file should be: nothing can be cropped.

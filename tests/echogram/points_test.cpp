@@ -6,6 +6,8 @@
 #include "geo/numeric.h"
 #include "geo/utm.h"
 
+#include <limits>
+
 namespace sondrex::test {
 namespace {
 
@@ -118,6 +120,58 @@ TEST(EchogramPoints, SouthernAndWesternPositions) {
   const auto f = CommaFields(r.points()[0]);
   EXPECT_EQ(f[0], MercY2LatText(-5000000, 9));
   EXPECT_EQ(f[1], "-4.506686487");
+}
+
+// A heading or course that is not finite cannot turn the transducer offset:
+// that scan gives no point (no "NaN" line, no point on the equator) and a
+// report line with its offset; the scans around it keep their points.
+TEST(EchogramPoints, ScanWithoutFiniteDirectionForItsOffsetGivesNoPoint) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* useHead;
+    const char* ducerX;
+    const char* useUtm;
+    float course, heading;
+    size_t points;  // of the three scans
+  } cases[] = {
+      {"1", "100", "0", 0.5f, kNaN, 2},  {"1", "100", "1", 0.5f, -kInf, 2}, {"0", "-40", "1", kNaN, 0.5f, 2},
+      {"0", "100", "0", kInf, 0.5f, 2},  {"0", "100", "0", 0.5f, kNaN, 3},  // the heading is not used
+      {"1", "", "1", 0.5f, kNaN, 3},     // no offset: no direction needed
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("UseHead=") + c.useHead + " DucerX=" + c.ducerX + " UseUTM=" + c.useUtm);
+    EchoRun r;
+    r.job.host.controls["UseHead"] = c.useHead;
+    r.job.host.controls["DucerX"] = c.ducerX;
+    r.job.host.controls["UseUTM"] = c.useUtm;
+    slb::RecordingBuilder b(2);
+    for (int32_t i = 0; i < 3; ++i) {
+      slb::FrameSpec f = Heading(0.5f, 0.5f);
+      f.frameIndex = i;
+      f.gridNorthing += 10 * i;
+      if (i == 1) {
+        f.courseRad = c.course;
+        f.headingRad = c.heading;
+      }
+      b.add(f);
+    }
+    r.write(b);
+    r.run();
+    const std::vector<std::string> lines = r.points();
+    ASSERT_EQ(lines.size(), c.points);
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.find_first_of("nN"), std::string::npos) << line;  // no NaN, no inf
+      EXPECT_NE(CommaFields(line)[c.useUtm[0] == '1' ? 1 : 0], "0") << line;  // not on the equator
+    }
+    if (c.points == 2) {
+      // The second frame starts after the 8-byte file header and one frame of 144 + 1920 bytes.
+      EXPECT_EQ(r.report(), " ! scan without finite position, heading or course, offset 2072\r\n\r\n");
+    } else {
+      EXPECT_FALSE(r.hasReport());
+    }
+    EXPECT_EQ(r.status(), " 100%  scan 3 ^00:00:01 * done");
+  }
 }
 
 TEST(EchogramPoints, MessagesFollowTheLanguage) {

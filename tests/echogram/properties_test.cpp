@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <regex>
 #include <algorithm>
@@ -49,8 +50,11 @@ slb::FrameSpec RandomScan(Draw& d, int32_t index, uint8_t channel, int32_t easti
   slb::FrameSpec f = Scan(index, easting, northing, 0, channel, channel == kChannel3d ? 0 : 48);
   f.depthFt = d.chance(0.1) ? 0 : static_cast<float>(d.chance(0.05) ? d.real(-50, 3000) : d.real(0.1, 300));
   f.lowerLimitFt = static_cast<float>(d.real(5, 400));
-  f.courseRad = static_cast<float>(d.real(-7, 7));
-  f.headingRad = static_cast<float>(d.real(-7, 7));
+  // Now and then a heading or course no sounder should log.
+  static constexpr float kOdd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                   -std::numeric_limits<float>::infinity()};
+  f.courseRad = d.chance(0.05) ? kOdd[d.whole(0, 2)] : static_cast<float>(d.real(-7, 7));
+  f.headingRad = d.chance(0.05) ? kOdd[d.whole(0, 2)] : static_cast<float>(d.real(-7, 7));
   f.elapsedMs = index * 80 - d.whole(0, 2000);
   if (channel == kChannel3d) {
     for (int k = d.whole(0, 6); k > 0; --k)

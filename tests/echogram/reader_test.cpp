@@ -2,6 +2,8 @@
 // pause and stop, bad files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "echo_fixture.h"
 #include "formats/bytes.h"
 #include "geo/datetime.h"
@@ -297,11 +299,17 @@ TEST(EchogramReader, PointFileIsWrittenInBlocks) {
   for (int i = 0; i < 2000; ++i) b.add(Scan(i, kE + i, kN, 10, 2, 16));
   r.write(b);
   size_t sizeSeenMidway = 0;
+  bool finalNameMidway = true;
   r.job.host.onEvents = [&](long n) {
-    if (n == 3000) sizeSeenMidway = ReadFile(r.dir.file("out.csv")).size();
+    if (n != 3000) return;
+    // The lines go to a temporary file beside the final name until the end.
+    finalNameMidway = FileExists(r.dir.file("out.csv"));
+    for (const auto& e : std::filesystem::directory_iterator(r.dir.path()))
+      if (e.path().filename().string().rfind("out.csv.", 0) == 0) sizeSeenMidway = ReadFile(e.path().string()).size();
   };
   r.run();
   EXPECT_EQ(r.points().size(), 2000u);
+  EXPECT_FALSE(finalNameMidway);
   EXPECT_GT(sizeSeenMidway, 32768u);
   EXPECT_LT(sizeSeenMidway, r.pointText().size());
 }

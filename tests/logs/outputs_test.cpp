@@ -54,6 +54,16 @@ TEST(LogOutputs, ACleanRunRemovesTheOldReport) {
   EXPECT_TRUE(nmea.has(".drd.txt"));
 }
 
+// A report that cannot be written (a folder in its place) is the run's failure.
+TEST(LogOutputs, AnUnwritableReportFailsTheRun) {
+  LogRun run;
+  fs::create_directory(run.dir.file("t_bad.txt"));
+  run.source("z.csv", "lat,lon,depth\r\n55.1,37.1,0.000000\r\n55.2,37.2,3\r\n");
+  EXPECT_EQ(JobCsv(run.job.ctx), " ! error JobCsv: 75: Path/File access error");
+  EXPECT_EQ(run.job.host.status().find("successfully"), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(run.dir.file("t_bad.txt")));
+}
+
 TEST(LogOutputs, AStoppedNmeaRunLeavesTheEarlierFilesWhole) {
   LogRun run;
   WriteFile(run.dir.file("t.plt"), "earlier");

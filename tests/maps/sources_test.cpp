@@ -12,6 +12,7 @@
 #include "geo/utm.h"
 #include "maps/map_fixture.h"
 #include "maps/map_grid.h"
+#include "maps/map_job.h"
 #include "maps/map_sources.h"
 #include "slbuilder/sample_survey.h"
 #include "support/test_host.h"
@@ -215,6 +216,27 @@ TEST(MapFailures, ReasonAndNoFileLeft) {
     EXPECT_EQ(r.exitCode, 2) << usage;
   }
   EXPECT_EQ(RunCli("map " + Quoted(dir.file("a.csv") + "@+x")).exitCode, 2);
+}
+
+// The stop button during the grid: the job ends as stopped and writes nothing.
+TEST(MapStop, StoppedJobLeavesNoFile) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "55.8" + std::to_string(1000 + i) + ",37.9" + std::to_string(1000 + i * 3 % 400) + ",3.5\r\n";
+  WriteFile(dir.file("a.csv"), text);
+  TestJob job;
+  long stopAt = -1;
+  job.host.onEvents = [&](long count) {
+    // Pressed once the grid has begun.
+    if (stopAt < 0 && job.host.status().find(" map: grid of ") == 0) stopAt = count;
+    if (stopAt >= 0) job.flags.StopRequest = true;
+  };
+  maps::MapOptions options;
+  options.targetPath = dir.file("out");
+  const std::string status = maps::MapJob(job.ctx, {{dir.file("a.csv"), 0}}, options);
+  EXPECT_EQ(status, " * processing aborted by user");
+  EXPECT_GE(stopAt, 0);
+  EXPECT_TRUE(fs::is_empty(dir.file("out")));
 }
 
 }  // namespace

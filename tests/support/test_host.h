@@ -29,6 +29,7 @@ public:
   void setBusyPointer(bool busy) override { busy_ = busy; }
   void setSettingsLocked(bool locked) override { lockedCalls.push_back(locked); }
   int64_t localNow() const override { return now; }
+  void note(const std::string& text) override { notes.push_back(text); }
   Surface* surface(Picture p) override { return withSurfaces ? &surfaces[static_cast<int>(p)] : nullptr; }
   std::string graphBitmap() override { return bitmap; }
 
@@ -41,6 +42,7 @@ public:
   int questions = 0;
   bool answerYes = true;
   std::vector<std::string> messageBoxes;
+  std::vector<std::string> notes;
   std::vector<bool> lockedCalls;
   // What the graphs' snapshot holds.
   std::string bitmap = "BM graphs";

@@ -133,6 +133,8 @@ public:
     }
   }
 
+  int echoContrast() const override { return w_.ehoSens_->value(); }
+
   std::string status() const override { return w_.att_->text().toStdString(); }
   void setStatus(const std::string& text) override { w_.att_->setText(Q(text)); }
   void processEvents() override { QApplication::processEvents(); }

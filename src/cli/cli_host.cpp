@@ -6,12 +6,13 @@
 #include <iostream>
 #include <thread>
 
+#include "core/controls.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "platform/files.h"
 #ifdef SONDREX_WITH_QTIMAGE
 #include "qtimage/graph_snapshot.h"
-#include "qtimage/qt_surface.h"
+#include "qtimage/offscreen_pictures.h"
 #endif
 
 namespace sondrex {
@@ -47,6 +48,7 @@ int32_t CliSystemLanguage() {
 
 CliHost::CliHost(JobFlags& flags) : flags_(flags) {
   for (const SettingKey& k : SettingKeys()) controls_[k.name] = k.builtIn;
+  contrast_ = std::atoi(control(ctl::EhoSens).c_str());
   tty_ = StderrIsTerminal();
   gSignal = 0;
   CatchStopSignals(OnStopSignal);
@@ -59,8 +61,32 @@ std::string CliHost::control(std::string_view name) const {
   return it == controls_.end() ? std::string() : it->second;
 }
 
+// Blank pictures need not exist: they are made once the display is on (or a
+// snapshot wants them), so a batch run without either never starts the GUI
+// library.
+#ifdef SONDREX_WITH_QTIMAGE
+Surface* CliHost::surface(Picture picture) {
+  if (!pictures_) {
+    if (!checked(ctl::MakeGraf)) return nullptr;
+    pictures_ = std::make_unique<OffscreenPictures>();
+  }
+  return &(*pictures_)[picture];
+}
+
+std::string CliHost::graphBitmap() {
+  if (!pictures_) pictures_ = std::make_unique<OffscreenPictures>();
+  return BitmapFileBytes(pictures_->graphs());
+}
+#else
+// Built without Qt: no pictures to draw on, so no snapshot to save.
+class OffscreenPictures {};
+Surface* CliHost::surface(Picture) { return nullptr; }
+std::string CliHost::graphBitmap() { return {}; }
+#endif
+
 void CliHost::setControl(std::string_view name, const std::string& value) {
   controls_[std::string(name)] = value;
+  if (name == ctl::EhoSens) contrast_ = std::atoi(value.c_str());
 }
 
 void CliHost::setStatus(const std::string& text) {
@@ -107,27 +133,6 @@ void CliHost::scanStarting(int32_t frameIndex) {
     waypointMarks_.erase(waypointMarks_.begin());
   }
 }
-
-#ifdef SONDREX_WITH_QTIMAGE
-Surface* CliHost::surface(Picture picture) {
-  const auto i = static_cast<size_t>(picture);
-  if (i >= pictures_.size()) return nullptr;
-  if (!pictures_[i]) {
-    const PicturePixels size = PictureSize(picture);
-    pictures_[i] = std::make_unique<QtSurface>(size.width, size.height);
-  }
-  return pictures_[i].get();
-}
-
-std::string CliHost::graphBitmap() {
-  auto image = [this](Picture p) { return static_cast<QtSurface*>(surface(p))->image(); };
-  return BitmapFileBytes(GraphSnapshot(image(Picture::ECHO), image(Picture::SMPL), image(Picture::METR)));
-}
-#else
-// Built without Qt: no pictures to draw on, so no snapshot to save.
-Surface* CliHost::surface(Picture) { return nullptr; }
-std::string CliHost::graphBitmap() { return {}; }
-#endif
 
 void CliHost::addWaypointMark(int32_t frameIndex, int32_t requestCode) {
   waypointMarks_.emplace(frameIndex, requestCode);

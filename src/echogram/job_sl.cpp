@@ -13,6 +13,7 @@
 #include "core/text_file.h"
 #include "echogram/crop_writer.h"
 #include "echogram/echo_consumers.h"
+#include "echogram/echo_display.h"
 #include "echogram/point_output.h"
 #include "echogram/sl_frame.h"
 #include "echogram/sl_reader.h"
@@ -57,6 +58,7 @@ public:
     state_.host = &host_;
     state_.report = &report_;
     state_.point = &points_.point();
+    consumers_.push_back(&display_);
     consumers_.push_back(&mapAndWaypoints_);
     if (options_.observer) consumers_.push_back(options_.observer);
   }
@@ -210,8 +212,8 @@ private:
     } else {
       each(&EchoConsumer::DrawDepthScale);
       each(&EchoConsumer::DrawScanColumn);
-      each(&EchoConsumer::ReviewScan);
-      scanStatus(frame);
+      each(&EchoConsumer::ReviewScan);  // also the status line
+      reportProgress();
     }
     state_.scan = nullptr;
   }
@@ -228,18 +230,6 @@ private:
     AppendInt(s, fileOffset);
     s += "...";
     return s;
-  }
-
-  void scanStatus(const SlFrame& frame) {
-    status_.assign(" ");
-    AppendInt(status_, percentAt(frame.fileOffset));
-    status_ += "% ";
-    status_ += ctx_.text(Msg::WordScan);
-    AppendInt(status_, state_.scanCount);
-    status_ += " ^";
-    status_ += MsToHms(frame.elapsedMs);
-    host_.setStatus(status_);
-    reportProgress();
   }
 
   void reportProgress() {
@@ -400,6 +390,7 @@ private:
   int64_t timeTextSeconds_ = 0;
 
   EchoState state_;
+  EchoDisplay display_;
   std::vector<EchoConsumer*> consumers_;
   MapAndWaypointSteps mapAndWaypoints_{ctx_};
   std::string status_;

@@ -1,5 +1,6 @@
 #include "formats/plt_writer.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "geo/datetime.h"
@@ -85,9 +86,9 @@ void AppendOleDate(std::string& s, int64_t days, int64_t rest) {
     ++whole;
     fraction = 0;
   }
-  s += std::to_string(whole);
+  char digits[24];
+  s.append(digits, std::to_chars(digits, digits + sizeof digits, whole).ptr);
   s += '.';
-  char digits[7];
   for (int k = 6; k >= 0; --k, fraction /= 10) digits[k] = static_cast<char>('0' + fraction % 10);
   s.append(digits, 7);
 }

@@ -97,6 +97,8 @@ private:
   }
 
   bool stopped() {
+    // Asked after every line: the flags first, the poll only when one is set.
+    if (!ctx_.flags.PauseRequest && !ctx_.flags.StopRequest) return false;
     if (!PollStop(ctx_, waitMs_)) return false;
     host_.setStatus(ctx_.text(Msg::AbortedByUser));
     return true;

@@ -16,6 +16,8 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
+#include "base/failure.h"
+#include "core/output_file.h"
 #include "core/text_file.h"
 #include "formats/mp_writer.h"
 #include "maps/map_grid.h"
@@ -330,6 +332,20 @@ bool Publish(const fs::path& work, const fs::path& target, const std::vector<std
   return true;
 }
 
+// No output may replace a source: refused before anything is read.
+std::string RefuseSources(JobContext& ctx, const fs::path& target, const std::vector<std::string>& files,
+                          const std::vector<MapSource>& sources) {
+  for (const std::string& f : files)
+    for (const MapSource& s : sources) {
+      try {
+        RefuseSource((target / f).string(), s.path);
+      } catch (const Failure& e) {
+        return ctx.text(Msg::MapWriteFailed) + FailureText("", e.code(), ". ", e.what());
+      }
+    }
+  return {};
+}
+
 bool Overlapping(const std::vector<double>& box, size_t a, size_t b, double reachM) {
   // Boxes are minX, minY, maxX, maxY; each is grown by the reach.
   const double* p = &box[a * 4];
@@ -408,8 +424,13 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
   if (sources.empty()) return SetStatus(ctx, ctx.text(Msg::SelectSource));
   fs::path target;
   if (!PrepareTarget(options.targetPath, target)) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
+  const std::string& name = options.targetName;
+  const std::vector<std::string> files = {name + ".tif", name + ".gpkg", name + "_contours.geojson",
+                                          name + ".gpx", name + ".mp", name + ".png"};
+  if (std::string f = RefuseSources(ctx, target, files, sources); !f.empty()) return SetStatus(ctx, f);
   WorkDir work(target, options.targetName);
   if (work.path().empty()) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
+  const fs::path& w = work.path();
 
   std::vector<DepthPoint> points;
   std::vector<size_t> ends;
@@ -423,10 +444,6 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
   if (plan.cells() > kMaxGridCells || plan.width > INT32_MAX || plan.height > INT32_MAX)
     return SetStatus(ctx, Replace(ctx.text(Msg::MapTooLarge), std::to_string(plan.cells())));
 
-  const std::string& name = options.targetName;
-  const fs::path& w = work.path();
-  const std::vector<std::string> files = {name + ".tif", name + ".gpkg", name + "_contours.geojson",
-                                          name + ".gpx", name + ".mp", name + ".png"};
   PointsWriter gpkgPoints(w / files[1], pts);
 
   ctx.host.setStatus(Replace(ctx.text(Msg::MapGridding), std::to_string(plan.cells())));
@@ -495,6 +512,8 @@ std::string PointsJob(JobContext& ctx, const std::vector<MapSource>& sources, co
   if (sources.empty()) return SetStatus(ctx, ctx.text(Msg::SelectSource));
   fs::path target;
   if (!PrepareTarget(targetPath, target)) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
+  const std::vector<std::string> files = {targetName + ".gpkg", targetName + ".geojson"};
+  if (std::string f = RefuseSources(ctx, target, files, sources); !f.empty()) return SetStatus(ctx, f);
   WorkDir work(target, targetName);
   if (work.path().empty()) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
   std::vector<DepthPoint> points;
@@ -507,7 +526,6 @@ std::string PointsJob(JobContext& ctx, const std::vector<MapSource>& sources, co
   wgs84.importFromEPSG(4326);
   wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   ctx.host.setStatus(ctx.text(Msg::MapWriting));
-  const std::vector<std::string> files = {targetName + ".gpkg", targetName + ".geojson"};
   auto fail = [&](const std::string& what) { return SetStatus(ctx, ctx.text(Msg::MapWriteFailed) + what); };
   {
     DatasetPtr gpkg = Create("GPKG", work.path() / files[0], 0, 0, 0, GDT_Unknown);

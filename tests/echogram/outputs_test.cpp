@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "echo_fixture.h"
+#include "support/tiny_disk.h"
 
 namespace sondrex::test {
 namespace {
@@ -81,6 +82,43 @@ TEST(EchogramOutputs, ChannelWithoutDepthsNamesTheChannelsWithDepths) {
       EXPECT_EQ(r.points().size(), 4u);
       EXPECT_TRUE(r.job.host.notes.empty());
     }
+  }
+}
+
+// A full disk: the job fails with the cause and no temporary file stays.
+// Without a crop the point file fills the disk and the earlier one stays
+// whole; with one the crop does, the earlier crop stays and the point file
+// holds the lines written up to the failure, whole.
+TEST(EchogramOutputs, FullDiskFailsTheJobAndKeepsWholeFiles) {
+  TempDir dir;
+  slb::RecordingBuilder b(2);
+  for (int32_t i = 0; i < 3000; ++i) b.add(Scan(i, kE + 2 * i, kN, 10, 2, 16));
+  b.writeTo(dir.file("lake.sl2"));
+  const std::string disk = dir.file("disk");
+  std::filesystem::create_directory(disk);
+  const struct {
+    const char* makeCut;
+    std::string pointFileEnd;  // its last bytes in hexadecimal
+  } cases[] = {
+      {"0", " 6f 6c 64 0a\n"},  // "old"
+      {"1", " 0d 0a 0d 0a\n"},  // the last line and the empty line that ends the file
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("MakeCut=") + c.makeCut);
+    ShellRun run;
+    const std::string csv = disk + "/lake.csv", crop = disk + "/lake_ch2.sl2";
+    if (!OnTinyDisk(disk, 64,
+                    "echo MOUNTED; echo old > " + csv + " && echo old > " + crop + " && " + SONDREX_CLI_PATH +
+                        " --set DistDiff=0 --set MakeCut=" + c.makeCut + " --target-path " + disk + " " +
+                        dir.file("lake.sl2") + "; echo EXIT=\\$?; cat " + crop + "; ls " + disk +
+                        "; tail -c 5 " + csv + " | od -An -tx1",
+                    run))
+      GTEST_SKIP() << "no private tmpfs here";
+    EXPECT_NE(run.output.find(" ! error JobSl: 61. Disk full\n"), std::string::npos) << run.output;
+    // The exit status, the crop, the folder's entries.
+    const size_t exit = run.output.find("EXIT=1\nold\nlake.csv\nlake_ch2.sl2\n");
+    ASSERT_NE(exit, std::string::npos) << run.output;
+    EXPECT_TRUE(run.output.ends_with(c.pointFileEnd)) << run.output.substr(exit);
   }
 }
 

@@ -1,5 +1,4 @@
-// A full disk under the log jobs, through sondrex-cli on a small tmpfs in a
-// private mount namespace (needs root; skipped where that cannot be made).
+// A full disk under the log jobs, through sondrex-cli on a small tmpfs.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,28 +6,10 @@
 #include <filesystem>
 
 #include "support/test_host.h"
-#include "support/process.h"
+#include "support/tiny_disk.h"
 
 namespace sondrex::test {
 namespace {
-
-struct ShellRun {
-  int exitCode = -1;
-  std::string output;
-};
-
-ShellRun Shell(const std::string& script) {
-  ShellRun r;
-  r.exitCode = RunShell("sh -c " + ShellQuoted(script), r.output, false);
-  return r;
-}
-
-// Runs commands with a tmpfs of sizeKb mounted on disk; the script's output.
-bool OnTinyDisk(const std::string& disk, int sizeKb, const std::string& commands, ShellRun& run) {
-  run = Shell("unshare -m sh -c \"mount -t tmpfs -o size=" + std::to_string(sizeKb) + "k none " + disk + " && " +
-              commands + "\"");
-  return run.output.find("MOUNTED\n") != std::string::npos;
-}
 
 std::string Cli() { return SONDREX_CLI_PATH; }
 

@@ -218,6 +218,18 @@ TEST(MapFailures, ReasonAndNoFileLeft) {
   EXPECT_EQ(RunCli("map " + Quoted(dir.file("a.csv") + "@+x")).exitCode, 2);
 }
 
+// A map is never written over one of its sources, here an MP map of ours.
+TEST(MapFailures, NoOutputReplacesASource) {
+  TempDir dir;
+  WriteFile(dir.file("a.csv"), "55.80,37.90,3.1\r\n55.8002,37.9002,3.4\r\n55.8004,37.9001,3.9\r\n");
+  ASSERT_EQ(RunCli("map --interval 0.2 --target-path " + Quoted(dir.path()) + " " + Quoted(dir.file("a.csv"))).exitCode, 0);
+  const std::string before = ReadFile(dir.file("map.mp"));
+  const CliRun r = RunCli("map --target-path " + Quoted(dir.path()) + " " + Quoted(dir.file("map.mp")));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(LastLine(r.output), " ! map files cannot be written: 58. File already exists: map.mp is the source");
+  EXPECT_EQ(ReadFile(dir.file("map.mp")), before);
+}
+
 // The stop button during the grid: the job ends as stopped and writes nothing.
 TEST(MapStop, StoppedJobLeavesNoFile) {
   TempDir dir;

@@ -1,5 +1,6 @@
 #include "geo/numeric.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -66,6 +67,35 @@ char* General15FromShortest(double x, char* out) {
   return o;
 }
 
+// Degrees and depths of the outputs are mostly x = k / 10^6 for a whole k:
+// then the %.15g text is k's digits with six decimals, trailing zeros cut (k
+// has at most 11 digits, so rounding x to 15 digits gives k / 10^6 again).
+// Returns the end of the text in out (32 bytes), or nullptr for other values.
+char* General15FromMicros(double x, char* out) {
+  const double a = std::fabs(x);
+  if (!(a >= 1e-4 && a < 1e5)) return nullptr;
+  const double k = std::nearbyint(a * 1e6);
+  if (k / 1e6 != a) return nullptr;
+  char digits[24];
+  int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(k)).ptr - digits);
+  char* o = out;
+  if (x < 0) *o++ = '-';
+  const int whole = count - 6;
+  if (whole > 0) {
+    o = std::copy(digits, digits + whole, o);
+  } else {
+    *o++ = '0';
+  }
+  int last = count;
+  while (last > std::max(whole, 0) && digits[last - 1] == '0') --last;
+  if (last > std::max(whole, 0)) {
+    *o++ = '.';
+    for (int k2 = whole; k2 < 0; ++k2) *o++ = '0';
+    o = std::copy(digits + std::max(whole, 0), digits + last, o);
+  }
+  return o;
+}
+
 std::string FormatGeneral(double x, int digits) {
   if (x == 0) return "0";
   if (!std::isfinite(x)) {
@@ -76,7 +106,8 @@ std::string FormatGeneral(double x, int digits) {
   // Degrees and depths have few digits; grid metres (above 1e5) mostly need 16
   // or 17 and go straight to the rounding conversion.
   const bool fewDigits = digits == 15 && std::isnormal(x) && std::fabs(x) < 1e5;
-  char* end = fewDigits ? General15FromShortest(x, buf) : nullptr;
+  char* end = fewDigits ? General15FromMicros(x, buf) : nullptr;
+  if (fewDigits && !end) end = General15FromShortest(x, buf);
   if (!end) end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, digits).ptr;
   std::string s(buf, end);
   for (char& c : s)

@@ -43,6 +43,7 @@
 #include "maps/map_job.h"
 #endif
 #include "ozi/ozi_api.h"
+#include "platform/files.h"
 #include "qtimage/graph_snapshot.h"
 
 namespace sondrex {
@@ -131,6 +132,8 @@ public:
       w_.restoreLanguage(value);
     }
   }
+
+  int echoContrast() const override { return w_.ehoSens_->value(); }
 
   std::string status() const override { return w_.att_->text().toStdString(); }
   void setStatus(const std::string& text) override { w_.att_->setText(Q(text)); }
@@ -261,7 +264,7 @@ QWidget* MainWindow::namedControl(std::string_view name) const {
 }
 
 std::string MainWindow::programDir() const {
-  return std::filesystem::path(options_.programFile).parent_path().string();
+  return Utf8Path(FsPath(options_.programFile).parent_path());
 }
 
 void MainWindow::buildControls() {
@@ -610,7 +613,7 @@ void MainWindow::startSequence() {
 
   SettingsLoad load;
   bool languageRefused = false;
-  if (!std::filesystem::is_regular_file(settingsFile_)) {
+  if (!std::filesystem::is_regular_file(FsPath(settingsFile_))) {
     host_->setControl(ctl::TargetPath, OpenPath(programDir()));
     ehoSens_->setValue(0);
   } else {
@@ -780,7 +783,7 @@ void MainWindow::targetClicked() {
 void MainWindow::helpClicked() {
   const std::string failure = CatchFailure(" ! error btnHelp_Click: ", ". ", [&] {
     std::error_code ec;
-    if (std::filesystem::is_regular_file(helpFile_, ec)) std::filesystem::remove(helpFile_);
+    if (std::filesystem::is_regular_file(FsPath(helpFile_), ec)) std::filesystem::remove(FsPath(helpFile_));
     HelpSystemInfo info;
     info.osMajor = osMajor_;
     info.osMinor = osMinor_;

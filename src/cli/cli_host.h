@@ -14,7 +14,7 @@
 
 namespace sondrex {
 
-class QtSurface;
+class OffscreenPictures;
 
 // The language of the environment (LC_ALL, LC_MESSAGES, LANG); English by default.
 int32_t CliSystemLanguage();
@@ -37,9 +37,11 @@ public:
   void progress(double fraction) override;
   void scanStarting(int32_t frameIndex) override;
   void note(const std::string& text) override;
-  // Off-screen pictures of the window's sizes, so snapshots are the window's.
+  // Off-screen pictures of the window's sizes, so snapshots are the window's;
+  // made at the first drawing with the display on, or the first snapshot.
   Surface* surface(Picture picture) override;
   std::string graphBitmap() override;
+  int echoContrast() const override { return contrast_; }
 
   // A waypoint request (relief or fish code) set just before the scan with
   // this recorded index, or the first one after it, is processed.
@@ -67,8 +69,9 @@ private:
   bool drawnOnce_ = false;
   std::chrono::steady_clock::time_point lastDraw_{};
   std::string lastPrinted_;
-  std::multimap<int32_t, int32_t> waypointMarks_;
-  std::array<std::unique_ptr<QtSurface>, kPictureCount> pictures_;  // recorded index -> request code
+  std::unique_ptr<OffscreenPictures> pictures_;
+  int contrast_ = 0;
+  std::multimap<int32_t, int32_t> waypointMarks_;  // recorded index -> request code
 };
 
 }  // namespace sondrex

@@ -2,6 +2,7 @@
 // How a job sees the window: controls by name, the status line, events,
 // the question box. The window implements it with Qt, the command line
 // with a terminal, tests with a recorder.
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ public:
   virtual std::string control(std::string_view name) const = 0;
   virtual void setControl(std::string_view name, const std::string& value) = 0;
   bool checked(std::string_view name) const { return control(name) == "1"; }
+  // The echogram contrast (the scroll bar "EhoSens"), read at every pixel
+  // that needs it: shells answer it without a text.
+  virtual int echoContrast() const { return std::atoi(control("EhoSens").c_str()); }
 
   // The status line `Att`.
   virtual std::string status() const = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/text.h"
 #include "core/channels.h"
 #include "core/controls.h"
 #include "core/output_file.h"
@@ -13,6 +14,7 @@
 #include "core/text_file.h"
 #include "echogram/crop_writer.h"
 #include "echogram/echo_consumers.h"
+#include "echogram/echo_display.h"
 #include "echogram/point_output.h"
 #include "echogram/sl_frame.h"
 #include "echogram/sl_reader.h"
@@ -57,6 +59,7 @@ public:
     state_.host = &host_;
     state_.report = &report_;
     state_.point = &points_.point();
+    consumers_.push_back(&display_);
     consumers_.push_back(&mapAndWaypoints_);
     if (options_.observer) consumers_.push_back(options_.observer);
   }
@@ -210,8 +213,8 @@ private:
     } else {
       each(&EchoConsumer::DrawDepthScale);
       each(&EchoConsumer::DrawScanColumn);
-      each(&EchoConsumer::ReviewScan);
-      scanStatus(frame);
+      each(&EchoConsumer::ReviewScan);  // also the status line
+      reportProgress();
     }
     state_.scan = nullptr;
   }
@@ -228,18 +231,6 @@ private:
     AppendInt(s, fileOffset);
     s += "...";
     return s;
-  }
-
-  void scanStatus(const SlFrame& frame) {
-    status_.assign(" ");
-    AppendInt(status_, percentAt(frame.fileOffset));
-    status_ += "% ";
-    status_ += ctx_.text(Msg::WordScan);
-    AppendInt(status_, state_.scanCount);
-    status_ += " ^";
-    status_ += MsToHms(frame.elapsedMs);
-    host_.setStatus(status_);
-    reportProgress();
   }
 
   void reportProgress() {
@@ -294,8 +285,12 @@ private:
     unlock();
 
     const std::string att = host_.status();
-    if (att.rfind(" *", 0) != 0)
-      host_.setStatus(" 100" + (att.size() > 3 ? att.substr(3) : std::string()) + ctx_.text(Msg::Done));
+    if (att.rfind(" *", 0) != 0) {
+      std::string done = " 100";
+      done += AfterCharacters(att, 3);
+      done += ctx_.text(Msg::Done);
+      host_.setStatus(done);
+    }
 
     keepFirstFailure([&] { points_.close(); });
     if (writing_) keepFirstFailure([&] { writeReport(); });
@@ -315,7 +310,7 @@ private:
   void writeReport() {
     OutputFile out(targetBase() + "_bad.txt", host_.control(ctl::Source));
     if (!report_.empty()) {
-      out.write(report_);
+      out.write(EncodeText(report_, TextEncoding::System));
       out.write("\r\n");
     }
     out.commitUnlessEmpty();
@@ -400,6 +395,7 @@ private:
   int64_t timeTextSeconds_ = 0;
 
   EchoState state_;
+  EchoDisplay display_;
   std::vector<EchoConsumer*> consumers_;
   MapAndWaypointSteps mapAndWaypoints_{ctx_};
   std::string status_;

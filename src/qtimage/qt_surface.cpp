@@ -24,34 +24,43 @@ int PixelOf(double v, double pixelsPerUnit) {
 
 }  // namespace
 
+QFont PictureFont() {
+  QFont f(QStringLiteral("Tahoma"));
+  f.setPointSizeF(8.25);
+  return f;
+}
+
 QtSurface::QtSurface(int widthPx, int heightPx)
     : image_(std::max(1, widthPx), std::max(1, heightPx), QImage::Format_RGB32),
       scaleW_(image_.width()),
       scaleH_(image_.height()) {
   image_.fill(Qt::white);
+  refresh();
+}
+
+void QtSurface::refresh() {
+  bits_ = reinterpret_cast<QRgb*>(image_.bits());  // detaches once, here
+  stride_ = image_.bytesPerLine() / static_cast<ptrdiff_t>(sizeof(QRgb));
+  w_ = image_.width();
+  h_ = image_.height();
+  kx_ = w_ / scaleW_;
+  ky_ = h_ / scaleH_;
 }
 
 void QtSurface::setScale(double width, double height) {
   scaleW_ = width > 0 ? width : image_.width();
   scaleH_ = height > 0 ? height : image_.height();
+  refresh();
 }
 
 void QtSurface::clear() {
   image_.fill(Qt::white);
   ringStart_ = 0;
+  refresh();
   ++revision_;
 }
 
-QPoint QtSurface::toPixel(double x, double y) const {
-  return {PixelOf(x, image_.width() / scaleW_), PixelOf(y, image_.height() / scaleH_)};
-}
-
-void QtSurface::setPixel(int px, int py, QRgb c) {
-  if (px < 0 || py < 0 || px >= image_.width() || py >= image_.height()) return;
-  int stored = px + ringStart_;
-  if (stored >= image_.width()) stored -= image_.width();
-  reinterpret_cast<QRgb*>(image_.scanLine(py))[stored] = c;
-}
+QPoint QtSurface::toPixel(double x, double y) const { return {PixelOf(x, kx_), PixelOf(y, ky_)}; }
 
 void QtSurface::point(double x, double y, Rgb colour) {
   const QPoint p = toPixel(x, y);
@@ -63,7 +72,7 @@ void QtSurface::line(double x1, double y1, double x2, double y2, Rgb colour) {
   const QPoint a = toPixel(x1, y1), b = toPixel(x2, y2);
   const QRgb c = ToQRgb(colour);
   // Clip to a frame just around the picture so long needles cost little.
-  const int w = image_.width(), h = image_.height();
+  const int w = w_, h = h_;
   int x = a.x(), y = a.y();
   const int dx = std::abs(b.x() - x), dy = -std::abs(b.y() - y);
   const int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
@@ -99,6 +108,8 @@ void QtSurface::circle(double x, double y, double radius, Rgb colour) {
   const double r = radius * unitX;
   if (std::isfinite(r) && std::isfinite(x * unitX) && std::isfinite(y * unitY))
     p.drawEllipse(QPointF(x * unitX, y * unitY), r, r);
+  p.end();
+  refresh();
   ++revision_;
 }
 
@@ -115,6 +126,8 @@ void QtSurface::text(double x, double y, std::string_view utf8, Rgb colour) {
   const QFontMetrics fm(font_);
   p.drawText(QPointF(px, py + fm.ascent()),
              QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+  p.end();
+  refresh();
 }
 
 void QtSurface::scrollLeft(int pixels) {
@@ -127,10 +140,7 @@ void QtSurface::scrollLeft(int pixels) {
   ringStart_ = (ringStart_ + pixels) % w;
   for (int k = w - pixels; k < w; ++k) {
     const int from = (oldStart + k) % w, to = (ringStart_ + k) % w;
-    for (int py = 0; py < image_.height(); ++py) {
-      QRgb* row = reinterpret_cast<QRgb*>(image_.scanLine(py));
-      row[to] = row[from];
-    }
+    for (int py = 0; py < h_; ++py) bits_[py * stride_ + to] = bits_[py * stride_ + from];
   }
   ++revision_;
 }
@@ -139,10 +149,13 @@ void QtSurface::straighten() {
   if (ringStart_ == 0) return;
   image_ = image();
   ringStart_ = 0;
+  refresh();
 }
 
+// Always a copy of its own: the surface writes its pixels without Qt's
+// copy-on-write, so a shared image would change under its holder.
 QImage QtSurface::image() const {
-  if (ringStart_ == 0) return image_;
+  if (ringStart_ == 0) return image_.copy();
   QImage out(image_.size(), image_.format());
   const int w = image_.width();
   const size_t tail = static_cast<size_t>(w - ringStart_) * sizeof(QRgb);
@@ -156,10 +169,7 @@ QImage QtSurface::image() const {
   return out;
 }
 
-QRgb QtSurface::pixel(int px, int py) const {
-  const int w = image_.width();
-  return image_.pixel((px + ringStart_) % w, py);
-}
+QRgb QtSurface::pixel(int px, int py) const { return image_.pixel((px + ringStart_) % w_, py); }
 
 void QtSurface::paint(QPainter& painter, QPoint at) const {
   const int w = image_.width(), h = image_.height();

@@ -13,6 +13,9 @@ class QPainter;
 
 namespace sondrex {
 
+// The font of the texts on the pictures, the window's control font.
+QFont PictureFont();
+
 class QtSurface : public Surface {
 public:
   QtSurface(int widthPx, int heightPx);
@@ -46,10 +49,21 @@ public:
 private:
   // Puts the ring back in order before a drawing that spans columns.
   void straighten();
-  void setPixel(int px, int py, QRgb c);
+  // The pixel buffer and the scale factors, kept at hand for the column loop.
+  void refresh();
+  void setPixel(int px, int py, QRgb c) {
+    if (px < 0 || py < 0 || px >= w_ || py >= h_) return;
+    int stored = px + ringStart_;
+    if (stored >= w_) stored -= w_;
+    bits_[static_cast<ptrdiff_t>(py) * stride_ + stored] = c;
+  }
 
   QImage image_;
   double scaleW_, scaleH_;
+  QRgb* bits_ = nullptr;
+  ptrdiff_t stride_ = 0;  // pixels per row
+  int w_ = 0, h_ = 0;
+  double kx_ = 1, ky_ = 1;  // pixels per scale unit
   int ringStart_ = 0;  // stored column of the leftmost shown column
   QFont font_;
   uint64_t revision_ = 0;

@@ -44,9 +44,11 @@ inline std::vector<std::string> SplitCrLf(const std::string& text) {
   return lines;
 }
 
-// A job on `source` writing NAME.* into dir, every scan a point.
+// A job on `source` writing NAME.* into dir, every scan a point, the display
+// off (as on the command line) unless a test ticks MakeGraf.
 inline void PrepareEchoJob(TestJob& job, const TempDir& dir, const std::string& source, const std::string& name,
                            uint8_t channel) {
+  job.host.controls["MakeGraf"] = "0";
   job.host.controls["Source"] = source;
   job.host.controls["TargetPath"] = dir.path() + "/";
   job.host.controls["TargetName"] = name;

@@ -206,9 +206,10 @@ TEST(EchogramReader, StopWhilePaused) {
   slb::RecordingBuilder b(2);
   for (int i = 0; i < 10; ++i) b.add(Scan(i, kE + i, kN, 10));
   r.write(b);
+  // Events: one for the view's setup, then two per scan.
   r.job.host.onEvents = [&](long n) {
-    if (n == 4) r.job.flags.PauseRequest = true;
-    if (n == 6) r.job.flags.StopRequest = true;
+    if (n == 5) r.job.flags.PauseRequest = true;
+    if (n == 7) r.job.flags.StopRequest = true;
   };
   r.run();
   EXPECT_EQ(r.status(), " * processing aborted by user");

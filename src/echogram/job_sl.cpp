@@ -310,7 +310,7 @@ private:
   void writeReport() {
     OutputFile out(targetBase() + "_bad.txt", host_.control(ctl::Source));
     if (!report_.empty()) {
-      out.write(report_);
+      out.write(EncodeText(report_, TextEncoding::System));
       out.write("\r\n");
     }
     out.commitUnlessEmpty();

@@ -144,9 +144,11 @@ void EchoDisplay::DrawScanColumn(EchoState& s) {
   const SlFrame& f = *s.scan;
   Surface& smpl = surface(s, int(Picture::SMPL));
   Surface& echo = surface(s, int(Picture::ECHO));
-  smpl.clear();
   if (s.channel == kChannel3d) {
+    // The pause comes before the picture is cleared, so the window shows the
+    // last whole cross-section while it waits, not an empty picture.
     if (s.ctx->flags.DelayMs > 0) s.host->sleepMs(s.ctx->flags.DelayMs);
+    smpl.clear();
     const std::pair<double, const char*> grid[] = {{64, "15"}, {128, "10"}, {192, "5"}};
     for (const auto& [x, label] : grid) {
       smpl.line(x, 0, x, k3dHeight, kLightGrey);
@@ -156,6 +158,7 @@ void EchoDisplay::DrawScanColumn(EchoState& s) {
     draw3d(s);
     return;
   }
+  smpl.clear();
 
   const int32_t n = f.packetSize;
   CheckReviewRows(n);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "slbuilder/sample_survey.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
   }
 
   try {
-    const std::filesystem::path parent = std::filesystem::path(out).parent_path();
+    const std::filesystem::path parent = sondrex::FsPath(out).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent);
     sondrex::slb::RecordingWriter writer(out, options.format);
     int64_t frames = 0;

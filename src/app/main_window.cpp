@@ -43,6 +43,7 @@
 #include "maps/map_job.h"
 #endif
 #include "ozi/ozi_api.h"
+#include "platform/files.h"
 #include "qtimage/graph_snapshot.h"
 
 namespace sondrex {
@@ -263,7 +264,7 @@ QWidget* MainWindow::namedControl(std::string_view name) const {
 }
 
 std::string MainWindow::programDir() const {
-  return std::filesystem::path(options_.programFile).parent_path().string();
+  return Utf8Path(FsPath(options_.programFile).parent_path());
 }
 
 void MainWindow::buildControls() {
@@ -612,7 +613,7 @@ void MainWindow::startSequence() {
 
   SettingsLoad load;
   bool languageRefused = false;
-  if (!std::filesystem::is_regular_file(settingsFile_)) {
+  if (!std::filesystem::is_regular_file(FsPath(settingsFile_))) {
     host_->setControl(ctl::TargetPath, OpenPath(programDir()));
     ehoSens_->setValue(0);
   } else {
@@ -782,7 +783,7 @@ void MainWindow::targetClicked() {
 void MainWindow::helpClicked() {
   const std::string failure = CatchFailure(" ! error btnHelp_Click: ", ". ", [&] {
     std::error_code ec;
-    if (std::filesystem::is_regular_file(helpFile_, ec)) std::filesystem::remove(helpFile_);
+    if (std::filesystem::is_regular_file(FsPath(helpFile_), ec)) std::filesystem::remove(FsPath(helpFile_));
     HelpSystemInfo info;
     info.osMajor = osMajor_;
     info.osMinor = osMinor_;

@@ -1,4 +1,5 @@
 #include "base/read_file.h"
+#include "platform/files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,7 +9,7 @@ namespace sondrex {
 bool ReadWholeFile(const std::string& path, std::string& bytes, int* err) {
   bytes.clear();
   errno = 0;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = OpenFile(path, "rb");
   if (!f) {
     if (err) *err = errno;
     return false;

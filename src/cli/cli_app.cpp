@@ -18,6 +18,7 @@
 #include "formats/wpt_writer.h"
 #include "jobs/all_jobs.h"
 #include "ozi/ozi_api.h"
+#include "platform/files.h"
 
 namespace sondrex {
 
@@ -186,7 +187,7 @@ int RunCli(int argc, char** argv) {
   host.setControl(ctl::Source, line.source);
   if (!line.targetPath.empty()) host.setControl(ctl::TargetPath, line.targetPath);
   if (host.control(ctl::TargetPath).empty())
-    host.setControl(ctl::TargetPath, std::filesystem::current_path().string());
+    host.setControl(ctl::TargetPath, Utf8Path(std::filesystem::current_path()));
   if (!line.targetName.empty()) host.setControl(ctl::TargetName, line.targetName);
 
   JobSettings settings;

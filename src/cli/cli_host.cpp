@@ -5,15 +5,15 @@
 #include <cstdio>
 #include <iostream>
 #include <thread>
-#include <unistd.h>
 
 #include "core/controls.h"
 #include "core/messages.h"
+#include "core/settings.h"
+#include "platform/files.h"
+#ifdef SONDREX_WITH_QTIMAGE
 #include "qtimage/graph_snapshot.h"
 #include "qtimage/offscreen_pictures.h"
-#include "core/settings.h"
-#include "qtimage/graph_snapshot.h"
-#include "qtimage/qt_surface.h"
+#endif
 
 namespace sondrex {
 
@@ -24,15 +24,9 @@ volatile std::sig_atomic_t gSignal = 0;
 // The first SIGINT, SIGTERM or SIGHUP is the stop button; a second one ends
 // the program at once.
 extern "C" void OnStopSignal(int signal) {
-  if (gSignal) _exit(128 + gSignal);
+  if (gSignal) std::_Exit(128 + gSignal);
   gSignal = signal;
 }
-
-#ifdef _WIN32
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGBREAK};
-#else
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-#endif
 
 constexpr auto kTtyRedraw = std::chrono::milliseconds(100);
 constexpr auto kLogRedraw = std::chrono::seconds(1);
@@ -55,27 +49,12 @@ int32_t CliSystemLanguage() {
 CliHost::CliHost(JobFlags& flags) : flags_(flags) {
   for (const SettingKey& k : SettingKeys()) controls_[k.name] = k.builtIn;
   contrast_ = std::atoi(control(ctl::EhoSens).c_str());
-  tty_ = isatty(STDERR_FILENO) != 0;
+  tty_ = StderrIsTerminal();
   gSignal = 0;
-#ifdef _WIN32
-  for (int s : kStopSignals) std::signal(s, OnStopSignal);
-#else
-  struct sigaction stop {};
-  stop.sa_handler = OnStopSignal;
-  sigemptyset(&stop.sa_mask);
-  for (int s : kStopSignals) sigaction(s, &stop, nullptr);
-  // A reader of the status that went away (`| head -1`) must not end the job:
-  // writes to it fail and are ignored.
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
+  CatchStopSignals(OnStopSignal);
 }
 
-CliHost::~CliHost() {
-  for (int s : kStopSignals) std::signal(s, SIG_DFL);
-#ifndef _WIN32
-  std::signal(SIGPIPE, SIG_DFL);
-#endif
-}
+CliHost::~CliHost() { ReleaseStopSignals(); }
 
 std::string CliHost::control(std::string_view name) const {
   auto it = controls_.find(name);
@@ -85,6 +64,7 @@ std::string CliHost::control(std::string_view name) const {
 // Blank pictures need not exist: they are made once the display is on (or a
 // snapshot wants them), so a batch run without either never starts the GUI
 // library.
+#ifdef SONDREX_WITH_QTIMAGE
 Surface* CliHost::surface(Picture picture) {
   if (!pictures_) {
     if (!checked(ctl::MakeGraf)) return nullptr;
@@ -97,6 +77,12 @@ std::string CliHost::graphBitmap() {
   if (!pictures_) pictures_ = std::make_unique<OffscreenPictures>();
   return BitmapFileBytes(pictures_->graphs());
 }
+#else
+// Built without Qt: no pictures to draw on, so no snapshot to save.
+class OffscreenPictures {};
+Surface* CliHost::surface(Picture) { return nullptr; }
+std::string CliHost::graphBitmap() { return {}; }
+#endif
 
 void CliHost::setControl(std::string_view name, const std::string& value) {
   controls_[std::string(name)] = value;
@@ -119,7 +105,7 @@ void CliHost::beep() {
 }
 
 bool CliHost::askYesNo(const std::string& text, const std::string& title) {
-  if (!isatty(STDIN_FILENO)) return true;
+  if (!StdinIsTerminal()) return true;
   finish();
   std::fprintf(stderr, "%s: %s [Y/n] ", title.c_str(), text.c_str());
   std::fflush(stderr);

@@ -5,6 +5,7 @@
 #include "base/read_file.h"
 #include "base/text.h"
 #include "core/output_file.h"
+#include "platform/files.h"
 
 namespace sondrex {
 

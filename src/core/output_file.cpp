@@ -1,4 +1,5 @@
 #include "core/output_file.h"
+#include "platform/files.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -29,7 +30,7 @@ std::string TempNameFor(const std::string& path) {
     for (int k = 0; k < 8; ++k, r >>= 4) name += kHex[r & 15];
     name += ".tmp";
     std::error_code ec;
-    if (!fs::exists(fs::path(name), ec)) return name;
+    if (!fs::exists(FsPath(name), ec)) return name;
   }
   throw Failure(kFailFileExists, "File already exists");
 }
@@ -39,28 +40,28 @@ std::string TempNameFor(const std::string& path) {
 bool SameFile(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;
   std::error_code ec;
-  return fs::equivalent(fs::path(a), fs::path(b), ec) && !ec;
+  return fs::equivalent(FsPath(a), FsPath(b), ec) && !ec;
 }
 
 void RefuseSource(const std::string& output, const std::string& source) {
   if (SameFile(output, source))
-    throw Failure(kFailFileExists, "File already exists: " + fs::path(output).filename().string() +
+    throw Failure(kFailFileExists, "File already exists: " + Utf8Path(FsPath(output).filename()) +
                                        " is the source");
 }
 
 void RemoveOldOutput(const std::string& path) {
   std::error_code ec;
-  const fs::file_status st = fs::symlink_status(fs::path(path), ec);
+  const fs::file_status st = fs::symlink_status(FsPath(path), ec);
   if (ec || !fs::exists(st)) return;
   if (fs::is_directory(st)) return;  // not an output of ours
-  if (!fs::remove(fs::path(path), ec) && ec) throw IoError(ErrnoOf(ec));
+  if (!fs::remove(FsPath(path), ec) && ec) throw IoError(ErrnoOf(ec));
 }
 
 OutputFile::OutputFile(std::string path, const std::string& source) : path_(std::move(path)) {
   RefuseSource(path_, source);
   temp_ = TempNameFor(path_);
   errno = 0;
-  file_ = std::fopen(temp_.c_str(), "wb");
+  file_ = OpenFile(temp_, "wb");
   if (!file_) ThrowIoFailure(errno);
   std::setvbuf(file_, nullptr, _IOFBF, kBufferBytes);
 }
@@ -100,7 +101,7 @@ void OutputFile::commit() {
   if (!file_) throw IoError(EBADF);
   close();
   std::error_code ec;
-  fs::rename(fs::path(temp_), fs::path(path_), ec);
+  fs::rename(FsPath(temp_), FsPath(path_), ec);
   if (ec) {
     discard();
     ThrowIoFailure(ErrnoOf(ec));
@@ -125,7 +126,7 @@ void OutputFile::append(ScratchFile& scratch) {
 
 ScratchFile::ScratchFile(const std::string& besidePath) : temp_(TempNameFor(besidePath)) {
   errno = 0;
-  file_ = std::fopen(temp_.c_str(), "w+b");
+  file_ = OpenFile(temp_, "w+b");
   if (!file_) {
     temp_.clear();
     ThrowIoFailure(errno);
@@ -136,7 +137,7 @@ ScratchFile::ScratchFile(const std::string& besidePath) : temp_(TempNameFor(besi
 ScratchFile::~ScratchFile() {
   if (file_) std::fclose(file_);
   std::error_code ec;
-  if (!temp_.empty()) fs::remove(fs::path(temp_), ec);
+  if (!temp_.empty()) fs::remove(FsPath(temp_), ec);
 }
 
 void ScratchFile::write(std::string_view bytes) {
@@ -151,7 +152,7 @@ void OutputFile::discard() {
   }
   if (!temp_.empty()) {
     std::error_code ec;
-    fs::remove(fs::path(temp_), ec);
+    fs::remove(FsPath(temp_), ec);
     temp_.clear();
   }
 }

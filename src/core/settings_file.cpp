@@ -7,6 +7,7 @@
 #include "core/host.h"
 #include "core/ini.h"
 #include "base/failure.h"
+#include "platform/files.h"
 
 namespace sondrex {
 
@@ -22,8 +23,8 @@ Range ControlRange(KeyKind kind) { return kind == KeyKind::ScrollBar ? Range{-10
 }  // namespace
 
 std::string BesideProgram(const std::string& programFile, std::string_view ext) {
-  const std::filesystem::path program(programFile);
-  return (program.parent_path() / program.stem()).string() + std::string(ext);
+  const std::filesystem::path program = FsPath(programFile);
+  return Utf8Path(program.parent_path() / program.stem()) + std::string(ext);
 }
 
 std::string IRead(Host& host, const std::string& file, std::string_view section, std::string_view key) {

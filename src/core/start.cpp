@@ -6,6 +6,7 @@
 #include "base/failure.h"
 #include "base/text.h"
 #include "core/controls.h"
+#include "platform/files.h"
 
 namespace sondrex {
 
@@ -58,8 +59,8 @@ StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs,
     std::string target = host.control(ctl::TargetPath);
     if (!target.empty()) {
       std::error_code ec;
-      std::filesystem::create_directories(target, ec);
-      if (ec || !std::filesystem::is_directory(target, ec)) {
+      std::filesystem::create_directories(FsPath(target), ec);
+      if (ec || !std::filesystem::is_directory(FsPath(target), ec)) {
         host.beep();
         host.setStatus(ctx.text(Msg::TargetAccessDenied));
         return StartOutcome::TargetFailed;

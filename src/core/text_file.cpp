@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "core/output_file.h"
 #include "base/failure.h"
+#include "platform/files.h"
 
 namespace sondrex {
 

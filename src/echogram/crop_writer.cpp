@@ -9,6 +9,7 @@
 #include "core/text_file.h"
 #include "formats/bytes.h"
 #include "base/failure.h"
+#include "platform/files.h"
 
 namespace sondrex {
 
@@ -56,7 +57,7 @@ CropWriter::CropWriter(std::string path, const std::string& source) : path_(std:
   // A folder of that name would only fail the rename at the end: fail now,
   // before a single scan is read.
   std::error_code ec;
-  if (std::filesystem::is_directory(path_, ec)) ThrowIoFailure(EISDIR);
+  if (std::filesystem::is_directory(FsPath(path_), ec)) ThrowIoFailure(EISDIR);
   out_ = std::make_unique<OutputFile>(path_, source);
   uint8_t header[kSlFileHeaderBytes] = {};
   le::PutU16(header, kCropFormat);

@@ -7,6 +7,7 @@
 #include "formats/bytes.h"
 #include "base/failure.h"
 #include "geo/numeric.h"
+#include "platform/files.h"
 
 namespace sondrex {
 
@@ -68,7 +69,7 @@ bool DecodeSlFrame(std::span<const uint8_t> bytes, const SlLayout& l, int32_t pa
 
 SlWindow::SlWindow(const std::string& path, int64_t windowBytes)
     : windowBytes_(std::max(windowBytes, kMinWindowBytes)) {
-  in_.open(path, std::ios::binary);
+  in_.open(FsPath(path), std::ios::binary);
   if (!in_) {
     const IoFailure e = IoFailureFromErrno(errno == 0 ? ENOENT : errno);
     throw Failure(e.code == kFailPathNotFound ? kFailFileNotFound : e.code,

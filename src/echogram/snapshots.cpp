@@ -5,6 +5,7 @@
 
 #include "core/controls.h"
 #include "core/output_file.h"
+#include "platform/files.h"
 
 namespace sondrex {
 
@@ -36,8 +37,8 @@ void PrepareSnapshotFolder(JobContext& ctx) {
   if (!ctx.host.checked(ctl::SaveGraf)) return;
   const std::string folder = ctx.host.control(ctl::TargetPath) + kSnapshotFolder;
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec || !std::filesystem::is_directory(folder, ec)) {
+  std::filesystem::create_directories(FsPath(folder), ec);
+  if (ec || !std::filesystem::is_directory(FsPath(folder), ec)) {
     ctx.host.beep();
     ctx.host.setStatus(ctx.text(Msg::EchoFolderError));
   }

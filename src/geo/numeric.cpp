@@ -21,6 +21,8 @@ constexpr std::array<double, 23> kPow10 = {
 
 double Pow10(int n) {
   if (n >= 0 && n < static_cast<int>(kPow10.size())) return kPow10[n];
+  // One correctly rounded division: the same value on every libm.
+  if (n < 0 && -n < static_cast<int>(kPow10.size())) return 1.0 / kPow10[-n];
   return std::pow(10.0, n);
 }
 

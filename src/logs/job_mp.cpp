@@ -11,6 +11,7 @@
 #include "core/text_file.h"
 #include "logs/line_reader.h"
 #include "logs/log_jobs.h"
+#include "platform/files.h"
 
 namespace sondrex {
 
@@ -29,7 +30,7 @@ struct NotPolish {};
 // The source as the job opens it: missing means "not a map", locked "in use".
 void CheckSource(const std::string& source) {
   errno = 0;
-  std::FILE* in = std::fopen(source.c_str(), "rb");
+  std::FILE* in = OpenFile(source, "rb");
   if (in) {
     std::fclose(in);
     return;

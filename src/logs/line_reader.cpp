@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/failure.h"
+#include "platform/files.h"
 
 namespace sondrex::logs {
 
@@ -14,7 +15,7 @@ constexpr size_t kBlockBytes = 1 << 20;
 
 std::FILE* OpenSource(const std::string& path) {
   errno = 0;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = OpenFile(path, "rb");
   if (!f) {
     if (errno == ENOENT) throw Failure(kFailFileNotFound, "File not found");
     ThrowIoFailure(errno);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/picture_box.h"
+#include "support/process.h"
 #include "window_rig.h"
 
 namespace sondrex::test {

@@ -1,20 +1,16 @@
 // sondrex-cli as a user runs it: arguments, outputs, exit status, Ctrl-C.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "cli/cli_app.h"
 #include "cli_runner.h"
 #include "core/settings.h"
+#include "platform/files.h"
 #include "slbuilder/sl_builder.h"
 
 namespace sondrex::test {
@@ -240,7 +236,7 @@ TEST(Cli, ExitStatusOfAStopNamesTheSignalOnlyWhenTheJobWasCutShort) {
 void WriteLongSparseRecording(const std::string& path) {
   constexpr int64_t kStep = 32000;
   constexpr int64_t kFrames = 40000;  // about 1.3 GB
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE* f = OpenFile(path, "wb");
   ASSERT_TRUE(f);
   const uint8_t header[8] = {2, 0, 0, 0, 0, 0, 0, 0};
   std::fwrite(header, 1, 8, f);
@@ -253,10 +249,10 @@ void WriteLongSparseRecording(const std::string& path) {
     s.packetSizeField = 1920;
     s.frameSizeField = static_cast<int16_t>(kStep);
     const auto bytes = slb::EncodeFrame(2, s, static_cast<uint32_t>(8 + i * kStep));
-    fseeko(f, static_cast<off_t>(8 + i * kStep), SEEK_SET);
+    SeekFile(f, 8 + i * kStep, SEEK_SET);
     std::fwrite(bytes.data(), 1, bytes.size(), f);
   }
-  fseeko(f, static_cast<off_t>(8 + kFrames * kStep - 1), SEEK_SET);
+  SeekFile(f, 8 + kFrames * kStep - 1, SEEK_SET);
   std::fputc(0, f);
   std::fclose(f);
 }
@@ -264,20 +260,25 @@ void WriteLongSparseRecording(const std::string& path) {
 // Ctrl-C, SIGTERM and SIGHUP act as the stop button: the files are written as
 // a stop writes them, and the exit status names the signal.
 TEST(Cli, StopSignalsStopTheJobAndKeepItsFiles) {
+  if (!ChildProcess::canSignal()) GTEST_SKIP() << "no signals to send on this platform";
+#ifdef SIGHUP
   const std::pair<int, int> cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+#else
+  const std::pair<int, int> cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+#endif
   Cli cli;
   const std::string src = cli.dir.file("long.sl2");
   WriteLongSparseRecording(src);
   for (const auto& [signal, exit] : cases) {
     const std::string points = cli.dir.file("long.csv");
-    std::filesystem::remove(points);
-    const pid_t pid = cli.start({"--set", "DistDiff=0", "--lang", "ENG", "--target-path", cli.dir.path(), src});
+    std::filesystem::remove(FsPath(points));
+    const auto child = cli.start({"--set", "DistDiff=0", "--lang", "ENG", "--target-path", cli.dir.path(), src});
     // The first status line shows that the job has begun.
     for (int i = 0; i < 2000 && ReadFile(cli.dir.file("stderr")).empty(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    kill(pid, signal);
-    const Result r = cli.wait(pid);
+    ASSERT_TRUE(child->signal(signal));
+    const Result r = cli.wait(*child);
     EXPECT_EQ(r.exit, exit) << signal << ": " << r.out;
     EXPECT_EQ(r.lastLine(), " * processing aborted by user");
     const std::string text = ReadFile(points);
@@ -293,25 +294,9 @@ TEST(Cli, ClosedStandardErrorDoesNotEndTheJob) {
   Cli cli;
   const std::string src = cli.dir.file("lake.sl2");
   WriteSurvey(src, 20);
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  close(pipeFds[0]);
-  std::vector<std::string> all{SONDREX_CLI_PATH, "--set", "DistDiff=0", "--target-path", cli.dir.path(), src};
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ChildProcess child({SONDREX_CLI_PATH, "--set", "DistDiff=0", "--target-path", cli.dir.path(), src}, "", "");
+  ASSERT_TRUE(child.started());
+  EXPECT_EQ(child.wait(), 0);
   const std::string points = ReadFile(cli.dir.file("lake.csv"));
   EXPECT_EQ(std::count(points.begin(), points.end(), '\n'), 21);
 }

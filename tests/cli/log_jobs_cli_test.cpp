@@ -2,9 +2,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/process.h"
 #include "support/test_host.h"
 
 namespace sondrex::test {
@@ -13,8 +15,8 @@ namespace {
 TEST(CliLogJobs, CsvLogWithSettingsFromTheCommandLine) {
   TempDir dir;
   WriteFile(dir.file("track.csv"), "lat;lon;depth\r\n55.1;37.1;3.05\r\n55.2;37.2;3.07\r\n55.3;37.3;3.30\r\n");
-  const CliRun r = RunCli("--set DepthDiff=10 --set UseDcm=0 --target-path '" + dir.file("out") + "' '" +
-                          dir.file("track.csv") + "'");
+  const CliRun r = RunCli({"--set", "DepthDiff=10", "--set", "UseDcm=0", "--target-path", dir.file("out"),
+                           dir.file("track.csv")});
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(LastLine(r.output), " files successfully created, selected points 2 from 5 lines");
   EXPECT_EQ(ReadFile(dir.file("out/track.txt")), "55.1,37.1,3.05\r\n55.3,37.3,3.30\r\n\r\n");
@@ -27,13 +29,13 @@ TEST(CliLogJobs, NmeaLogAndItsCorruptedEnd) {
   const std::string fix = "$GPGGA,101500,5545.5000,N,03737.2500,E,1,08,0.9,1,M,1,M,,*47\r\n";
   WriteFile(dir.file("boat.log"), fix + "$SDDBT,10.0,f,3.0,M,1.6,F*3A\r\n");
   // The first fix itself counts only with no minimum distance.
-  CliRun r = RunCli("--set DistDiff=0 --target-path '" + dir.path() + "' --target-name run '" + dir.file("boat.log") + "'");
+  CliRun r = RunCli({"--set", "DistDiff=0", "--target-path", dir.path(), "--target-name", "run", dir.file("boat.log")});
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(LastLine(r.output), " files successfully created, selected points 1");
   EXPECT_EQ(ReadFile(dir.file("run.srf.txt")), "37.620833,55.758333,-3\r\n\r\n");  // UseDcm is on by default
 
   WriteFile(dir.file("cut.log"), fix);
-  r = RunCli("--target-path '" + dir.path() + "' '" + dir.file("cut.log") + "'");
+  r = RunCli({"--target-path", dir.path(), dir.file("cut.log")});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(LastLine(r.output), " ! log-file is corrupted, there are missing or incomplete lines");
   EXPECT_FALSE(FileExists(dir.file("cut.plt")));
@@ -42,7 +44,7 @@ TEST(CliLogJobs, NmeaLogAndItsCorruptedEnd) {
 TEST(CliLogJobs, MpMapBesideItsSource) {
   TempDir dir;
   WriteFile(dir.file("lake.MP"), "[POLYLINE]\r\nLabel=2\r\nData0=(55.1,37.2),(55.2,37.3)\r\n[END]\r\n");
-  const CliRun r = RunCli("--target-path '" + dir.file("elsewhere") + "' '" + dir.file("lake.MP") + "'");
+  const CliRun r = RunCli({"--target-path", dir.file("elsewhere"), dir.file("lake.MP")});
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(LastLine(r.output), " point file with the coordinates of the polylines created successfully");
   EXPECT_EQ(ReadFile(dir.file("lake.txt")), "\r\n55.1,37.2,2\r\n55.2,37.3,2\r\n\r\n");

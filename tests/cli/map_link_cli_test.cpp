@@ -10,12 +10,6 @@
 namespace sondrex::test {
 namespace {
 
-// The stand-in on the library path of the programs this test starts.
-struct StandInPath {
-  explicit StandInPath(const char* dir) { setenv("LD_LIBRARY_PATH", dir, 1); }
-  ~StandInPath() { unsetenv("LD_LIBRARY_PATH"); }
-};
-
 const char* kCsv = "lat;lon;depth\r\n55.1;37.1;3.05\r\n55.2;37.2;3.07\r\n55.3;37.3;3.30\r\n";
 
 TEST(CliMapLink, WithoutTheLibraryTheMessageShowsAndTheJobRunsOn) {
@@ -31,7 +25,7 @@ TEST(CliMapLink, WithoutTheLibraryTheMessageShowsAndTheJobRunsOn) {
 
 TEST(CliMapLink, PartialLibraryIsRefusedAsAbsent) {
   StandInEnv env;
-  StandInPath path(SONDREX_OZI_PARTIAL_DIR);
+  LibraryFolder path(SONDREX_OZI_PARTIAL_DIR);
   Cli cli;
   WriteFile(cli.dir.file("track.csv"), kCsv);
   const Result r = cli.run({"--set", "ViewOzi=1", "--lang", "ENG", "--target-path", cli.dir.path(),
@@ -43,7 +37,7 @@ TEST(CliMapLink, PartialLibraryIsRefusedAsAbsent) {
 
 TEST(CliMapLink, OziExplorerNotRunning) {
   StandInEnv env("0");
-  StandInPath path(SONDREX_OZI_STANDIN_DIR);
+  LibraryFolder path(SONDREX_OZI_STANDIN_DIR);
   Cli cli;
   WriteFile(cli.dir.file("track.csv"), kCsv);
   const Result r = cli.run({"--set", "ViewOzi=1", "--lang", "DEU", "--target-path", cli.dir.path(),
@@ -65,7 +59,7 @@ std::vector<std::string> WithoutTrackDates(std::vector<std::string> calls) {
 
 TEST(CliMapLink, CsvLogTrackOnTheMap) {
   StandInEnv env("1", "0");
-  StandInPath path(SONDREX_OZI_STANDIN_DIR);
+  LibraryFolder path(SONDREX_OZI_STANDIN_DIR);
   Cli cli;
   WriteFile(cli.dir.file("track.csv"), kCsv);
   const Result r = cli.run({"--set", "ViewOzi=1", "--set", "DepthDiff=10", "--set", "UseDcm=0", "--set",
@@ -89,7 +83,7 @@ TEST(CliMapLink, CsvLogTrackOnTheMap) {
 
 TEST(CliMapLink, NmeaLogTrackOnTheMap) {
   StandInEnv env;
-  StandInPath path(SONDREX_OZI_STANDIN_DIR);
+  LibraryFolder path(SONDREX_OZI_STANDIN_DIR);
   Cli cli;
   const std::string log =
       "$GPRMC,101500,A,5545.5000,N,03737.2500,E,0.0,0.0,010519,,*00\r\n"
@@ -137,8 +131,11 @@ std::string Output(const std::string& command) {
 }
 
 TEST(CliMapLink, WaypointsOnTheMapInTheFileAndAsSnapshots) {
+#ifndef SONDREX_WITH_QTIMAGE
+  GTEST_SKIP() << "sondrex-cli built without Qt draws no pictures and saves no snapshots";
+#endif
   StandInEnv env("1", "1", "3");
-  StandInPath path(SONDREX_OZI_STANDIN_DIR);
+  LibraryFolder path(SONDREX_OZI_STANDIN_DIR);
   Cli cli;
   const std::string src = cli.dir.file("lake.sl2");
   WriteEvenScans(src, 30);
@@ -178,22 +175,27 @@ TEST(CliMapLink, WaypointsOnTheMapInTheFileAndAsSnapshots) {
   ASSERT_EQ(wpt.size(), 6u);
   EXPECT_EQ(wpt[4].substr(0, 2), "3,");
   EXPECT_EQ(wpt[5].substr(0, 2), "4,");
-  const std::string csv = Output("gpsbabel -w -i ozi -f '" + out + "/lake_usr.wpt' -o unicsv -F -");
-  std::vector<std::vector<std::string>> rows;
-  size_t start = 0;
-  while (start < csv.size()) {
-    const size_t end = csv.find('\n', start);
-    rows.push_back(CommaFields(csv.substr(start, end - start)));
-    start = end == std::string::npos ? csv.size() : end + 1;
+  // The readers of these files where the machine has them (a Windows test run has neither).
+  if (HaveTool("gpsbabel")) {
+    const std::string csv = Output("gpsbabel -w -i ozi -f " + ShellQuoted(out + "/lake_usr.wpt") + " -o unicsv -F -");
+    std::vector<std::vector<std::string>> rows;
+    size_t start = 0;
+    while (start < csv.size()) {
+      const size_t end = csv.find('\n', start);
+      rows.push_back(CommaFields(csv.substr(start, end - start)));
+      start = end == std::string::npos ? csv.size() : end + 1;
+    }
+    ASSERT_EQ(rows.size(), 3u) << csv;
+    for (int i = 0; i < 2; ++i) {
+      const std::vector<std::string>& point = i == 0 ? at8 : at20;
+      EXPECT_NEAR(std::stod(rows[i + 1][1]), std::stod(point[0]), 1e-6) << csv;
+      EXPECT_NEAR(std::stod(rows[i + 1][2]), std::stod(point[1]), 1e-6) << csv;
+    }
   }
-  ASSERT_EQ(rows.size(), 3u) << csv;
-  for (int i = 0; i < 2; ++i) {
-    const std::vector<std::string>& point = i == 0 ? at8 : at20;
-    EXPECT_NEAR(std::stod(rows[i + 1][1]), std::stod(point[0]), 1e-6) << csv;
-    EXPECT_NEAR(std::stod(rows[i + 1][2]), std::stod(point[1]), 1e-6) << csv;
+  if (HaveTool("identify")) {
+    for (const char* shot : {"/8.bmp", "/20.bmp"})
+      EXPECT_EQ(Output("identify -format '%m %wx%h' " + ShellQuoted(out + shot)), "BMP3 419x420") << shot;
   }
-  for (const char* shot : {"/8.bmp", "/20.bmp"})
-    EXPECT_EQ(Output("identify -format '%m %wx%h' '" + out + shot + "'"), "BMP3 419x420") << shot;
 }
 
 TEST(CliMapLink, WaypointOptionUsage) {

@@ -60,7 +60,7 @@ TEST(OutputFile, TheSourceIsNeverReplaced) {
   const std::string source = dir.file("track.txt");
   WriteFile(source, "Latitude,Longitude,Depth\r\n");
   fs::create_directory(dir.file("sub"));
-  fs::create_symlink(source, dir.file("link.txt"));
+  MakeLink(source, dir.file("link.txt"));
   const struct {
     std::string output;
     const char* text;

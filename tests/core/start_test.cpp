@@ -13,6 +13,7 @@
 #include "jobs/all_jobs.h"
 #include "slbuilder/sl_builder.h"
 #include "support/test_host.h"
+#include "platform/files.h"
 
 namespace sondrex::test {
 namespace {
@@ -92,8 +93,8 @@ TEST(StartButton, TargetFolderIsCreatedAndEndsWithASeparator) {
   s.job.host.controls["TargetPath"] = dir.file("a/b/out");
   s.job.host.controls["DepthMP"] = "";
   s.click();
-  EXPECT_TRUE(std::filesystem::is_directory(dir.file("a/b/out")));
-  EXPECT_EQ(s.job.host.control("TargetPath"), dir.file("a/b/out") + "/");
+  EXPECT_TRUE(std::filesystem::is_directory(FsPath(dir.file("a/b/out"))));
+  EXPECT_EQ(s.job.host.control("TargetPath"), dir.file("a/b/out") + char(std::filesystem::path::preferred_separator));
   EXPECT_EQ(s.job.host.control("DepthMP"), "0x1000");
 }
 

@@ -10,6 +10,7 @@
 #include "echogram/sl_reader.h"
 #include "formats/bytes.h"
 #include "formats/sl_layout.h"
+#include "platform/files.h"
 
 namespace sondrex {
 namespace {
@@ -319,8 +320,10 @@ TEST(Crop, ThreeDChannelIsRefusedBeforeReading) {
 // until the job ends.
 TEST(Crop, FramesAreWrittenAsTheJobRuns) {
   TempDir dir;
+  // More frames than the largest output buffer of any C library holds (64 KiB).
+  constexpr int kFrames = 60;
   std::vector<slb::FrameSpec> frames;
-  for (int i = 0; i < 20; ++i) frames.push_back(VaryingScan(2, i, 1920, i));
+  for (int i = 0; i < kFrames; ++i) frames.push_back(VaryingScan(2, i, 1920, i));
   const std::string source = WriteRecording(dir, "src.sl2", 2, frames);
   const std::string cropPath = dir.file("t_ch2.sl2");
   test::WriteFile(cropPath, "earlier crop");
@@ -342,16 +345,16 @@ TEST(Crop, FramesAreWrittenAsTheJobRuns) {
   EXPECT_LT(growing.front(), growing.back());
   EXPECT_GE(growing.back(), 8 + 10 * 2064u);  // frames reach the file before the end
   const std::string cut = ReadFile(cropPath);
-  EXPECT_EQ(cut.size(), 8 + 20 * 2064u);
-  EXPECT_EQ(FrameStarts(cut).size(), 20u);
-  EXPECT_EQ(NonEmptyLines(ReadFile(dir.file("t.csv"))).size(), 20u);
+  EXPECT_EQ(cut.size(), 8 + kFrames * 2064u);
+  EXPECT_EQ(FrameStarts(cut).size(), size_t{kFrames});
+  EXPECT_EQ(NonEmptyLines(ReadFile(dir.file("t.csv"))).size(), size_t{kFrames});
 }
 
 // A folder where the crop file should be: nothing can be cropped.
 TEST(Crop, UncreatableCropFileFailsAtTheStart) {
   TempDir dir;
   const std::string source = WriteRecording(dir, "src.sl2", 2, Interleaved(2, 0, 3, 64));
-  std::filesystem::create_directory(dir.file("t_ch2.sl2"));
+  std::filesystem::create_directory(FsPath(dir.file("t_ch2.sl2")));
   test::WriteFile(dir.file("t_ch2.sl2/keep"), "x");
   TestJob job;
   PrepareEchoJob(job, dir, source, "t", 2);
@@ -376,8 +379,8 @@ TEST(Crop, UnwritableCropKeepsThePointFile) {
   const std::string cropPath = dir.file("t_ch2.sl2");
   job.host.onEvents = [&](long n) {
     if (n != 1) return;
-    std::filesystem::remove(cropPath);
-    std::filesystem::create_directory(cropPath);
+    std::filesystem::remove(FsPath(cropPath));
+    std::filesystem::create_directory(FsPath(cropPath));
     test::WriteFile(cropPath + "/keep", "x");
   };
   RunEchoJob(job);

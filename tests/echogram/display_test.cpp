@@ -2,6 +2,8 @@
 // status and report lines, through the whole job.
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include <algorithm>
 #include <cmath>
 
@@ -121,11 +123,11 @@ TEST_F(Display, DepthScaleRowsAndLabels) {
 
 TEST_F(Display, NeedlesAndCourseZero) {
   std::vector<slb::FrameSpec> frames;
-  const float courses[] = {0, static_cast<float>(M_PI / 2), static_cast<float>(M_PI / 2), static_cast<float>(M_PI)};
+  const float courses[] = {0, static_cast<float>(std::numbers::pi / 2), static_cast<float>(std::numbers::pi / 2), static_cast<float>(std::numbers::pi)};
   for (int i = 0; i < 4; ++i) {
     slb::FrameSpec f = Scan(i, kE + 10 * i, kN, 10, 2, 300);
     f.courseRad = courses[i];
-    f.headingRad = static_cast<float>(M_PI / 4);
+    f.headingRad = static_cast<float>(std::numbers::pi / 4);
     frames.push_back(f);
   }
   run(frames);

@@ -10,6 +10,7 @@
 #include "geo/datetime.h"
 #include "base/failure.h"
 #include "support/ozi_standin_env.h"
+#include "support/process.h"
 
 namespace sondrex::test {
 namespace {
@@ -214,9 +215,9 @@ TEST(CreateUserWpt, NoRecordNoFileElseHeaderRecordsAndALastEmptyLine) {
   EXPECT_EQ(ReadFile(dir.file("lake_usr.wpt")), WptHeader() + records + "\r\n");
 
   // GPSBabel reads both marks with their coordinates.
-  const std::string cmd = "gpsbabel -w -i ozi -f '" + dir.file("lake_usr.wpt") + "' -o unicsv -F -";
+  if (!HaveTool("gpsbabel")) GTEST_SKIP() << "gpsbabel is not installed";
   std::string out;
-  ASSERT_EQ(RunShell(cmd, out), 0) << out;
+  ASSERT_EQ(RunShell("gpsbabel -w -i ozi -f " + ShellQuoted(dir.file("lake_usr.wpt")) + " -o unicsv -F -", out), 0) << out;
   EXPECT_NE(out.find("55.751235,37.501235"), std::string::npos) << out;
   EXPECT_NE(out.find("-8.500000,-4.250000"), std::string::npos) << out;
   size_t lines = 0;

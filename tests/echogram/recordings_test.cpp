@@ -7,6 +7,7 @@
 
 #include "echo_fixture.h"
 #include "slbuilder/sample_survey.h"
+#include "platform/files.h"
 
 namespace sondrex::test {
 namespace {
@@ -89,7 +90,7 @@ TEST(LargeRecordings, FramesBeyondTwoGibAreRead) {
   const std::string path = dir.file("big.sl2");
   constexpr int64_t kStep = 32000;
   constexpr int64_t kFrames = (int64_t{1} << 31) / kStep + 40;
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE* f = OpenFile(path, "wb");
   ASSERT_TRUE(f);
   const uint8_t header[8] = {2, 0, 0, 0, 0x80, 0x0C, 0, 0};
   std::fwrite(header, 1, 8, f);
@@ -99,13 +100,13 @@ TEST(LargeRecordings, FramesBeyondTwoGibAreRead) {
     s.packetSizeField = 1920;
     s.frameSizeField = static_cast<int16_t>(kStep);
     const std::vector<uint8_t> bytes = slb::EncodeFrame(2, s, static_cast<uint32_t>(8 + i * kStep));
-    ASSERT_EQ(fseeko(f, static_cast<off_t>(8 + i * kStep), SEEK_SET), 0);
+    ASSERT_EQ(SeekFile(f, 8 + i * kStep, SEEK_SET), 0);
     std::fwrite(bytes.data(), 1, bytes.size(), f);
   }
-  ASSERT_EQ(fseeko(f, static_cast<off_t>(8 + kFrames * kStep - 1), SEEK_SET), 0);
+  ASSERT_EQ(SeekFile(f, 8 + kFrames * kStep - 1, SEEK_SET), 0);
   std::fputc(0, f);
   ASSERT_EQ(std::fclose(f), 0);
-  ASSERT_GT(std::filesystem::file_size(path), uint64_t{1} << 31);
+  ASSERT_GT(std::filesystem::file_size(FsPath(path)), uint64_t{1} << 31);
 
   EchoRun r;
   r.job.host.controls["Source"] = path;

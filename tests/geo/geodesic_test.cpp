@@ -1,7 +1,9 @@
 // Vincenty's direct problem against GeographicLib, and the angle helpers.
 #include "geo/geodesic.h"
 
+#ifdef SONDREX_WITH_GEOGRAPHICLIB
 #include <GeographicLib/Geodesic.hpp>
+#endif
 #include <gtest/gtest.h>
 
 #include "geo_texts.h"
@@ -97,6 +99,7 @@ TEST(GeoDirect, DigitsRoundHalfUp) {
   EXPECT_EQ(GeoDirect(55.75, 37.5, kHalfPi, 100, 0).lonText, "38");
 }
 
+#ifdef SONDREX_WITH_GEOGRAPHICLIB
 TEST(GeoDirect, AgreesWithGeographicLib) {
   const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
   const double lats[] = {-89.9, -85, -60, -33.9, -10, 0, 0.5, 10, 45, 55.75, 70, 80, 89, 89.9};
@@ -138,6 +141,7 @@ TEST(GeoDirect, AgreesWithGeographicLib) {
               "%.3g deg as text\n",
               count, maxRaw, maxM, maxText);
 }
+#endif
 
 }  // namespace
 }  // namespace sondrex

@@ -1,7 +1,9 @@
 // Forward Mercator of the log jobs, step distance, NMEA coordinates, PadDec.
 #include <cmath>
 
+#ifdef SONDREX_WITH_GEOGRAPHICLIB
 #include <GeographicLib/Math.hpp>
+#endif
 #include <gtest/gtest.h>
 
 #include "base/failure.h"
@@ -19,6 +21,7 @@ TEST(Lon2MercX, ScalesRadiansByTheGridRadius) {
   EXPECT_LT(Lon2MercX(37.5), 4.18e6);
 }
 
+#ifdef SONDREX_WITH_GEOGRAPHICLIB
 TEST(Lat2MercY, MatchesTheIsometricLatitudeOfGeographicLib) {
   for (double lat : {-80.0, -55.75, -10.0, 0.5, 30.0, 55.75, 70.0, 85.0}) {
     const double phi = lat * GeographicLib::Math::pi() / 180;
@@ -26,6 +29,7 @@ TEST(Lat2MercY, MatchesTheIsometricLatitudeOfGeographicLib) {
     EXPECT_NEAR(Lat2MercY(lat), 6375585.745200001 * psi, 1e-3) << lat;
   }
 }
+#endif
 
 TEST(Lat2MercY, IsOddAndZeroAtTheEquator) {
   // pi is the 15-digit constant, so tan(pi / 4) misses 1 by an ulp: 1e-8 m.

@@ -1,9 +1,11 @@
 // UTM series against GeographicLib's transverse Mercator.
 #include "geo/utm.h"
 
+#ifdef SONDREX_WITH_GEOGRAPHICLIB
 #include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/TransverseMercator.hpp>
 #include <GeographicLib/UTMUPS.hpp>
+#endif
 #include <gtest/gtest.h>
 
 #include "geo_texts.h"
@@ -38,12 +40,14 @@ Utm Convert(double lat, double lon) {
 }
 
 // Reference on a given central meridian, false easting 500 km, no false northing.
+#ifdef SONDREX_WITH_GEOGRAPHICLIB
 void Reference(double lat, double lon, double centralDeg, double& e, double& n) {
   double x, y;
   GeographicLib::TransverseMercator::UTM().Forward(centralDeg, lat, lon, x, y);
   e = 500000 + x;
   n = y;
 }
+#endif
 
 // Series truncation plus the centimetre rounding of the texts.
 double ToleranceM(double offsetDeg) { return std::fabs(offsetDeg) <= 1.5 ? 0.006 : 0.01; }
@@ -68,11 +72,13 @@ TEST(Geo2Utm, ZonesAndWorkedPoints) {
   };
   for (const auto& c : cases) {
     const Utm u = Convert(c.lat, c.lon);
+    const std::string where = std::to_string(c.lat) + "/" + std::to_string(c.lon);
+#ifdef SONDREX_WITH_GEOGRAPHICLIB
     double e, n;
     Reference(c.lat, c.lon, c.centralDeg, e, n);
-    const std::string where = std::to_string(c.lat) + "/" + std::to_string(c.lon);
     EXPECT_NEAR(u.eastingM, e, ToleranceM(c.lon - c.centralDeg)) << where << " " << u.eastingText;
     EXPECT_NEAR(u.northingM, n, ToleranceM(c.lon - c.centralDeg)) << where << " " << u.northingText;
+#endif
     if (c.eastingText) {
       EXPECT_EQ(u.eastingText, c.eastingText) << where;
     }
@@ -105,6 +111,7 @@ bool InZoneException(double lat, double lon) {
   return (lat >= 56 && lat < 64 && lon >= 3 && lon < 12) || (lat >= 72 && lon >= 0 && lon < 42);
 }
 
+#ifdef SONDREX_WITH_GEOGRAPHICLIB
 TEST(Geo2Utm, AgreesWithGeographicLibUtm) {
   double maxNear = 0, maxMid = 0, maxEdge = 0;  // |offset| <= 0.5, <= 1.5, <= 3 degrees
   int count = 0;
@@ -134,6 +141,7 @@ TEST(Geo2Utm, AgreesWithGeographicLibUtm) {
               "meridian, %.6f m within 1.5 deg, %.6f m up to 3 deg\n",
               count, maxNear, maxMid, maxEdge);
 }
+#endif
 
 TEST(Geo2Utm, NumericFailureKeepsPreviousTexts) {
   std::string northing = "prev N", easting = "prev E";
@@ -142,6 +150,7 @@ TEST(Geo2Utm, NumericFailureKeepsPreviousTexts) {
   EXPECT_EQ(easting, "prev E");
 }
 
+#ifdef SONDREX_WITH_GEOGRAPHICLIB
 TEST(MeridianArc, AgreesWithGeodesicMeridianDistance) {
   const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
   double maxErr = 0;
@@ -157,6 +166,7 @@ TEST(MeridianArc, AgreesWithGeodesicMeridianDistance) {
   EXPECT_LT(maxErr, 0.001);
   std::printf("MeridianArc vs GeographicLib: max %.3g m\n", maxErr);
 }
+#endif
 
 TEST(MeridianArc, ArcFromAnOriginIsTheDifference) {
   const std::pair<double, double> spans[] = {{0.1, 0.9}, {-0.5, 0.7}, {1.2, 0.3}};

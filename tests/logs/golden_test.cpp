@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "formats/plt_writer.h"
+#include "support/process.h"
 #include "support/test_host.h"
 
 namespace sondrex::test {
@@ -86,18 +87,12 @@ TEST(GoldenFiles, EveryCaseThroughTheCommandLine) {
     std::string args = ReadFile((caseDir / "args").string());
     while (!args.empty() && (args.back() == '\n' || args.back() == '\r')) args.pop_back();
 
-    const std::string command = std::string(SONDREX_CLI_PATH) + " " + args + " --target-path '" + work.file("out/") +
-                                "' --target-name out '" + work.file("in/" + source) + "' 2>/dev/null </dev/null";
-    std::FILE* p = popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string output;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-    const int status = pclose(p);
+    const CliRun run = RunCli(args + " --target-path " + ShellQuoted(work.file("out/")) + " --target-name out " +
+                              ShellQuoted(work.file("in/" + source)));
+    std::string output = run.output;
     while (!output.empty() && output.back() == '\n') output.pop_back();
     const std::string last = output.substr(output.rfind('\n') == std::string::npos ? 0 : output.rfind('\n') + 1);
-    const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int exitCode = run.exitCode;
     EXPECT_EQ(last + "\nexit " + std::to_string(exitCode) + "\n", ReadFile((caseDir / "expected/status").string()))
         << name;
 

@@ -91,9 +91,10 @@ TEST(LineReader, SourceFailuresCarryTheirCause) {
     EXPECT_EQ(f.code(), kFailFileNotFound);
   }
   std::filesystem::create_directory(dir.file("d.csv"));
-  LineReader reader(dir.file("d.csv"));
-  std::string_view line;
   try {
+    // A folder opens on POSIX and fails at the first read; Windows refuses it at once.
+    LineReader reader(dir.file("d.csv"));
+    std::string_view line;
     reader.next(line);
     ADD_FAILURE();
   } catch (const Failure& f) {

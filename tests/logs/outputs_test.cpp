@@ -27,7 +27,7 @@ TEST(LogOutputs, TheSourceIsNeverReplaced) {
     const std::string log = "lat,lon,depth\r\n55.1,37.1,3.05\r\n";
     run.source(c.source, log);
     if (c.link) {
-      fs::create_symlink(run.dir.file(c.source), run.dir.file(c.link));
+      MakeLink(run.dir.file(c.source), run.dir.file(c.link));
       run.job.host.setControl("Source", run.dir.file(c.link));
     }
     run.job.host.setControl("TargetName", "track");

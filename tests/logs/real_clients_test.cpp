@@ -9,13 +9,10 @@
 
 #include "logs/log_jobs.h"
 #include "logs/log_fixture.h"
+#include "support/process.h"
 
 namespace sondrex::test {
 namespace {
-
-bool HaveTool(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
@@ -67,7 +64,7 @@ std::vector<LatLon> PltPoints(const std::string& plt) {
 // time it found (field 5 of the point lines is the only one it reads).
 std::vector<LatLon> BabelPoints(const std::string& pltPath, const std::string& csvPath) {
   std::string output;
-  const int rc = RunShell("gpsbabel -t -i ozi -f '" + pltPath + "' -o unicsv -F '" + csvPath + "'", output);
+  const int rc = RunShell("gpsbabel -t -i ozi -f " + ShellQuoted(pltPath) + " -o unicsv -F " + ShellQuoted(csvPath), output);
   EXPECT_EQ(rc, 0) << output;
   EXPECT_EQ(output, "") << output;
   std::vector<LatLon> points;
@@ -106,7 +103,7 @@ void ExpectBabelReadsTheTrack(const LogRun& run) {
 void ExpectMkgmapCompiles(const LogRun& run, const std::string& tolerated) {
   const std::string outDir = run.dir.file("img");
   std::string output;
-  const int rc = RunShell("mkgmap --output-dir='" + outDir + "' '" + run.dir.file("t.mp") + "'", output);
+  const int rc = RunShell("mkgmap --output-dir=" + ShellQuoted(outDir) + " " + ShellQuoted(run.dir.file("t.mp")), output);
   EXPECT_EQ(rc, 0) << output;
   EXPECT_NE(output.find("Number of ExitExceptions: 0"), std::string::npos) << output;
   EXPECT_NE(output.find("Number of MapFailedExceptions: 0"), std::string::npos) << output;
@@ -168,7 +165,7 @@ TEST(RealClients, GpsBabelNamesTheTrackWithItsWholeName) {
   run.job.host.setControl("TargetName", "lake,north");
   NmeaJobRun(run, false);
   std::string output;
-  ASSERT_EQ(RunShell("gpsbabel -t -i ozi -f '" + run.dir.file("lake,north.plt") + "' -o gpx -F -", output), 0) << output;
+  ASSERT_EQ(RunShell("gpsbabel -t -i ozi -f " + ShellQuoted(run.dir.file("lake,north.plt")) + " -o gpx -F -", output), 0) << output;
   EXPECT_NE(output.find("<name>lake\xC3\x91north</name>"), std::string::npos) << output;  // 209 read as 1252
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ozi/ozi_api.h"
+#include "support/process.h"
 #include "support/test_host.h"
 
 namespace sondrex::test {
@@ -16,16 +17,16 @@ struct StandInEnv {
   TempDir dir;
   std::string log = dir.file("calls.txt");
   explicit StandInEnv(const char* running = "1", const char* onMap = "1", const char* nextWp = "1") {
-    setenv("OZI_STANDIN_LOG", log.c_str(), 1);
-    setenv("OZI_STANDIN_RUNNING", running, 1);
-    setenv("OZI_STANDIN_ON_MAP", onMap, 1);
-    setenv("OZI_STANDIN_NEXT_WP", nextWp, 1);
+    SetEnv("OZI_STANDIN_LOG", log);
+    SetEnv("OZI_STANDIN_RUNNING", running);
+    SetEnv("OZI_STANDIN_ON_MAP", onMap);
+    SetEnv("OZI_STANDIN_NEXT_WP", nextWp);
   }
   ~StandInEnv() {
-    unsetenv("OZI_STANDIN_LOG");
-    unsetenv("OZI_STANDIN_RUNNING");
-    unsetenv("OZI_STANDIN_ON_MAP");
-    unsetenv("OZI_STANDIN_NEXT_WP");
+    UnsetEnv("OZI_STANDIN_LOG");
+    UnsetEnv("OZI_STANDIN_RUNNING");
+    UnsetEnv("OZI_STANDIN_ON_MAP");
+    UnsetEnv("OZI_STANDIN_NEXT_WP");
   }
   StandInEnv(const StandInEnv&) = delete;
   StandInEnv& operator=(const StandInEnv&) = delete;

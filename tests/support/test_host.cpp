@@ -8,10 +8,11 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
-#include <sys/wait.h>
 
 #include "core/controls.h"
 #include "core/settings.h"
+#include "platform/files.h"
+#include "support/process.h"
 
 namespace sondrex::test {
 
@@ -65,7 +66,7 @@ TempDir::TempDir() {
   for (int attempt = 0; attempt < 100; ++attempt) {
     auto p = base / ("sondrex-test-" + std::to_string(rd()));
     if (std::filesystem::create_directory(p)) {
-      path_ = p.string();
+      path_ = Utf8Path(p);
       return;
     }
   }
@@ -74,24 +75,24 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
+  std::filesystem::remove_all(FsPath(path_), ec);
 }
 
 std::string TempDir::file(const std::string& name) const {
-  return (std::filesystem::path(path_) / name).string();
+  return Utf8Path(FsPath(path_) / FsPath(name));
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(FsPath(path), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
   out << bytes;
 }
 
-bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+bool FileExists(const std::string& path) { return std::filesystem::exists(FsPath(path)); }
 
 std::vector<std::string> NonEmptyLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -127,32 +128,31 @@ std::string SettingsText(const std::map<std::string, std::string>& overrides, co
 }
 
 std::string SamplePath(const std::string& name) {
-  const std::filesystem::path p = std::filesystem::path(SONDREX_SAMPLES_DIR) / name;
-  return std::filesystem::exists(p) ? p.string() : std::string();
-}
-
-// Output (both streams) and exit status of a shell command.
-int RunShell(const std::string& command, std::string& output) {
-  output.clear();
-  std::FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-  const int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const std::filesystem::path p = FsPath(SONDREX_SAMPLES_DIR) / FsPath(name);
+  return std::filesystem::exists(p) ? Utf8Path(p) : std::string();
 }
 
 CliRun RunCli(const std::string& args) {
   CliRun r;
-  std::FILE* p = popen((std::string(SONDREX_CLI_PATH) + " " + args + " 2>/dev/null </dev/null").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-  const int status = pclose(p);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.exitCode = RunShell(ShellQuoted(SONDREX_CLI_PATH) + " " + args, r.output, false);
   return r;
+}
+
+CliRun RunCli(const std::vector<std::string>& args) {
+  TempDir io;
+  std::vector<std::string> all{SONDREX_CLI_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  ChildProcess child(all, io.file("stdout"), io.file("stderr"));
+  CliRun r;
+  r.exitCode = child.wait();
+  r.output = ReadFile(io.file("stdout"));
+  return r;
+}
+
+void MakeLink(const std::string& target, const std::string& link) {
+  std::error_code ec;
+  std::filesystem::create_symlink(FsPath(target), FsPath(link), ec);
+  if (ec) std::filesystem::create_hard_link(FsPath(target), FsPath(link));
 }
 
 std::string LastLine(const std::string& out) {

@@ -100,8 +100,11 @@ struct CliRun {
   std::string output;  // standard output only
 };
 CliRun RunCli(const std::string& args);
-// Output (both streams) and exit status of a shell command.
-int RunShell(const std::string& command, std::string& output);
+// The same with one text per argument, no shell between.
+CliRun RunCli(const std::vector<std::string>& args);
+// A second name for a file: a symbolic link, or a hard link where the system
+// lets no program make symbolic links (Windows without the privilege).
+void MakeLink(const std::string& target, const std::string& link);
 // The last line of an output, without its line end.
 std::string LastLine(const std::string& out);
 

@@ -5,6 +5,7 @@
 
 #include "formats/bytes.h"
 #include "formats/sl_layout.h"
+#include "platform/files.h"
 
 namespace sondrex::slb {
 
@@ -127,14 +128,14 @@ RecordingBuilder& RecordingBuilder::damage(size_t offset, size_t length, uint32_
 }
 
 void RecordingBuilder::writeTo(const std::string& path) const {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE* f = OpenFile(path, "wb");
   if (!f) throw std::runtime_error("cannot write " + path);
   const bool ok = std::fwrite(bytes_.data(), 1, bytes_.size(), f) == bytes_.size();
   if (std::fclose(f) != 0 || !ok) throw std::runtime_error("cannot write " + path);
 }
 
 RecordingWriter::RecordingWriter(const std::string& path, int format) : format_(format) {
-  file_ = std::fopen(path.c_str(), "wb");
+  file_ = OpenFile(path, "wb");
   if (!file_) throw std::runtime_error("cannot write " + path);
   addRaw(FileHeader(format));
 }

@@ -1,0 +1,46 @@
+#include "platform/files.h"
+
+#include <csignal>
+#include <unistd.h>
+
+namespace sondrex {
+
+std::filesystem::path FsPath(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8Path(const std::filesystem::path& path) {
+  const std::u8string s = path.u8string();
+  return std::string(s.begin(), s.end());
+}
+
+std::FILE* OpenFile(const std::string& utf8Path, const char* mode) { return std::fopen(utf8Path.c_str(), mode); }
+
+int SeekFile(std::FILE* file, int64_t offset, int origin) { return fseeko(file, static_cast<off_t>(offset), origin); }
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+
+bool StdinIsTerminal() { return isatty(STDIN_FILENO) != 0; }
+bool StderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+void UseUtf8Console() {}
+
+namespace {
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+}  // namespace
+
+void CatchStopSignals(void (*handler)(int)) {
+  struct sigaction stop {};
+  stop.sa_handler = handler;
+  sigemptyset(&stop.sa_mask);
+  for (int s : kStopSignals) sigaction(s, &stop, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+void ReleaseStopSignals() {
+  for (int s : kStopSignals) std::signal(s, SIG_DFL);
+  std::signal(SIGPIPE, SIG_DFL);
+}
+
+std::string ExplorerFolder() { return {}; }
+
+}  // namespace sondrex

@@ -2,10 +2,9 @@
 // status and report lines, through the whole job.
 #include <gtest/gtest.h>
 
-#include <numbers>
-
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "echo_fixture.h"
 #include "echogram/echo_display.h"
@@ -123,11 +122,12 @@ TEST_F(Display, DepthScaleRowsAndLabels) {
 
 TEST_F(Display, NeedlesAndCourseZero) {
   std::vector<slb::FrameSpec> frames;
-  const float courses[] = {0, static_cast<float>(std::numbers::pi / 2), static_cast<float>(std::numbers::pi / 2), static_cast<float>(std::numbers::pi)};
+  constexpr double kPi = std::numbers::pi;
+  const float courses[] = {0, static_cast<float>(kPi / 2), static_cast<float>(kPi / 2), static_cast<float>(kPi)};
   for (int i = 0; i < 4; ++i) {
     slb::FrameSpec f = Scan(i, kE + 10 * i, kN, 10, 2, 300);
     f.courseRad = courses[i];
-    f.headingRad = static_cast<float>(std::numbers::pi / 4);
+    f.headingRad = static_cast<float>(kPi / 4);
     frames.push_back(f);
   }
   run(frames);

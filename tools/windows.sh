@@ -35,6 +35,8 @@ wineserver=/usr/lib/wine/wineserver
 export WINEPREFIX="$root/$out/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1
+# No display: Wine's null graphics driver still makes windows (the Explorer look-up test).
+"$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
 
 (cd "$out" && ctest --output-on-failure -j"$jobs")
 

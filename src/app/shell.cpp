@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "core/host.h"
+#include "platform/files.h"
 #include "core/messages.h"
 #include "base/failure.h"
 #include "base/text.h"
@@ -97,6 +98,9 @@ std::string OpenPathFor(const std::string& programDir, const std::string& homeDi
 }
 
 std::string OpenPath(const std::string& programDir) {
+  // On Windows the folder of the newest Explorer window comes first.
+  const std::string explorer = ExplorerFolder();
+  if (!explorer.empty()) return WithTrailingSeparator(explorer);
   const QFileInfo info(Q(programDir));
   return OpenPathFor(programDir, QDir::toNativeSeparators(QDir::homePath()).toStdString(),
                      info.isDir() && info.isWritable());

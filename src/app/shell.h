@@ -52,7 +52,8 @@ std::string OpenDialog(Host& host, Dialogs& dialogs, std::string_view initialNam
 // The chosen folder, else `start`. Failures: "ошибка FolderSel: ".
 std::string FolderSel(Host& host, Dialogs& dialogs, const std::string& start, const std::string& title);
 
-// Default target folder, ending in the separator: the program's folder, or
+// Default target folder, ending in the separator: on Windows the folder of
+// the newest Explorer window when it shows a drive path; else the program's folder, or
 // the home folder when the program's folder is not writable.
 std::string OpenPath(const std::string& programDir);
 std::string OpenPathFor(const std::string& programDir, const std::string& homeDir, bool programDirWritable);

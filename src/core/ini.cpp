@@ -111,7 +111,8 @@ int IniWrite(const std::string& file, std::string_view section, std::string_view
     }
     std::string_view k, v;
     if (inSection && !written && KeyValue(line, k, v) && EqualsNoCase(k, key)) {
-      out.push_back(entry);
+      // The key keeps the spelling it has in the file, as the profile functions keep it.
+      out.push_back(std::string(k) + "=" + std::string(value));
       written = true;
       sectionEnd = out.size();
       continue;

@@ -98,6 +98,7 @@ bool IsAscii(std::string_view s) {
 
 std::string EncodeText(std::string_view utf8, TextEncoding encoding) {
   if (encoding == TextEncoding::Utf8 || IsAscii(utf8)) return std::string(utf8);
+  if (encoding == TextEncoding::System) return SystemText(utf8);
   const char16_t* table = Table(encoding);
   std::string out;
   out.reserve(utf8.size());
@@ -121,6 +122,7 @@ std::string EncodeText(std::string_view utf8, TextEncoding encoding) {
 
 std::string DecodeText(std::string_view bytes, TextEncoding encoding) {
   if (encoding == TextEncoding::Utf8) return std::string(bytes);
+  if (encoding == TextEncoding::System) return Utf8FromSystemText(bytes);
   const char16_t* table = Table(encoding);
   std::string out;
   out.reserve(bytes.size());
@@ -141,7 +143,7 @@ int WriteF(Host& host, const std::string& path, std::string_view text, TextEncod
   try {
     OutputFile out(path);
     // Point files run to many megabytes: no copy when there is nothing to encode.
-    if (encoding != TextEncoding::Utf8 && !IsAscii(text)) out.write(EncodeText(text, encoding));
+    if (!IsAscii(text)) out.write(EncodeText(text, encoding));
     else out.write(text);
     out.write("\r\n");
     out.commit();

@@ -11,9 +11,10 @@ namespace sondrex {
 
 class Host;
 
-// Internal texts are UTF-8. Point files and reports stay UTF-8; the map
+// Internal texts are UTF-8. Point files, reports and the help text are in the
+// system's own 8-bit text (UTF-8 here, the ANSI code page on Windows); the map
 // formats use the Windows code page of their language.
-enum class TextEncoding { Utf8, Cp1251, Cp1252 };
+enum class TextEncoding { System, Utf8, Cp1251, Cp1252 };
 
 // Characters the code page lacks become "?".
 std::string EncodeText(std::string_view utf8, TextEncoding encoding);
@@ -25,6 +26,6 @@ TextEncoding MapCodePage(int32_t langId);
 // with "ошибка WriteF: " code ". " description on the status line (and in
 // *failure, for jobs that must not report success after it).
 int WriteF(Host& host, const std::string& path, std::string_view text,
-           TextEncoding encoding = TextEncoding::Utf8, IoFailure* failure = nullptr);
+           TextEncoding encoding = TextEncoding::System, IoFailure* failure = nullptr);
 
 }  // namespace sondrex

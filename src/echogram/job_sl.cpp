@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/text.h"
 #include "core/channels.h"
 #include "core/controls.h"
 #include "core/output_file.h"
@@ -284,8 +285,12 @@ private:
     unlock();
 
     const std::string att = host_.status();
-    if (att.rfind(" *", 0) != 0)
-      host_.setStatus(" 100" + (att.size() > 3 ? att.substr(3) : std::string()) + ctx_.text(Msg::Done));
+    if (att.rfind(" *", 0) != 0) {
+      std::string done = " 100";
+      done += AfterCharacters(att, 3);
+      done += ctx_.text(Msg::Done);
+      host_.setStatus(done);
+    }
 
     keepFirstFailure([&] { points_.close(); });
     if (writing_) keepFirstFailure([&] { writeReport(); });
@@ -305,7 +310,7 @@ private:
   void writeReport() {
     OutputFile out(targetBase() + "_bad.txt", host_.control(ctl::Source));
     if (!report_.empty()) {
-      out.write(report_);
+      out.write(EncodeText(report_, TextEncoding::System));
       out.write("\r\n");
     }
     out.commitUnlessEmpty();

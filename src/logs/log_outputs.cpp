@@ -11,9 +11,11 @@ constexpr size_t kFlushBytes = 1 << 16;
 
 std::string Base(const JobContext& ctx) { return ctx.host.control(ctl::TargetPath) + ctx.host.control(ctl::TargetName); }
 
-void Flush(OutputFile& file, std::string& text, bool always) {
+// Report texts are the program's own words: in the system's text. Other
+// lines keep the bytes of their source.
+void Flush(OutputFile& file, std::string& text, bool always, bool systemText = false) {
   if (text.size() < kFlushBytes && !always) return;
-  file.write(text);
+  file.write(systemText ? EncodeText(text, TextEncoding::System) : text);
   text.clear();
 }
 
@@ -49,7 +51,7 @@ void LogOutputs::flushLines(bool always) {
   Flush(pointsFile_, points_, always);
   if (surfaceFile_) Flush(*surfaceFile_, surface_, always);
   Flush(mapFile_, map_, always);
-  Flush(reportFile_, report_, always);
+  Flush(reportFile_, report_, always, true);
   if (track_.size() >= kFlushBytes || always) {
     trackPoints_.write(track_);
     track_.clear();

@@ -35,6 +35,11 @@ bool StderrIsTerminal();
 void CatchStopSignals(void (*handler)(int));
 void ReleaseStopSignals();
 
+// The system's 8-bit text of a UTF-8 text: the same UTF-8 on POSIX, the ANSI
+// code page on Windows ("?" for characters it lacks).
+std::string SystemText(std::string_view utf8);
+std::string Utf8FromSystemText(std::string_view text);
+
 // Standard output and error carry UTF-8 with the program's own line ends
 // (no CR added on Windows); a Windows console is told so.
 void UseUtf8Console();

@@ -22,6 +22,9 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) { return std::vect
 
 bool StdinIsTerminal() { return isatty(STDIN_FILENO) != 0; }
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+std::string SystemText(std::string_view utf8) { return std::string(utf8); }
+std::string Utf8FromSystemText(std::string_view text) { return std::string(text); }
+
 void UseUtf8Console() {}
 
 namespace {

@@ -54,6 +54,9 @@ bool IsConsole(DWORD which) {
 bool StdinIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
 bool StderrIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
 
+std::string SystemText(std::string_view utf8) { return win32::AnsiFromUtf8(utf8); }
+std::string Utf8FromSystemText(std::string_view text) { return win32::Utf8FromAnsi(text); }
+
 namespace {
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGBREAK};
 }  // namespace

@@ -77,8 +77,8 @@ TEST(IniFile, ReadAndWriteLikeTheProfileFunctions) {
   EXPECT_EQ(IniRead(ini, "Main", "Source"), "");
   ASSERT_NE(IniWrite(ini, "Main", "Source", "C:\\data\\lake.sl2"), 0);
   ASSERT_NE(IniWrite(ini, "Main", "DistDiff", "5"), 0);
-  ASSERT_NE(IniWrite(ini, "Main", "distdiff", "7"), 0);  // replaced in place
-  EXPECT_EQ(ReadFile(ini), "[Main]\r\nSource=C:\\data\\lake.sl2\r\ndistdiff=7\r\n");
+  ASSERT_NE(IniWrite(ini, "Main", "distdiff", "7"), 0);  // replaced in place, the key spelt as before
+  EXPECT_EQ(ReadFile(ini), "[Main]\r\nSource=C:\\data\\lake.sl2\r\nDistDiff=7\r\n");
   EXPECT_EQ(IniRead(ini, "main", "DISTDIFF"), "7");
   EXPECT_EQ(IniRead(ini, "Other", "DistDiff"), "");
 

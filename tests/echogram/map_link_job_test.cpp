@@ -156,9 +156,16 @@ TEST(EchoJobMapLink, WaypointFileThatCannotBeWrittenFailsTheJob) {
   r.job.host.controls["TargetName"] = "out";
   r.job.flags.WaypointRequest = static_cast<int32_t>(WptKind::Relief);
   std::filesystem::create_directory(r.dir.file("out_usr.wpt"));  // a folder in the way
+  r.job.host.keepHistory = true;
   r.run();
   EXPECT_EQ(r.status().rfind(" ! error JobSl: ", 0), 0u) << r.status();
   EXPECT_EQ(r.points().size(), 10u);
+  // The final-status rule drops the first three characters of the write
+  // failure's Russian label, not three bytes of it.
+  const auto& seen = r.job.host.statusHistory;
+  EXPECT_NE(std::find_if(seen.begin(), seen.end(),
+                         [](const std::string& s) { return s.rfind(" 100бка WriteF: ", 0) == 0; }),
+            seen.end());
 }
 
 }  // namespace

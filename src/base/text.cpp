@@ -30,6 +30,10 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
+std::string_view FirstCharacters(std::string_view utf8, size_t count) {
+  return utf8.substr(0, utf8.size() - AfterCharacters(utf8, count).size());
+}
+
 std::string_view AfterCharacters(std::string_view utf8, size_t count) {
   size_t i = 0;
   for (size_t n = 0; n < count && i < utf8.size(); ++n) {

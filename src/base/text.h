@@ -13,8 +13,9 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 bool EndsWithNoCase(std::string_view text, std::string_view suffix);
 
-// The text after its first `count` characters. Texts are UTF-8: a character's
-// continuation bytes go with it, so the cut never splits one.
+// The first `count` characters of a text, and the text after them. Texts are
+// UTF-8: a character's continuation bytes go with it, so no cut splits one.
+std::string_view FirstCharacters(std::string_view utf8, size_t count);
 std::string_view AfterCharacters(std::string_view utf8, size_t count);
 
 }  // namespace sondrex

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <thread>
 
+#include "base/text.h"
 #include "core/controls.h"
 #include "core/messages.h"
 #include "core/settings.h"
@@ -32,6 +33,18 @@ constexpr auto kTtyRedraw = std::chrono::milliseconds(100);
 constexpr auto kLogRedraw = std::chrono::seconds(1);
 
 }  // namespace
+
+std::string ProgressLine(double fraction, std::string_view status) {
+  constexpr int kBar = 30;
+  constexpr size_t kStatusCharacters = 90;
+  const int filled = static_cast<int>(fraction * kBar + 0.5);
+  std::string line = "\r[";
+  line.append(static_cast<size_t>(filled), '#');
+  line.append(static_cast<size_t>(kBar - filled), ' ');
+  line += "] ";
+  line += FirstCharacters(status, kStatusCharacters);
+  return line;
+}
 
 int32_t CliSystemLanguage() {
   const char* vars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
@@ -161,11 +174,7 @@ void CliHost::draw(bool force) {
   drawnOnce_ = true;
   // Writes that fail (a reader that went away) are ignored: the job goes on.
   if (tty_) {
-    constexpr int kBar = 30;
-    const int filled = static_cast<int>(fraction_ * kBar + 0.5);
-    std::string line = "\r[" + std::string(static_cast<size_t>(filled), '#') +
-                       std::string(static_cast<size_t>(kBar - filled), ' ') + "] ";
-    line += status_.substr(0, 90);
+    const std::string line = ProgressLine(fraction_, status_);
     std::fprintf(stderr, "%s\033[K", line.c_str());
     drawnLine_ = true;
   } else {

@@ -16,6 +16,10 @@ namespace sondrex {
 
 class OffscreenPictures;
 
+// The terminal's progress line: a bar of the fraction done and the status's
+// first 90 characters.
+std::string ProgressLine(double fraction, std::string_view status);
+
 // The language of the environment (LC_ALL, LC_MESSAGES, LANG); English by default.
 int32_t CliSystemLanguage();
 

@@ -65,8 +65,8 @@ std::string SpeedText(float speed) {
   return DecText(tenths / 10);
 }
 
-Surface& EchoDisplay::surface(EchoState& s, int picture) {
-  Surface* p = s.host->surface(static_cast<Picture>(picture));
+Surface& EchoDisplay::surface(EchoState& s, Picture picture) {
+  Surface* p = s.host->surface(picture);
   return p ? *p : gNoSurface;
 }
 
@@ -74,14 +74,14 @@ void EchoDisplay::BeginEchoView(EchoState& s) {
   review_ = DepthReview{};
   previousRangeM_ = 0;
   searched_ = false;
-  surface(s, int(Picture::CRS)).clear();
-  surface(s, int(Picture::HED)).clear();
+  surface(s, Picture::CRS).clear();
+  surface(s, Picture::HED).clear();
 }
 
 void EchoDisplay::SetupEchoView(EchoState& s) {
-  Surface& echo = surface(s, int(Picture::ECHO));
-  Surface& smpl = surface(s, int(Picture::SMPL));
-  Surface& metr = surface(s, int(Picture::METR));
+  Surface& echo = surface(s, Picture::ECHO);
+  Surface& smpl = surface(s, Picture::SMPL);
+  Surface& metr = surface(s, Picture::METR);
   const bool is3d = s.channel == kChannel3d;
   const double rows = is3d ? k3dHeight : s.viewHeight;
   echo.setScale(kEchoWidth, is3d ? k3dEchoHeight : rows);
@@ -106,7 +106,7 @@ void EchoDisplay::ShowSpeed(EchoState& s) {
   if (!v.empty()) s.host->setControl(ctl::SPD, v + s.ctx->text(Msg::SpeedUnit));
 }
 
-void EchoDisplay::drawNeedle(EchoState& s, int picture, float angleRad, bool blue) {
+void EchoDisplay::drawNeedle(EchoState& s, Picture picture, float angleRad, bool blue) {
   if (!DisplayOn(s)) return;
   Surface& p = surface(s, picture);
   const Rgb colour = blue ? kBlue : kBlack;
@@ -118,14 +118,14 @@ void EchoDisplay::drawNeedle(EchoState& s, int picture, float angleRad, bool blu
   p.circle(kNeedleCentre, kNeedleCentre, kNeedleHub, colour);
 }
 
-void EchoDisplay::ShowCourse(EchoState& s) { drawNeedle(s, int(Picture::CRS), s.scan->courseRad, false); }
-void EchoDisplay::ShowHeading(EchoState& s) { drawNeedle(s, int(Picture::HED), s.scan->headingRad, true); }
+void EchoDisplay::ShowCourse(EchoState& s) { drawNeedle(s, Picture::CRS, s.scan->courseRad, false); }
+void EchoDisplay::ShowHeading(EchoState& s) { drawNeedle(s, Picture::HED, s.scan->headingRad, true); }
 
 void EchoDisplay::DrawDepthScale(EchoState& s) {
   if (!DisplayOn(s)) return;
   const float R = DisplayRangeM(s.scan->rangeM);
   if (R > 0 && R != previousRangeM_) {
-    Surface& metr = surface(s, int(Picture::METR));
+    Surface& metr = surface(s, Picture::METR);
     metr.clear();
     const double rowsPerM = std::floor(static_cast<double>(s.scan->packetSize) / R);
     const int step = s.channel == kChannelSidescan ? 10 : 2;
@@ -142,11 +142,13 @@ void EchoDisplay::DrawScanColumn(EchoState& s) {
   searched_ = false;
   if (!DisplayOn(s)) return;
   const SlFrame& f = *s.scan;
-  Surface& smpl = surface(s, int(Picture::SMPL));
-  Surface& echo = surface(s, int(Picture::ECHO));
-  smpl.clear();
+  Surface& smpl = surface(s, Picture::SMPL);
+  Surface& echo = surface(s, Picture::ECHO);
   if (s.channel == kChannel3d) {
+    // The pause comes before the picture is cleared, so the window shows the
+    // last whole cross-section while it waits, not an empty picture.
     if (s.ctx->flags.DelayMs > 0) s.host->sleepMs(s.ctx->flags.DelayMs);
+    smpl.clear();
     const std::pair<double, const char*> grid[] = {{64, "15"}, {128, "10"}, {192, "5"}};
     for (const auto& [x, label] : grid) {
       smpl.line(x, 0, x, k3dHeight, kLightGrey);
@@ -156,6 +158,7 @@ void EchoDisplay::DrawScanColumn(EchoState& s) {
     draw3d(s);
     return;
   }
+  smpl.clear();
 
   const int32_t n = f.packetSize;
   CheckReviewRows(n);
@@ -173,8 +176,8 @@ void EchoDisplay::DrawScanColumn(EchoState& s) {
 }
 
 void EchoDisplay::draw3d(EchoState& s) {
-  Surface& smpl = surface(s, int(Picture::SMPL));
-  Surface& echo = surface(s, int(Picture::ECHO));
+  Surface& smpl = surface(s, Picture::SMPL);
+  Surface& echo = surface(s, Picture::ECHO);
   if (s.scan->depthM > 0) smpl.text(3, 124, PictureNumber(s.scan->depthM), kBlack);
   if (!s.swath) return;
   const auto half = [&](const std::vector<uint8_t>& ys, bool left) {
@@ -227,8 +230,8 @@ void EchoDisplay::ReviewScan(EchoState& s) {
   const ReviewOutcome r = FinishReview(review_, in);
 
   if (on && marks) {
-    Surface& smpl = surface(s, int(Picture::SMPL));
-    Surface& echo = surface(s, int(Picture::ECHO));
+    Surface& smpl = surface(s, Picture::SMPL);
+    Surface& echo = surface(s, Picture::ECHO);
     smpl.line(0, r.loggedRow, kSmplWidth, r.loggedRow, kBlue);
     smpl.line(0, r.ownRow, kSmplWidth, r.ownRow, kRed);
     echo.point(kEchoLastColumn, r.ownRow, kRed);

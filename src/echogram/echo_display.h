@@ -7,11 +7,10 @@
 #include <cstdint>
 
 #include "echogram/depth_review.h"
+#include "core/surface.h"
 #include "echogram/echo_consumers.h"
 
 namespace sondrex {
-
-class Surface;
 
 class EchoDisplay : public EchoConsumer {
 public:
@@ -27,8 +26,8 @@ public:
   const DepthReview& review() const { return review_; }
 
 private:
-  Surface& surface(EchoState& s, int picture);
-  void drawNeedle(EchoState& s, int picture, float angleRad, bool blue);
+  Surface& surface(EchoState& s, Picture picture);
+  void drawNeedle(EchoState& s, Picture picture, float angleRad, bool blue);
   void draw3d(EchoState& s);
 
   DepthReview review_;

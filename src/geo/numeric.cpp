@@ -1,5 +1,6 @@
 #include "geo/numeric.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -68,7 +69,75 @@ char* General15FromShortest(double x, char* out) {
   return o;
 }
 
-std::string FormatGeneral(double x, int digits) {
+// Degrees and depths of the outputs are mostly x = k / 10^6 for a whole k:
+// then the %.15g text is k's digits with six decimals, trailing zeros cut (k
+// has at most 11 digits, so rounding x to 15 digits gives k / 10^6 again).
+// Returns the end of the text in out (32 bytes), or nullptr for other values.
+char* General15FromMicros(double x, char* out) {
+  const double a = std::fabs(x);
+  if (!(a >= 1e-4 && a < 1e5)) return nullptr;
+  const double k = std::nearbyint(a * 1e6);
+  if (k / 1e6 != a) return nullptr;
+  char digits[24];
+  int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(k)).ptr - digits);
+  char* o = out;
+  if (x < 0) *o++ = '-';
+  const int whole = count - 6;
+  if (whole > 0) {
+    o = std::copy(digits, digits + whole, o);
+  } else {
+    *o++ = '0';
+  }
+  int last = count;
+  while (last > std::max(whole, 0) && digits[last - 1] == '0') --last;
+  if (last > std::max(whole, 0)) {
+    *o++ = '.';
+    for (int k2 = whole; k2 < 0; ++k2) *o++ = '0';
+    o = std::copy(digits + std::max(whole, 0), digits + last, o);
+  }
+  return o;
+}
+
+// Grid metres and other values from 1e5 to 1e15: x rounded to 15 digits is a
+// whole number k of units of its 15th digit. x * 10^d is exact as p plus the
+// fma remainder, so k is found without a decimal conversion; the digits of k
+// with the point after the whole digits are the %.15g text. nullptr when k
+// reaches 16 digits (then the exponent moves) or x is out of that range.
+char* General15FromScaled(double x, char* out, double* value) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const double a = std::fabs(x);
+  if (!(a >= 1e5 && a < 1e15)) return nullptr;
+  int whole = 6;  // digits before the point
+  while (a >= kPowers[whole]) ++whole;
+  const double scale = kPowers[15 - whole];
+  const double p = a * scale;
+  const double rest = std::fma(a, scale, -p);  // a * scale == p + rest exactly
+  const double floorP = std::floor(p);
+  double k = std::nearbyint(p);
+  // Only an exact half in p can turn on the remainder.
+  if (p - floorP == 0.5) k = rest > 0 ? floorP + 1 : rest < 0 ? floorP : std::nearbyint(p);
+  if (k >= 1e15 || k < 1e14) return nullptr;
+  // Both exact: the quotient is the double nearest to the text's number.
+  *value = x < 0 ? -(k / scale) : k / scale;
+  char digits[24];
+  std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(k));
+  char* o = out;
+  if (x < 0) *o++ = '-';
+  o = std::copy(digits, digits + whole, o);
+  int last = 15;
+  while (last > whole && digits[last - 1] == '0') --last;
+  if (last > whole) {
+    *o++ = '.';
+    o = std::copy(digits + whole, digits + last, o);
+  }
+  return o;
+}
+
+// readBack, when given, gets the number the text reads as where a shortcut
+// knows it without reading (else it is left alone and false is in *known).
+std::string FormatGeneral(double x, int digits, double* readBack = nullptr, bool* known = nullptr) {
+  if (known) *known = false;
   if (x == 0) return "0";
   if (!std::isfinite(x)) {
     // A numeric failure upstream; keep the text recognisable.
@@ -78,7 +147,15 @@ std::string FormatGeneral(double x, int digits) {
   // Degrees and depths have few digits; grid metres (above 1e5) mostly need 16
   // or 17 and go straight to the rounding conversion.
   const bool fewDigits = digits == 15 && std::isnormal(x) && std::fabs(x) < 1e5;
-  char* end = fewDigits ? General15FromShortest(x, buf) : nullptr;
+  // The first two write digits that read back as x; the scaled one k / 10^d.
+  char* end = fewDigits ? General15FromMicros(x, buf) : nullptr;
+  if (fewDigits && !end) end = General15FromShortest(x, buf);
+  double value = x;
+  if (!end && digits == 15) end = General15FromScaled(x, buf, &value);
+  if (end && readBack) {
+    *readBack = value;
+    if (known) *known = true;
+  }
   if (!end) end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, digits).ptr;
   std::string s(buf, end);
   for (char& c : s)
@@ -97,6 +174,12 @@ double RoundTo(double x, int n) {
 }
 
 std::string DecText(double x) { return FormatGeneral(x, 15); }
+
+bool DecTextWithValue(double x, std::string& text, double& value) {
+  bool known = false;
+  text = FormatGeneral(x, 15, &value, &known);
+  return known;
+}
 
 std::string DecText32(float x) { return FormatGeneral(static_cast<double>(x), 7); }
 

@@ -15,6 +15,9 @@ double RoundTo(double x, int n);
 // Decimal texts independent of the locale: 15 significant digits for a 64-bit
 // value, 7 for a 32-bit one; ".5" rather than "0.5"; exponent form "1E-05".
 std::string DecText(double x);
+// DecText and, when true is returned, the number that text reads as, found
+// without reading it (a log job reads each grid text back).
+bool DecTextWithValue(double x, std::string& text, double& value);
 std::string DecText32(float x);
 // A "0" before a text that begins with the point (".85" -> "0.85"; "-.5"
 // stays), as the echogram's point lines have it.

@@ -190,14 +190,14 @@ private:
       const double lat = RoundTo(Nmea2Deg(fields_[2]), 6);
       latDeg_ = fields_[3] == "S" ? -lat : lat;
       latText_ = CoordText(latDeg_);
-      northText_ = DecText(Lat2MercY(latDeg_));
+      if (!DecTextWithValue(Lat2MercY(latDeg_), northText_, northM_)) northM_ = NumberOf(northText_);
       keepField(latField_, 2, 3);
     }
     if ((fields_[5] == "E" || fields_[5] == "W") && !fields_[4].empty() && !sameField(lonField_, 4, 5)) {
       const double lon = RoundTo(Nmea2Deg(fields_[4]), 6);
       lonDeg_ = fields_[5] == "W" ? -lon : lon;
       lonText_ = CoordText(lonDeg_);
-      eastText_ = DecText(Lon2MercX(lonDeg_));
+      if (!DecTextWithValue(Lon2MercX(lonDeg_), eastText_, eastM_)) eastM_ = NumberOf(eastText_);
       keepField(lonField_, 4, 5);
     }
     if (valid || !fields_[7].empty()) {
@@ -227,7 +227,10 @@ private:
 
   // The filters and the report of a pair; true when it becomes a point.
   bool thin(bool valid, int64_t at) {
-    thinner_.advance(NumberOf(eastText_), NumberOf(northText_), depthM_);
+    // The grid numbers as their texts read (an empty one, before any
+    // position, is no number).
+    thinner_.advance(eastText_.empty() ? NumberOf(eastText_) : eastM_,
+                     northText_.empty() ? NumberOf(northText_) : northM_, depthM_);
     prevNorthText_ = northText_;
     prevEastText_ = eastText_;
     if (thinner_.gap()) {
@@ -322,6 +325,7 @@ private:
   double latDeg_ = 0, lonDeg_ = 0;
   std::string latText_, lonText_, northText_, eastText_;
   std::string latField_, lonField_;
+  double northM_ = 0, eastM_ = 0;  // grid metres of the texts
   int32_t satellites_ = 0;
   std::string hdopText_;
   std::string depthText_;

@@ -52,6 +52,14 @@ TEST(DisplayWindow, ReportEqualsTheCommandLines) {
     int dark = 0;
     for (int y = 0; y < echo.height(); ++y) dark += qGray(echo.pixel(echo.width() - 1, y)) < 250;
     EXPECT_GT(dark, 0);
+    // The next start clears it.
+    w->host().setControl("Source", rig.dir.file("none.sl2"));
+    Child<QPushButton>(*w, "btnGO")->click();
+    const QImage cleared = w->picture("ECHO")->image();
+    int notWhite = 0;
+    for (int y = 0; y < cleared.height(); ++y)
+      for (int x = 0; x < cleared.width(); ++x) notWhite += cleared.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_EQ(notWhite, 0);
     ++ran;
   }
   if (ran == 0) GTEST_SKIP() << "samples absent";

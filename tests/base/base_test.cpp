@@ -70,21 +70,25 @@ TEST(Text, TrimAndCaseFreeCompare) {
   EXPECT_TRUE(EndsWithNoCase("lake.SL2", ".sl2"));
 }
 
-TEST(Text, AfterCharactersCountsCharactersNotBytes) {
+TEST(Text, CutsCountCharactersNotBytes) {
   const struct {
     const char* text;
     size_t count;
+    const char* first;
     const char* rest;
   } cases[] = {
-      {" 97%  scan 3", 3, "%  scan 3"},
-      {"ошибка WriteF: 75", 3, "бка WriteF: 75"},
-      {" пропуск снимка 4", 3, "опуск снимка 4"},
-      {"€uro", 1, "uro"},   // three bytes
-      {"a😀b", 2, "b"},     // four bytes
-      {"ab", 3, ""},
-      {"", 3, ""},
+      {" 97%  scan 3", 3, " 97", "%  scan 3"},
+      {"ошибка WriteF: 75", 3, "оши", "бка WriteF: 75"},
+      {" пропуск снимка 4", 3, " пр", "опуск снимка 4"},
+      {"€uro", 1, "€", "uro"},   // three bytes
+      {"a😀b", 2, "a😀", "b"},   // four bytes
+      {"ab", 3, "ab", ""},
+      {"", 3, "", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(AfterCharacters(c.text, c.count), c.rest) << c.text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(FirstCharacters(c.text, c.count), c.first) << c.text;
+    EXPECT_EQ(AfterCharacters(c.text, c.count), c.rest) << c.text;
+  }
 }
 
 TEST(ReadWholeFile, ReadsBytesAndSaysWhyNot) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "cli/cli_app.h"
+#include "cli/cli_host.h"
 #include "cli_runner.h"
 #include "core/settings.h"
 #include "platform/files.h"
@@ -33,6 +34,13 @@ void WriteSurvey(const std::string& path, int scans, int stepE = 2, int stepN = 
     }
   }
   b.writeTo(path);
+}
+
+TEST(Cli, ProgressLineKeepsWholeCharacters) {
+  const std::string ru = " 70%  скан 2130 ^00:02:50 смещение 19454680 - L5.27<>A5.28... ";
+  EXPECT_EQ(ProgressLine(0.5, " 50%  scan 7"), "\r[###############               ]  50%  scan 7");
+  // 124 characters in 148 bytes: the line keeps 90 characters, the last one whole.
+  EXPECT_EQ(ProgressLine(1.0, ru + ru), "\r[##############################] " + ru + " 70%  скан 2130 ^00:02:50 см");
 }
 
 TEST(Cli, HelpListsEveryKey) {

@@ -2,10 +2,9 @@
 // status and report lines, through the whole job.
 #include <gtest/gtest.h>
 
-#include <numbers>
-
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "echo_fixture.h"
 #include "echogram/echo_display.h"
@@ -123,11 +122,12 @@ TEST_F(Display, DepthScaleRowsAndLabels) {
 
 TEST_F(Display, NeedlesAndCourseZero) {
   std::vector<slb::FrameSpec> frames;
-  const float courses[] = {0, static_cast<float>(std::numbers::pi / 2), static_cast<float>(std::numbers::pi / 2), static_cast<float>(std::numbers::pi)};
+  constexpr double kPi = std::numbers::pi;
+  const float courses[] = {0, static_cast<float>(kPi / 2), static_cast<float>(kPi / 2), static_cast<float>(kPi)};
   for (int i = 0; i < 4; ++i) {
     slb::FrameSpec f = Scan(i, kE + 10 * i, kN, 10, 2, 300);
     f.courseRad = courses[i];
-    f.headingRad = static_cast<float>(std::numbers::pi / 4);
+    f.headingRad = static_cast<float>(kPi / 4);
     frames.push_back(f);
   }
   run(frames);
@@ -197,6 +197,25 @@ TEST_F(Display, DisplayOffKeepsTheStatusButWritesNoReport) {
   EXPECT_TRUE(OpsStarting(pic(Picture::ECHO), "point").empty());
 }
 
+// MakeGraf is read at every step: unticked in the middle of a job, the
+// pictures stand still and the review lines stop at once.
+TEST_F(Display, UntickingTheDisplayFreezesThePictures) {
+  std::vector<slb::FrameSpec> frames;
+  for (int i = 0; i < 6; ++i) frames.push_back(Scan(i, kE + 10 * i, kN, 10, 2, 300));
+  size_t opsWhenUnticked = 0;
+  r.job.host.onEvents = [&](long n) {
+    if (n == 6) {  // after the second scan's review
+      r.job.host.controls["MakeGraf"] = "0";
+      opsWhenUnticked = pic(Picture::ECHO).ops.size();
+    }
+  };
+  run(frames);
+  EXPECT_GT(opsWhenUnticked, 0u);
+  EXPECT_EQ(pic(Picture::ECHO).ops.size(), opsWhenUnticked);
+  EXPECT_EQ(SplitCrLf(r.report()).size(), 2u + 2u);  // two lines, their end and the file's
+  EXPECT_EQ(r.status(), " 100%  scan 6 ^00:00:05 * done");
+}
+
 TEST_F(Display, SidescanHasNoMarksAndNoReport) {
   std::vector<slb::FrameSpec> frames;
   for (int i = 0; i < 2; ++i) frames.push_back(Scan(i, kE + 10 * i, kN, 10, 5, 400));
@@ -227,6 +246,22 @@ TEST_F(Display, ThreeDHalvesAndTheirWhiteFill) {
                                              "line 243,127 243,126 #0000ff", "line 243,125 256,128 #ff0000",
                                              "line 256,128 4,129 #0000ff", "line 4,130 256,128 #ff0000"}));
   EXPECT_EQ(r.job.host.sleptMs, 2);  // 100 ms for the 3D channel: 2 ms a scan
+}
+
+// 3D records that are no numbers are drawn with the row before them, inside
+// the picture, and the job goes on.
+TEST_F(Display, ThreeDRecordsThatAreNoNumbers) {
+  slb::FrameSpec f = Scan(1, kE, kN, 10, kChannel3d, 0);
+  f.left3d = {{6, 10}, {NAN, 12}, {INFINITY, 14}, {-3, 16}};
+  f.right3d = {{NAN, NAN}};
+  run({f}, kChannel3d, 3);
+  EXPECT_EQ(r.status().substr(r.status().size() - 7), " * done");
+  for (const std::string& op : OpsStarting(pic(Picture::ECHO), "point")) {
+    const int y = std::stoi(op.substr(10));
+    EXPECT_TRUE(y >= 0 && y < 512) << op;
+  }
+  for (const std::string& op : OpsStarting(pic(Picture::SMPL), "line"))
+    EXPECT_EQ(op.find("nan"), std::string::npos) << op;
 }
 
 }  // namespace

@@ -93,13 +93,24 @@ TEST(DecText, AgreesWithPrintfOverManyMagnitudes) {
   for (int k = 0; k < 20000; ++k) {
     const double mantissa = static_cast<double>(next() % 2000000000001ull) / 1000000.0 - 1000000.0;
     const int decimals = static_cast<int>(next() % 10);
-    const double x = k % 3 == 0 ? mantissa * std::pow(10.0, static_cast<int>(next() % 40) - 20)
-                                : std::round(mantissa * std::pow(10.0, decimals)) / std::pow(10.0, decimals);
+    // Any magnitude, decimals as the logs write them, grid metres of a latitude.
+    const double x = k % 3 == 0   ? mantissa * std::pow(10.0, static_cast<int>(next() % 40) - 20)
+                     : k % 3 == 1 ? std::round(mantissa * std::pow(10.0, decimals)) / std::pow(10.0, decimals)
+                                  : Lat2MercY(mantissa / 1000000.0 * 85);
     if (x == 0) continue;
     ASSERT_EQ(DecText(x), PrintfText15(x)) << x;
+    std::string text;
+    double value = 0;
+    if (DecTextWithValue(x, text, value)) {
+      ASSERT_EQ(text, DecText(x));
+      ASSERT_EQ(value, ParseOrNan(text[0] == '.' ? "0" + text : text[0] == '-' && text[1] == '.' ? "-0" + text.substr(1) : text)) << text;
+    }
   }
   for (double x : {1e15, 1e14, 999999999999999.0, 123456789012345.6, 1e-5, 1e-4, 0.000123, 100000000.0,
-                   7503361.96264375, -0.5, 0.1 + 0.2, 1.0 / 3, 5e-324, 1.7976931348623157e308})
+                   7503361.96264375, -0.5, 0.1 + 0.2, 1.0 / 3, 5e-324, 1.7976931348623157e308,
+                   0.0001, -0.000123, 99999.999999, 100000.5, 12.0, -8.5, 55.758333, 3.05, 0.97, 4.5e-5,
+                   123456789012345.5, 123456789012344.5, -100000000000000.5, 999999999999999.6, 4187524.38977551,
+                   -7503361.962643754})
     EXPECT_EQ(DecText(x), PrintfText15(x)) << x;
 }
 

@@ -74,27 +74,23 @@ TEST(JobLog, ASecondFixBeforeTheDepthIsSkippedUnread) {
 }
 
 TEST(JobLog, DateOfTheFixes) {
+  // The point time is the fix time plus one second (23:59:59.99 -> next day 00:00:00).
   struct Case {
     std::string rmc;
-    const char* date;
+    const char* pointDate;
   } cases[] = {
-      {"", "17-Dec-26"},  // no $GPRMC: today
-      {Rmc("010200") + "\r\n", "17-Dec-26"},
-      {Rmc("") + "\r\n", "17-Dec-26"},  // no date before the first fix
-      {Rmc("311299") + "\r\n", "31-Dec-99"},
-      {Rmc("290228") + "\r\n", "29-Feb-28"},
+      {"", "46374.0000000,18-Dec-26,00:00:00"},  // no $GPRMC: today
+      {Rmc("010200") + "\r\n", "46374.0000000,18-Dec-26,00:00:00"},
+      {Rmc("") + "\r\n", "46374.0000000,18-Dec-26,00:00:00"},  // no date before the first fix
+      {Rmc("311299") + "\r\n", "36526.0000000,01-Jan-00,00:00:00"},
+      {Rmc("290228") + "\r\n", "46813.0000000,01-Mar-28,00:00:00"},
   };
   for (const Case& c : cases) {
     LogRun run;
+    run.job.settings.DistDiff = 0;
     run.source("d.log", c.rmc + CrLf({Gga("235959.99", "5545.5000", "N", "03737.2500", "E"), Dbt("10.0")}));
     ASSERT_EQ(JobLog(run.job.ctx), "") << c.rmc;
-    const std::string plt = run.out(".plt");
-    // The point time is the fix time plus one second.
-    const std::string day = c.date;
-    EXPECT_NE(plt.find("\r\n55.758333,37.620833,1,-10,"), std::string::npos) << plt;
-    if (day == "29-Feb-28") EXPECT_NE(plt.find(",46813.0000000,01-Mar-28,00:00:00\r\n"), std::string::npos) << plt;
-    else if (day == "31-Dec-99") EXPECT_NE(plt.find(",36526.0000000,01-Jan-00,00:00:00\r\n"), std::string::npos) << plt;
-    else EXPECT_NE(plt.find(",46374.0000000,18-Dec-26,00:00:00\r\n"), std::string::npos) << plt;
+    EXPECT_EQ(run.out(".plt"), kPltHead + "1\r\n55.758333,37.620833,1,-10," + c.pointDate + "\r\n\r\n") << c.rmc;
   }
 }
 

@@ -154,6 +154,8 @@ void CliHost::addWaypointMark(int32_t frameIndex, int32_t requestCode) {
 void CliHost::showLine(const std::string& text) {
   finish();
   status_ = text;
+  // A log has the line already when it was the last status printed.
+  if (!tty_ && text == lastPrinted_) return;
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
   lastPrinted_ = text;

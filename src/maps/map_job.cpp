@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -412,6 +413,30 @@ bool PrepareTarget(const std::string& targetPath, fs::path& target) {
   return fs::is_directory(target, ec);
 }
 
+// What both commands start from: the target folder, a work folder in it
+// and every source's points (ends: where each source's points stop).
+struct Gathered {
+  fs::path target;
+  std::optional<WorkDir> work;
+  std::vector<DepthPoint> points;
+  std::vector<size_t> ends;
+};
+
+// Empty when the points are read, else the status to end with. No output
+// may be one of the sources; readShare is the progress the reading takes.
+std::string Gather(JobContext& ctx, const std::vector<MapSource>& sources, const std::string& targetPath,
+                   const std::string& targetName, const std::vector<std::string>& files, double readShare,
+                   Gathered& g) {
+  ctx.flags.StopRequest = false;
+  ctx.host.setStatus(ctx.text(Msg::BeginProcessing));
+  if (sources.empty()) return ctx.text(Msg::SelectSource);
+  if (!PrepareTarget(targetPath, g.target)) return ctx.text(Msg::TargetAccessDenied);
+  if (std::string f = RefuseSources(ctx, g.target, files, sources); !f.empty()) return f;
+  g.work.emplace(g.target, targetName);
+  if (g.work->path().empty()) return ctx.text(Msg::TargetAccessDenied);
+  return ReadAll(ctx, sources, g.work->path(), g.points, g.ends, readShare);
+}
+
 }  // namespace
 
 std::string DepthLabel(double depthM) { return FixedText(depthM, 2); }
@@ -419,22 +444,17 @@ std::string DepthLabel(double depthM) { return FixedText(depthM, 2); }
 std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const MapOptions& options) {
   RegisterGdal();
   QuietGdal quiet;
-  ctx.flags.StopRequest = false;
-  ctx.host.setStatus(ctx.text(Msg::BeginProcessing));
-  if (sources.empty()) return SetStatus(ctx, ctx.text(Msg::SelectSource));
-  fs::path target;
-  if (!PrepareTarget(options.targetPath, target)) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
   const std::string& name = options.targetName;
   const std::vector<std::string> files = {name + ".tif", name + ".gpkg", name + "_contours.geojson",
                                           name + ".gpx", name + ".mp", name + ".png"};
-  if (std::string f = RefuseSources(ctx, target, files, sources); !f.empty()) return SetStatus(ctx, f);
-  WorkDir work(target, options.targetName);
-  if (work.path().empty()) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
+  Gathered g;
+  if (std::string f = Gather(ctx, sources, options.targetPath, name, files, 0.3, g); !f.empty())
+    return SetStatus(ctx, f);
+  const fs::path& target = g.target;
+  const WorkDir& work = *g.work;
   const fs::path& w = work.path();
-
-  std::vector<DepthPoint> points;
-  std::vector<size_t> ends;
-  if (std::string f = ReadAll(ctx, sources, work.path(), points, ends, 0.3); !f.empty()) return SetStatus(ctx, f);
+  std::vector<DepthPoint>& points = g.points;
+  const std::vector<size_t>& ends = g.ends;
 
   ProjectedPoints pts;
   if (!ProjectPoints(points, pts)) return SetStatus(ctx, ctx.text(Msg::MapBadCoordinates) + sources[0].path);
@@ -507,18 +527,13 @@ std::string PointsJob(JobContext& ctx, const std::vector<MapSource>& sources, co
                       const std::string& targetName) {
   RegisterGdal();
   QuietGdal quiet;
-  ctx.flags.StopRequest = false;
-  ctx.host.setStatus(ctx.text(Msg::BeginProcessing));
-  if (sources.empty()) return SetStatus(ctx, ctx.text(Msg::SelectSource));
-  fs::path target;
-  if (!PrepareTarget(targetPath, target)) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
   const std::vector<std::string> files = {targetName + ".gpkg", targetName + ".geojson"};
-  if (std::string f = RefuseSources(ctx, target, files, sources); !f.empty()) return SetStatus(ctx, f);
-  WorkDir work(target, targetName);
-  if (work.path().empty()) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
-  std::vector<DepthPoint> points;
-  std::vector<size_t> ends;
-  if (std::string f = ReadAll(ctx, sources, work.path(), points, ends, 0.6); !f.empty()) return SetStatus(ctx, f);
+  Gathered g;
+  if (std::string f = Gather(ctx, sources, targetPath, targetName, files, 0.6, g); !f.empty())
+    return SetStatus(ctx, f);
+  const fs::path& target = g.target;
+  const WorkDir& work = *g.work;
+  const std::vector<DepthPoint>& points = g.points;
 
   std::vector<double> x(points.size()), y(points.size()), depth(points.size());
   for (size_t i = 0; i < points.size(); ++i) x[i] = points[i].lonDeg, y[i] = points[i].latDeg, depth[i] = points[i].depthM;

@@ -18,8 +18,10 @@ TEST(CliMapLink, WithoutTheLibraryTheMessageShowsAndTheJobRunsOn) {
   const Result r = cli.run({"--set", "ViewOzi=1", "--lang", "ENG", "--target-path", cli.dir.path(),
                             cli.dir.file("track.csv")});
   EXPECT_EQ(r.exit, 0) << r.err;
-  EXPECT_NE(r.err.find(" ! copy oziapi.dll in the program folder or system directory\n"), std::string::npos)
-      << r.err;
+  const std::string message = " ! copy oziapi.dll in the program folder or system directory\n";
+  const size_t at = r.err.find(message);
+  EXPECT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(message, at + 1), std::string::npos) << r.err;  // once
   EXPECT_TRUE(FileExists(cli.dir.file("track.txt")));
 }
 

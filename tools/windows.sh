@@ -27,16 +27,19 @@ cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
 cmake --build "$out" -j"$jobs"
 
 # Wine in its own prefix; one server for the whole run. Its helper processes
-# must not hold ctest's output open, so the server starts detached first.
+# must not hold ctest's output open, so the server and they start detached first.
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
 wineserver=/usr/lib/wine/wineserver
 [ -x "$wineserver" ] || wineserver=$(command -v wineserver)
 export WINEPREFIX="$root/$out/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
-"$wine" cmd /c exit </dev/null >/dev/null 2>&1
+[ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot --init </dev/null >/dev/null 2>&1
 # No display: Wine's null graphics driver still makes windows (the Explorer look-up test).
 "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+"$wineserver" -w
+trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
+"$wineserver" -p </dev/null >/dev/null 2>&1 || true
+"$wine" cmd /c exit </dev/null >/dev/null 2>&1
 
 (cd "$out" && ctest --output-on-failure -j"$jobs")
 

@@ -114,6 +114,35 @@ TEST(Cli, EchogramToPoints) {
   EXPECT_EQ(points.substr(0, 52), "55.832941568,37.856166492,3.05,2019-05-01T10:12:34\r\n");
 }
 
+// Downscan scans that log no depth (as in SL3 recordings): the remark on
+// standard error names the channel that has them; status and exit stay.
+TEST(Cli, ChannelWithoutDepthsIsNamedOnStandardError) {
+  Cli cli;
+  const std::string src = cli.dir.file("lake.sl3");
+  slb::RecordingBuilder b(3);
+  for (int i = 0; i < 5; ++i)
+    for (uint8_t ch : {uint8_t(0), uint8_t(2)}) {
+      slb::FrameSpec f;
+      f.channel = ch;
+      f.frameIndex = i;
+      f.gridEasting = 4200000 + 3 * i;
+      f.gridNorthing = 7500000;
+      f.depthFt = ch == 0 ? 10.0f : 0.0f;
+      f.elapsedMs = i * 100;
+      f.samples.assign(64, 9);
+      b.add(f);
+    }
+  b.writeTo(src);
+  const Result r = cli.run({"--target-path", cli.dir.file("out"), "--lang", "ENG", src});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_EQ(r.lastLine(), " 100%  scan 5 ^00:00:00 * done");
+  EXPECT_NE(r.err.find("no point written: the scans of channel 2 (downscan) log no depth; channels with depths: "
+                       "0 (primary)\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(ReadFile(cli.dir.file("out/lake.csv")), "\r\n");
+}
+
 TEST(Cli, SettingsFileThenSetThenLanguage) {
   Cli cli;
   const std::string src = cli.dir.file("lake.sl2");

@@ -21,6 +21,7 @@ namespace {
 
 using test::ParseOrNan;
 
+#ifdef SONDREX_WITH_GEOGRAPHICLIB
 int DecimalsOf(const std::string& text) {
   const size_t point = text.find('.');
   const size_t exp = text.find('E');
@@ -29,6 +30,7 @@ int DecimalsOf(const std::string& text) {
 }
 
 double LonDiffDeg(double a, double b) { return std::remainder(a - b, 360.0); }
+#endif
 
 TEST(FloorMod, FloorAndTruncation) {
   struct Case {

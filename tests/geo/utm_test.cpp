@@ -49,8 +49,10 @@ void Reference(double lat, double lon, double centralDeg, double& e, double& n) 
 }
 #endif
 
+#ifdef SONDREX_WITH_GEOGRAPHICLIB
 // Series truncation plus the centimetre rounding of the texts.
 double ToleranceM(double offsetDeg) { return std::fabs(offsetDeg) <= 1.5 ? 0.006 : 0.01; }
+#endif
 
 TEST(Geo2Utm, ZonesAndWorkedPoints) {
   struct Case {
@@ -107,11 +109,11 @@ TEST(Geo2Utm, TextsAreCentimetres) {
   }
 }
 
+#ifdef SONDREX_WITH_GEOGRAPHICLIB
 bool InZoneException(double lat, double lon) {
   return (lat >= 56 && lat < 64 && lon >= 3 && lon < 12) || (lat >= 72 && lon >= 0 && lon < 42);
 }
 
-#ifdef SONDREX_WITH_GEOGRAPHICLIB
 TEST(Geo2Utm, AgreesWithGeographicLibUtm) {
   double maxNear = 0, maxMid = 0, maxEdge = 0;  // |offset| <= 0.5, <= 1.5, <= 3 degrees
   int count = 0;

@@ -70,7 +70,7 @@ TEST(PlatformFiles, SeeksPastTwoGib) {
 TEST(PlatformFiles, CommandLineInAFolderOfAnyName) {
   TempDir dir;
   const std::string log = "lat;lon;depth\r\n55.1;37.1;3.05\r\n55.2;37.2;3.07\r\n55.3;37.3;3.30\r\n";
-  for (const std::string folder : {std::string("plain"), std::string(kLakeFolder)}) {
+  for (const std::string& folder : {std::string("plain"), std::string(kLakeFolder)}) {
     fs::create_directories(FsPath(dir.file(folder)));
     WriteFile(dir.file(folder + "/track.csv"), log);
     const CliRun r = RunCli({"--lang", "ENG", "--target-path", dir.file(folder + "/вывод"), "--target-name", "озеро",

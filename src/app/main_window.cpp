@@ -318,7 +318,7 @@ void MainWindow::buildControls() {
   auto picture = [&](Picture which, const char* name) {
     auto* p = new PictureBox(name, PictureSize(which).width, PictureSize(which).height, content_);
     // Texts on the pictures (the diagram's words) keep the layout's metrics too.
-    p->setFont(ControlFont(false));
+    p->setFont(PictureFont());
     controls_[name] = p;
     return p;
   };

@@ -16,16 +16,6 @@ constexpr size_t kValueLimit = 255;
 // A CR before the line end belongs to it, as the profile functions read it.
 std::string_view TrimIni(std::string_view s) { return Trim(s, " \t\r"); }
 
-// The first n characters of a UTF-8 text (never half a character).
-std::string_view CutToCharacters(std::string_view s, size_t n) {
-  size_t bytes = 0;
-  for (size_t chars = 0; bytes < s.size() && chars < n; ++chars) {
-    ++bytes;
-    while (bytes < s.size() && (static_cast<unsigned char>(s[bytes]) & 0xC0) == 0x80) ++bytes;
-  }
-  return s.substr(0, bytes);
-}
-
 std::vector<std::string_view> SplitLines(std::string_view text) {
   std::vector<std::string_view> lines;
   size_t start = 0;
@@ -77,7 +67,7 @@ std::optional<std::string> IniFind(std::string_view text, std::string_view secti
       // Quotes around a whole value are dropped, as the profile functions do.
       if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
-      return std::string(CutToCharacters(v, kValueLimit));
+      return std::string(FirstCharacters(v, kValueLimit));
     }
   }
   return std::nullopt;

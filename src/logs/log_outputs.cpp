@@ -22,8 +22,7 @@ void Flush(OutputFile& file, std::string& text, bool always, bool systemText = f
 }  // namespace
 
 LogOutputs::LogOutputs(JobContext& ctx, const LogOutputForm& form, const std::string& source)
-    : ctx_(ctx),
-      form_(form),
+    : form_(form),
       name_(ctx.host.control(ctl::TargetName)),
       trackEncoding_(MapCodePage(ctx.msg.langId())),
       pointsFile_(Base(ctx) + form.pointsSuffix, source),

@@ -46,7 +46,6 @@ public:
   void commit();
 
 private:
-  JobContext& ctx_;
   LogOutputForm form_;
   std::string name_;
   TextEncoding trackEncoding_;

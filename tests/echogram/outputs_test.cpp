@@ -50,6 +50,24 @@ TEST(EchogramOutputs, CleanRunRemovesTheReportOfAnEarlierRun) {
   EXPECT_FALSE(r.hasReport());
 }
 
+// A report that cannot be written fails the job; the points are kept.
+TEST(EchogramOutputs, UnwritableReportFailsTheJob) {
+  EchoRun r;
+  r.job.msg.apply(kLangDeu);
+  slb::RecordingBuilder b(2);
+  for (int32_t i = 0; i < 4; ++i) {
+    slb::FrameSpec f = Scan(i, kE + 5 * i, kN, 10);
+    if (i == 1) f.packetSizeField = 0;
+    b.add(f);
+  }
+  r.write(b);
+  std::filesystem::create_directory(r.dir.file("out_bad.txt"));
+  r.run(2);
+  EXPECT_EQ(r.status(), " ! error JobSl: 75. Path/File access error");
+  EXPECT_EQ(r.points().size(), 3u);
+  EXPECT_TRUE(std::filesystem::is_directory(r.dir.file("out_bad.txt")));
+}
+
 // Downscan and Sidescan scans of SL3 recordings log the depth 0: no point,
 // and a remark naming the channels that carry depths; the status stays.
 TEST(EchogramOutputs, ChannelWithoutDepthsNamesTheChannelsWithDepths) {

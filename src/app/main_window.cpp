@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -137,7 +138,13 @@ public:
 
   std::string status() const override { return w_.att_->text().toStdString(); }
   void setStatus(const std::string& text) override { w_.att_->setText(Q(text)); }
-  void processEvents() override { QApplication::processEvents(); }
+  // Served at the screen's pace: often enough for the buttons and the
+  // contrast bar, not so often that repainting the status slows a replay.
+  void processEvents() override {
+    if (sinceEvents_.isValid() && sinceEvents_.elapsed() < kEventPaceMs) return;
+    QApplication::processEvents();
+    sinceEvents_.restart();
+  }
 
   // The window keeps serving its events while a job waits.
   void sleepMs(int ms) override {
@@ -208,7 +215,9 @@ public:
   }
 
 private:
+  static constexpr qint64 kEventPaceMs = 15;
   MainWindow& w_;
+  QElapsedTimer sinceEvents_;
 };
 
 MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
@@ -309,7 +318,7 @@ void MainWindow::buildControls() {
   auto picture = [&](Picture which, const char* name) {
     auto* p = new PictureBox(name, PictureSize(which).width, PictureSize(which).height, content_);
     // Texts on the pictures (the diagram's words) keep the layout's metrics too.
-    p->setFont(ControlFont(false));
+    p->setFont(PictureFont());
     controls_[name] = p;
     return p;
   };

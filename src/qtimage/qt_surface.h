@@ -13,7 +13,8 @@ class QPainter;
 
 namespace sondrex {
 
-// The font of the texts on the pictures, the window's control font.
+// The font of the texts on the pictures, in the window and off-screen alike
+// (the size of the window's control font).
 QFont PictureFont();
 
 class QtSurface : public Surface {

@@ -20,7 +20,7 @@ out=build-fuzz/run
 mkdir -p "$out"
 build-fuzz/bin/sondrex-fuzz-seeds "$out/seeds"
 # The jobs write their outputs into a temporary folder: keep it in memory.
-export TMPDIR=${TMPDIR:-/dev/shm}
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 # Sizes in bytes: recordings cross the reader's 64 KiB window; logs stay small.
 declare -A max_len=([echogram]=200000 [csv]=8192 [nmea]=8192 [mp]=8192 [settings]=4096)
 limit=(-max_total_time="$seconds")

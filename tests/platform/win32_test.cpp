@@ -46,12 +46,15 @@ TEST(Win32Profile, OurSettingsFileBehavesAsThePrivateProfileFunctions) {
   }
   EXPECT_EQ(ReadFile(ours), ReadFile(theirs));
 
-  // A value longer than the 255 characters a read returns, written by hand.
-  WriteFile(ours, ReadFile(ours) + "Long=" + longValue + "\r\n");
+  // Lines written by hand: a value longer than the 255 characters a read
+  // returns, quotes, blanks around names and values, a line without "=".
+  WriteFile(ours, ReadFile(ours) + "Long=" + longValue + "\r\n" + "Quoted=\"a b\"\r\nSingle='x'\r\n" +
+                      "  Spaced  =  two words  \r\nno equals sign\r\n[ Blank ]\r\nKey=1\r\n");
   WriteFile(theirs, ReadFile(ours));
   for (const auto& [section, key] : {std::pair{"Main", "DISTDIFF"}, {"Main", "Source"}, {"Other", "distdiff"},
                                      {"Main", "TargetName"}, {"Main", "Absent"}, {"Nowhere", "Source"},
-                                     {"MAIN", "usedcm"}}) {
+                                     {"MAIN", "usedcm"}, {"Other", "Quoted"}, {"Other", "Single"},
+                                     {"Other", "spaced"}, {"Other", "no equals sign"}, {"Blank", "Key"}}) {
     EXPECT_EQ(IniRead(ours, section, key), ProfileRead(theirs, section, key)) << section << "/" << key;
   }
   EXPECT_EQ(IniRead(ours, "Other", "Long"), ProfileRead(theirs, "Other", "Long"));

@@ -81,7 +81,8 @@ class UsageError : public std::runtime_error {
 // --set KEY=VALUE: the value as the window's field would hold it.
 void ApplySet(CliHost& host, JobFlags& flags, const std::string& item) {
   const size_t eq = item.find('=');
-  const SettingKey* key = eq == std::string::npos ? nullptr : FindSettingKey(item.substr(0, eq));
+  if (eq == std::string::npos) throw UsageError("--set: expected KEY=VALUE, not \"" + item + "\"");
+  const SettingKey* key = FindSettingKey(item.substr(0, eq));
   if (!key) throw UsageError("--set: unknown key in \"" + item + "\" (see --help)");
   const std::string value = item.substr(eq + 1);
   if (key->kind == KeyKind::Channel) {

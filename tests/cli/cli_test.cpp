@@ -57,7 +57,9 @@ TEST(Cli, UsageErrors) {
   Cli cli;
   EXPECT_EQ(cli.run({}).exit, 2);
   EXPECT_EQ(cli.run({"--set", "NoSuchKey=1", "x.sl2"}).exit, 2);
-  EXPECT_EQ(cli.run({"--set", "DistDiff", "x.sl2"}).exit, 2);
+  const Result noValue = cli.run({"--set", "DistDiff", "x.sl2"});
+  EXPECT_EQ(noValue.exit, 2);
+  EXPECT_NE(noValue.err.find("--set: expected KEY=VALUE, not \"DistDiff\""), std::string::npos) << noValue.err;
   EXPECT_EQ(cli.run({"--channel", "7", "x.sl2"}).exit, 2);
   EXPECT_EQ(cli.run({"--lang", "FRA", "x.sl2"}).exit, 2);
   EXPECT_EQ(cli.run({"--set", "UseEho=7", "x.sl2"}).exit, 2);

@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "base/failure.h"
 #include "cli/cli_host.h"
 #include "core/channels.h"
 #include "core/controls.h"
@@ -81,7 +82,8 @@ class UsageError : public std::runtime_error {
 // --set KEY=VALUE: the value as the window's field would hold it.
 void ApplySet(CliHost& host, JobFlags& flags, const std::string& item) {
   const size_t eq = item.find('=');
-  const SettingKey* key = eq == std::string::npos ? nullptr : FindSettingKey(item.substr(0, eq));
+  if (eq == std::string::npos) throw UsageError("--set: expected KEY=VALUE, not \"" + item + "\"");
+  const SettingKey* key = FindSettingKey(item.substr(0, eq));
   if (!key) throw UsageError("--set: unknown key in \"" + item + "\" (see --help)");
   const std::string value = item.substr(eq + 1);
   if (key->kind == KeyKind::Channel) {
@@ -89,6 +91,17 @@ void ApplySet(CliHost& host, JobFlags& flags, const std::string& item) {
     if (!c || value != std::to_string(c->code))
       throw UsageError("--set: UseEho takes a channel number 0, 2, 5 or 9, not \"" + value + "\"");
     flags.Channel = c->code;
+    return;
+  }
+  if (key->kind == KeyKind::CheckBox || key->kind == KeyKind::ScrollBar) {
+    // A value the window's control cannot hold would be dropped without a word.
+    try {
+      host.setControl(key->name, ControlValue(key->kind, value, ReadNumberAnyPoint));
+    } catch (const Failure&) {
+      throw UsageError("--set: " + std::string(key->name) +
+                       (key->kind == KeyKind::CheckBox ? " takes 0 or 1" : " takes -100 to 50") + ", not \"" +
+                       value + "\"");
+    }
     return;
   }
   host.setControl(key->name, value);

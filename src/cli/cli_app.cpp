@@ -46,7 +46,8 @@ std::string KeysHelp() {
       "\n--waypoint SCAN=relief|fish marks a user waypoint as the window's buttons do, just\n"
       "before the echogram scan with recorded index SCAN (or the first one after it) is\n"
       "processed: it lands on the next point written, in NAME_usr.wpt, with the snapshot\n"
-      "SCAN.bmp of that point's scan. ViewOzi=1 shows the track and the waypoints on the\n"
+      "SCAN.bmp of that point's scan; a mark that no scan or point reaches is named on\n"
+      "standard error. ViewOzi=1 shows the track and the waypoints on the\n"
       "OziExplorer map through libOziAPI.so (the program's folder or the library path).\n"
       "\nExamples:\n"
       "  sondrex-cli --channel primary --set DistDiff=5 lake.sl2\n"
@@ -216,6 +217,11 @@ int RunCli(int argc, char** argv) {
   JobContext ctx{host, settings, flags, messages, ozi.get()};
   const StartOutcome outcome = StartButton(ctx, host, AllJobs(), ReadNumberAnyPoint);
   host.finish();
+  // The window would keep such a mark for its next job; here there is none.
+  for (const int32_t scan : host.unreachedWaypointMarks())
+    host.note("--waypoint " + std::to_string(scan) + ": no scan " + std::to_string(scan) +
+              " or later was processed; no waypoint");
+  if (flags.WaypointRequest != 0) host.note("--waypoint: no point was written after the last mark; no waypoint");
   if (link.opened) {
     try {
       ozi->closeApi();

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake qt6-base-dev libcli11-dev libgtest-dev libgmock-dev
           libgeographiclib-dev libgdal-dev gdal-bin gpsbabel mkgmap xvfb xauth locales imagemagick
-          fonts-wine g++-mingw-w64-x86-64-posix googletest wine wine64 zip)
+          fonts-wine g++-mingw-w64-x86-64-posix googletest wine wine64 zip clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "base/failure.h"
 #include "cli/cli_host.h"
 #include "core/channels.h"
 #include "core/controls.h"
@@ -45,7 +46,8 @@ std::string KeysHelp() {
       "\n--waypoint SCAN=relief|fish marks a user waypoint as the window's buttons do, just\n"
       "before the echogram scan with recorded index SCAN (or the first one after it) is\n"
       "processed: it lands on the next point written, in NAME_usr.wpt, with the snapshot\n"
-      "SCAN.bmp of that point's scan. ViewOzi=1 shows the track and the waypoints on the\n"
+      "SCAN.bmp of that point's scan; a mark that no scan or point reaches is named on\n"
+      "standard error. ViewOzi=1 shows the track and the waypoints on the\n"
       "OziExplorer map through libOziAPI.so (the program's folder or the library path).\n"
       "\nExamples:\n"
       "  sondrex-cli --channel primary --set DistDiff=5 lake.sl2\n"
@@ -81,7 +83,8 @@ class UsageError : public std::runtime_error {
 // --set KEY=VALUE: the value as the window's field would hold it.
 void ApplySet(CliHost& host, JobFlags& flags, const std::string& item) {
   const size_t eq = item.find('=');
-  const SettingKey* key = eq == std::string::npos ? nullptr : FindSettingKey(item.substr(0, eq));
+  if (eq == std::string::npos) throw UsageError("--set: expected KEY=VALUE, not \"" + item + "\"");
+  const SettingKey* key = FindSettingKey(item.substr(0, eq));
   if (!key) throw UsageError("--set: unknown key in \"" + item + "\" (see --help)");
   const std::string value = item.substr(eq + 1);
   if (key->kind == KeyKind::Channel) {
@@ -89,6 +92,17 @@ void ApplySet(CliHost& host, JobFlags& flags, const std::string& item) {
     if (!c || value != std::to_string(c->code))
       throw UsageError("--set: UseEho takes a channel number 0, 2, 5 or 9, not \"" + value + "\"");
     flags.Channel = c->code;
+    return;
+  }
+  if (key->kind == KeyKind::CheckBox || key->kind == KeyKind::ScrollBar) {
+    // A value the window's control cannot hold would be dropped without a word.
+    try {
+      host.setControl(key->name, ControlValue(key->kind, value, ReadNumberAnyPoint));
+    } catch (const Failure&) {
+      throw UsageError("--set: " + std::string(key->name) +
+                       (key->kind == KeyKind::CheckBox ? " takes 0 or 1" : " takes -100 to 50") + ", not \"" +
+                       value + "\"");
+    }
     return;
   }
   host.setControl(key->name, value);
@@ -203,6 +217,11 @@ int RunCli(int argc, char** argv) {
   JobContext ctx{host, settings, flags, messages, ozi.get()};
   const StartOutcome outcome = StartButton(ctx, host, AllJobs(), ReadNumberAnyPoint);
   host.finish();
+  // The window would keep such a mark for its next job; here there is none.
+  for (const int32_t scan : host.unreachedWaypointMarks())
+    host.note("--waypoint " + std::to_string(scan) + ": no scan " + std::to_string(scan) +
+              " or later was processed; no waypoint");
+  if (flags.WaypointRequest != 0) host.note("--waypoint: no point was written after the last mark; no waypoint");
   if (link.opened) {
     try {
       ozi->closeApi();

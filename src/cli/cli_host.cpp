@@ -151,6 +151,12 @@ void CliHost::addWaypointMark(int32_t frameIndex, int32_t requestCode) {
   waypointMarks_.emplace(frameIndex, requestCode);
 }
 
+std::vector<int32_t> CliHost::unreachedWaypointMarks() const {
+  std::vector<int32_t> left;
+  for (const auto& [frameIndex, code] : waypointMarks_) left.push_back(frameIndex);
+  return left;
+}
+
 void CliHost::showLine(const std::string& text) {
   finish();
   status_ = text;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/host.h"
 #include "core/job_state.h"
@@ -50,6 +51,8 @@ public:
   // A waypoint request (relief or fish code) set just before the scan with
   // this recorded index, or the first one after it, is processed.
   void addWaypointMark(int32_t frameIndex, int32_t requestCode);
+  // The recorded indexes of the marks no processed scan reached.
+  std::vector<int32_t> unreachedWaypointMarks() const;
   // Shows a status text on its own line of standard error.
   void showLine(const std::string& text);
 

@@ -1,5 +1,6 @@
 #include "cli/map_command.h"
 
+#include <cmath>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -19,6 +20,15 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+// Metres above 0: the grid, the reach and the contours have no meaning otherwise.
+const CLI::Validator kPositiveMetres(
+    [](std::string& text) -> std::string {
+      double v = 0;
+      if (CLI::detail::lexical_cast(text, v) && std::isfinite(v) && v > 0) return {};
+      return "a number of metres above 0, not " + text;
+    },
+    "M > 0");
+
 }  // namespace
 
 bool IsMapCommand(int argc, char** argv) {
@@ -37,13 +47,13 @@ int RunMapCommand(int argc, char** argv) {
   std::string lang, channel;
   std::vector<std::string> files;
   if (map) {
-    app.add_option("--cell", options.cellM, "grid cell, m")->capture_default_str()->check(CLI::PositiveNumber);
+    app.add_option("--cell", options.cellM, "grid cell, m")->capture_default_str()->check(kPositiveMetres);
     app.add_option("--reach", options.reachM, "farthest a cell may lie from a point and get a depth, m")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber);
+        ->check(kPositiveMetres);
     app.add_option("--interval", options.intervalM, "contour interval, m")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber);
+        ->check(kPositiveMetres);
   }
   app.add_option("--target-path", options.targetPath, "folder for the output files [current folder]");
   app.add_option("--target-name", options.targetName, "base name of the output files")->capture_default_str();

@@ -55,6 +55,13 @@ int WholeNumber(std::string_view text, NumberReader read) {
   return static_cast<int>(r);
 }
 
+std::string ControlValue(KeyKind kind, std::string_view text, NumberReader read) {
+  const int v = WholeNumber(text, read);
+  const Range range = ControlRange(kind);
+  if (v < range.low || v > range.high) throw Failure(kFailInvalidPropertyValue, "Invalid property value");
+  return std::to_string(v);
+}
+
 SettingsLoad ReadSettings(Host& host, const std::string& file, NumberReader read) {
   SettingsLoad result;
   try {
@@ -63,10 +70,7 @@ SettingsLoad ReadSettings(Host& host, const std::string& file, NumberReader read
     for (KeyKind kind : {KeyKind::CheckBox, KeyKind::ScrollBar}) {
       for (const SettingKey& k : SettingKeys()) {
         if (k.kind != kind) continue;
-        const int v = WholeNumber(IRead(host, file, kSettingsSection, k.name), read);
-        const Range range = ControlRange(kind);
-        if (v < range.low || v > range.high) throw Failure(kFailInvalidPropertyValue, "Invalid property value");
-        host.setControl(k.name, std::to_string(v));
+        host.setControl(k.name, ControlValue(kind, IRead(host, file, kSettingsSection, k.name), read));
       }
     }
     result.language = IRead(host, file, kSettingsSection, ctl::DefLang);

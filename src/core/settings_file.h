@@ -37,6 +37,11 @@ struct SettingsLoad {
 // Throws Failure: 13 not a number, 6 beyond 16 bits.
 int WholeNumber(std::string_view text, NumberReader read);
 
+// The value a check box or the scroll bar takes from a text, as the load
+// converts it. Throws the load's Failure when the control refuses it (380
+// beyond its range: 0 to 2, or -100 to 50).
+std::string ControlValue(KeyKind kind, std::string_view text, NumberReader read);
+
 // Text keys as they stand, then the check boxes, then the contrast; a value
 // that its control refuses ends the reading. The language code is handed
 // back, not set.

@@ -57,7 +57,14 @@ TEST(Cli, UsageErrors) {
   Cli cli;
   EXPECT_EQ(cli.run({}).exit, 2);
   EXPECT_EQ(cli.run({"--set", "NoSuchKey=1", "x.sl2"}).exit, 2);
-  EXPECT_EQ(cli.run({"--set", "DistDiff", "x.sl2"}).exit, 2);
+  const Result noValue = cli.run({"--set", "DistDiff", "x.sl2"});
+  EXPECT_EQ(noValue.exit, 2);
+  EXPECT_NE(noValue.err.find("--set: expected KEY=VALUE, not \"DistDiff\""), std::string::npos) << noValue.err;
+  // What a check box or the contrast bar cannot hold is refused, not dropped.
+  const Result box = cli.run({"--set", "UseUTM=yes", "x.sl2"});
+  EXPECT_EQ(box.exit, 2);
+  EXPECT_NE(box.err.find("--set: UseUTM takes 0 or 1, not \"yes\""), std::string::npos) << box.err;
+  EXPECT_EQ(cli.run({"--set", "EhoSens=51", "x.sl2"}).exit, 2);
   EXPECT_EQ(cli.run({"--channel", "7", "x.sl2"}).exit, 2);
   EXPECT_EQ(cli.run({"--lang", "FRA", "x.sl2"}).exit, 2);
   EXPECT_EQ(cli.run({"--set", "UseEho=7", "x.sl2"}).exit, 2);

@@ -132,6 +132,17 @@ std::string Output(const std::string& command) {
   return out;
 }
 
+TEST(CliMapLink, MarksNoScanReachedAreNamed) {
+  Cli cli;
+  const std::string src = cli.dir.file("lake.sl2");
+  WriteEvenScans(src, 30);
+  const Result r = cli.run({"--waypoint", "9999=fish", "--target-path", cli.dir.path(), src});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_NE(r.err.find("--waypoint 9999: no scan 9999 or later was processed; no waypoint\n"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(FileExists(cli.dir.file("lake_usr.wpt")));
+}
+
 TEST(CliMapLink, WaypointsOnTheMapInTheFileAndAsSnapshots) {
 #ifndef SONDREX_WITH_QTIMAGE
   GTEST_SKIP() << "sondrex-cli built without Qt draws no pictures and saves no snapshots";

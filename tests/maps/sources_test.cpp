@@ -12,6 +12,7 @@
 #include "geo/utm.h"
 #include "maps/map_fixture.h"
 #include "maps/map_grid.h"
+#include "support/process.h"
 #include "maps/map_job.h"
 #include "maps/map_sources.h"
 #include "slbuilder/sample_survey.h"
@@ -214,6 +215,13 @@ TEST(MapFailures, ReasonAndNoFileLeft) {
   for (const char* usage : {"--cell 0", "--reach -1", "--interval x", ""}) {
     const CliRun r = RunCli(std::string("map ") + usage + " " + (std::string(usage).empty() ? "" : Quoted(dir.file("a.csv"))));
     EXPECT_EQ(r.exitCode, 2) << usage;
+  }
+  // The reason in the user's terms, the option first.
+  for (const char* usage : {"--cell 0", "--reach -1", "--interval inf"}) {
+    const std::string option = std::string(usage).substr(0, std::string(usage).find(' '));
+    std::string errors;
+    RunShell(Quoted(SONDREX_CLI_PATH) + " map " + usage + " " + Quoted(dir.file("a.csv")), errors, true);
+    EXPECT_NE(errors.find(option + ": a number of metres above 0, not "), std::string::npos) << errors;
   }
   EXPECT_EQ(RunCli("map " + Quoted(dir.file("a.csv") + "@+x")).exitCode, 2);
 }

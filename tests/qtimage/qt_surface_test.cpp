@@ -92,6 +92,20 @@ TEST(QtSurface, ScrollMatchesAPixelShift) {
   EXPECT_EQ(NonWhite(Painted(s)), 0);
 }
 
+// A picture handed out stays as it was: the surface writes its pixels
+// directly, so it must never share them with an image it gave away.
+TEST(QtSurface, ImagesHandedOutDoNotChange) {
+  QtSurface s(10, 10);
+  const QImage before = s.image();
+  s.point(3, 3, kBlack);
+  s.scrollLeft(1);
+  const QImage turned = s.image();
+  s.point(9, 9, kRed);
+  EXPECT_EQ(NonWhite(before), 0);
+  EXPECT_EQ(NonWhite(turned), 1);
+  EXPECT_EQ(NonWhite(s.image()), 2);
+}
+
 // Texts need a GUI application; the command line makes one off-screen.
 TEST(QtSurface, TextAndBitmap) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -4,17 +4,8 @@ set -euo pipefail
 packages=(build-essential cmake qt6-base-dev libcli11-dev libgtest-dev libgmock-dev
           libgeographiclib-dev libgdal-dev gdal-bin gpsbabel mkgmap xvfb xauth locales imagemagick
           fonts-wine g++-mingw-w64-x86-64-posix googletest wine wine64 zip clang libclang-rt-14-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  echo "installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+. "$(dirname "$0")/install_missing.sh"
+install_missing "${packages[@]}"
 # A German locale lets the tests show that output numbers ignore the locale.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE.utf-\?8$'; then
   sudo=""

@@ -317,20 +317,30 @@ private:
   }
 
   // No point because the selected channel's scans log no depth (the Downscan
-  // and Sidescan channels of SL3 recordings log 0): say which channels do.
+  // and Sidescan channels of SL3 recordings log 0), or because the recording
+  // has no scan of that channel: say which channels it has.
   void noteChannelsWithDepths() {
-    if (points_.anyLine() || scansAccepted_ == 0 || depthInSelected_ || !reader_) return;
-    std::string text = "no point written: the scans of channel ";
-    text += ChannelName(channel_);
-    text += " log no depth; ";
-    std::string with;
-    for (int c = 0; c < SlReader::kChannelCodes; ++c) {
-      if (!reader_->channelLogsDepth(static_cast<uint8_t>(c))) continue;
-      with += with.empty() ? "" : ", ";
-      with += ChannelName(static_cast<uint8_t>(c));
+    if (points_.anyLine() || !reader_ || reader_->framesWalked() == 0) return;
+    if (!reader_->channelFound(channel_)) {
+      host_.note("no point written: no scan of channel " + ChannelName(channel_) + " was found; channels found: " +
+                 ChannelList([&](uint8_t c) { return reader_->channelFound(c); }));
+      return;
     }
-    text += with.empty() ? "no channel of the recording logs one" : "channels with depths: " + with;
-    host_.note(text);
+    if (scansAccepted_ == 0 || depthInSelected_) return;
+    const std::string with = ChannelList([&](uint8_t c) { return reader_->channelLogsDepth(c); });
+    host_.note("no point written: the scans of channel " + ChannelName(channel_) + " log no depth; " +
+               (with.empty() ? "no channel of the recording logs one" : "channels with depths: " + with));
+  }
+
+  template <typename Which>
+  static std::string ChannelList(Which which) {
+    std::string list;
+    for (int c = 0; c < SlReader::kChannelCodes; ++c) {
+      if (!which(static_cast<uint8_t>(c))) continue;
+      list += list.empty() ? "" : ", ";
+      list += ChannelName(static_cast<uint8_t>(c));
+    }
+    return list;
   }
 
   // "2 (downscan)" for a channel the user can select, else the bare code.

@@ -190,6 +190,7 @@ SlReader::Next SlReader::readFrame(SlWalkEvents& events) {
 }
 
 void SlReader::noteDepth(uint8_t channel) {
+  channelsFound_[channel] = true;
   if (channelsWithDepth_[channel]) return;
   const std::span<const uint8_t> bytes = window_.from(pos_);
   if (bytes.size() < static_cast<size_t>(layout_.waterDepth) + 4) return;

@@ -130,6 +130,8 @@ public:
   // True when a walked frame of this channel logged a depth (above 0, within
   // the depths the reader accepts).
   bool channelLogsDepth(uint8_t channel) const { return channelsWithDepth_[channel]; }
+  // True when a frame of this channel was walked over.
+  bool channelFound(uint8_t channel) const { return channelsFound_[channel]; }
   int64_t length() const { return window_.length(); }
   // File offset the reader has reached.
   int64_t position() const { return window_.base() + pos_; }
@@ -154,6 +156,7 @@ private:
   int64_t searchSteps_ = 0;
   int64_t framesWalked_ = 0;
   std::bitset<kChannelCodes> channelsWithDepth_;
+  std::bitset<kChannelCodes> channelsFound_;
   SlFrame frame_;
 };
 

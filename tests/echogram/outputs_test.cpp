@@ -69,7 +69,8 @@ TEST(EchogramOutputs, UnwritableReportFailsTheJob) {
 }
 
 // Downscan and Sidescan scans of SL3 recordings log the depth 0: no point,
-// and a remark naming the channels that carry depths; the status stays.
+// and a remark naming the channels that carry depths; the status stays. A
+// channel the recording lacks is named with the channels it has.
 TEST(EchogramOutputs, ChannelWithoutDepthsNamesTheChannelsWithDepths) {
   const struct {
     uint8_t selected;
@@ -78,6 +79,7 @@ TEST(EchogramOutputs, ChannelWithoutDepthsNamesTheChannelsWithDepths) {
   } cases[] = {
       {2, {0, 1}, "no point written: the scans of channel 2 (downscan) log no depth; channels with depths: 0 (primary), 1"},
       {5, {}, "no point written: the scans of channel 5 (sidescan) log no depth; no channel of the recording logs one"},
+      {9, {0}, "no point written: no scan of channel 9 (3d) was found; channels found: 0 (primary), 1, 2 (downscan), 5 (sidescan)"},
       {0, {0}, ""},
   };
   for (const auto& c : cases) {

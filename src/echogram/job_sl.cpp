@@ -295,7 +295,7 @@ private:
     keepFirstFailure([&] { points_.close(); });
     if (writing_) keepFirstFailure([&] { writeReport(); });
     if (!failure_.empty()) host_.setStatus(failure_);
-    if (writing_ && failure_.empty()) noteChannelsWithDepths();
+    if (writing_ && failure_.empty()) noteWhyNoPoint();
     // A recording without one frame that could be walked gave nothing at all.
     if (!reader_ || reader_->framesWalked() == 0) ctx_.flags.JobFailed = true;
   }
@@ -316,11 +316,15 @@ private:
     out.commitUnlessEmpty();
   }
 
-  // No point because the selected channel's scans log no depth (the Downscan
-  // and Sidescan channels of SL3 recordings log 0), or because the recording
-  // has no scan of that channel: say which channels it has.
-  void noteChannelsWithDepths() {
-    if (points_.anyLine() || !reader_ || reader_->framesWalked() == 0) return;
+  // Why no point was written, where the status does not say: no frame could
+  // be read, the recording has no scan of the selected channel, or its scans
+  // log no depth (the Downscan and Sidescan channels of SL3 recordings log 0).
+  void noteWhyNoPoint() {
+    if (points_.anyLine() || !reader_) return;
+    if (reader_->framesWalked() == 0) {
+      host_.note("no point written: no frame of the recording could be read");
+      return;
+    }
     if (!reader_->channelFound(channel_)) {
       host_.note("no point written: no scan of channel " + ChannelName(channel_) + " was found; channels found: " +
                  ChannelList([&](uint8_t c) { return reader_->channelFound(c); }));

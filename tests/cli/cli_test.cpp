@@ -257,6 +257,9 @@ TEST(Cli, RefusalsGiveExitStatusOne) {
     const Result r = cli.run({"--lang", "ENG", "--target-path", cli.dir.path(), c.source});
     EXPECT_EQ(r.exit, 1) << c.source << ": " << r.lastLine();
     EXPECT_EQ(r.lastLine().rfind(c.status, 0), 0u) << r.lastLine();
+    // A status that reads " 100... * done" gets its reason on standard error.
+    if (c.source == cli.dir.file("zeros.sl2"))
+      EXPECT_NE(r.err.find("no point written: no frame of the recording could be read\n"), std::string::npos) << r.err;
   }
 }
 

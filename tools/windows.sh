@@ -33,6 +33,9 @@ trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1
 
 (cd "$out" && ctest --output-on-failure -j"$jobs")
+# Each test program is one ctest entry here: name the tests they skipped.
+skipped=$(grep -h '^\[  SKIPPED \] [A-Za-z]' "$out/Testing/Temporary/LastTest.log" | grep -v ' ms)$' | sort -u || true)
+[ -z "$skipped" ] || printf 'skipped under Wine:\n%s\n' "$skipped"
 
 # The same sources through the Linux and the Windows sondrex-cli: every output byte for byte.
 if [ ! -x build/bin/sondrex-cli ]; then

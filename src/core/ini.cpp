@@ -5,7 +5,6 @@
 #include "base/read_file.h"
 #include "base/text.h"
 #include "core/output_file.h"
-#include "platform/files.h"
 
 namespace sondrex {
 

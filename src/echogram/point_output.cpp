@@ -5,7 +5,6 @@
 #include "geo/geodesic.h"
 #include "geo/numeric.h"
 #include "geo/utm.h"
-#include "platform/files.h"
 
 namespace sondrex {
 

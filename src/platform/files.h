@@ -1,5 +1,8 @@
 #pragma once
-// File names are UTF-8 texts everywhere in the program. These turn them into
+// What the program needs of the operating system, one implementation per
+// platform (files_posix.cpp, files_win32.cpp): file names, arguments,
+// terminals and stop signals, the system's 8-bit text, the Explorer look-up.
+// File names are UTF-8 texts everywhere in the program; these turn them into
 // the platform's own names (wide on Windows, so folders named in any
 // language work) and open files through them.
 #include <cstdint>

@@ -277,7 +277,7 @@ TEST(Cli, ExitStatusOfAStopNamesTheSignalOnlyWhenTheJobWasCutShort) {
 }
 
 #ifndef _WIN32
-// Signals and pipes of a POSIX terminal.
+// Signals of a POSIX terminal (a test cannot send them to a Windows program).
 
 // Frames every 32000 bytes with their samples left as holes, so the job takes
 // long enough to be interrupted.
@@ -337,6 +337,8 @@ TEST(Cli, StopSignalsStopTheJobAndKeepItsFiles) {
   }
 }
 
+#endif  // _WIN32
+
 // `sondrex-cli ... 2>&1 | head -1`: the reader of the status goes away, the job goes on.
 TEST(Cli, ClosedStandardErrorDoesNotEndTheJob) {
   Cli cli;
@@ -348,8 +350,6 @@ TEST(Cli, ClosedStandardErrorDoesNotEndTheJob) {
   const std::string points = ReadFile(cli.dir.file("lake.csv"));
   EXPECT_EQ(std::count(points.begin(), points.end(), '\n'), 21);
 }
-
-#endif  // _WIN32
 
 }  // namespace
 }  // namespace sondrex::test

@@ -86,10 +86,11 @@ TEST(JobCsv, DepthCorrectionAndRoundingOfBothRowKinds) {
     run.source("d.csv", c.shortRow ? CrLf({"a;b;c", std::string("55.5;37.5;") + c.depth})
                                    : CrLf({kHeader, Row("Downscan", c.depth, 4200000, 7500000, 0)}));
     ASSERT_EQ(JobCsv(run.job.ctx), "");
-    const std::string txt = run.out(".txt");
-    EXPECT_EQ(txt.substr(txt.rfind(',') + 1), std::string(c.txt) + "\r\n\r\n") << c.depth << c.useDcm << c.correction;
-    const std::string plt = run.out(".plt");
-    EXPECT_NE(plt.find(std::string(",0,") + c.plt + ","), std::string::npos) << plt;
+    const std::string position = c.shortRow ? "55.5,37.5," : "55.832942,37.856166,";
+    EXPECT_EQ(run.out(".txt"), position + c.txt + "\r\n\r\n") << c.depth << c.useDcm << c.correction;
+    EXPECT_EQ(run.out(".plt"), kPltHead + "1\r\n" + position + "0," + c.plt +
+                                   ",46373.4166667,17-Dec-26,10:00:00\r\n\r\n")
+        << c.depth << c.useDcm << c.correction;
   }
 }
 
@@ -108,12 +109,17 @@ TEST(JobCsv, DistanceDepthAndGapFilters) {
   ASSERT_EQ(JobCsv(run.job.ctx), "");
   EXPECT_EQ(run.out(".txt"), "55.832942,37.856166,3.05\r\n55.832982,37.856221,6.10\r\n"
                              "55.833043,37.856302,3.05\r\n55.834966,37.858871,3.35\r\n\r\n");
-  const std::string mp = run.out(".mp");
-  EXPECT_NE(mp.find("Type=0x2900\r\nLabel=3.35 | 6\r\nData0=(55.834966,37.858871)"), std::string::npos);
-  EXPECT_EQ(mp.find("0x2900"), mp.rfind("0x2900"));
-  const std::string plt = run.out(".plt");
-  EXPECT_NE(plt.find("55.834966,37.858871,1,-11,"), std::string::npos);
-  EXPECT_NE(plt.find("55.833043,37.856302,0,-10,"), std::string::npos);
+  // Only the point after the 470 m jump carries the gap mark.
+  EXPECT_EQ(run.out(".mp"), MpHeader("t", MpHeaderForm::CsvLog) +
+                                "\r\n[POI]\r\nType=0x1000\r\nLabel=3.05\r\nData0=(55.832942,37.856166)\r\n[END]\r\n"
+                                "\r\n[POI]\r\nType=0x1000\r\nLabel=6.1\r\nData0=(55.832982,37.856221)\r\n[END]\r\n"
+                                "\r\n[POI]\r\nType=0x1000\r\nLabel=3.05\r\nData0=(55.833043,37.856302)\r\n[END]\r\n"
+                                "\r\n[POI]\r\nType=0x2900\r\nLabel=3.35 | 6\r\nData0=(55.834966,37.858871)\r\n[END]\r\n"
+                                "\r\n");
+  EXPECT_EQ(run.out(".plt"), kPltHead + CrLf({"4", "55.832942,37.856166,0,-10,46373.4166667,17-Dec-26,10:00:00",
+                                              "55.832982,37.856221,0,-20,46373.4166667,17-Dec-26,10:00:00",
+                                              "55.833043,37.856302,0,-10,46373.4166667,17-Dec-26,10:00:00",
+                                              "55.834966,37.858871,1,-11,46373.4166667,17-Dec-26,10:00:00", ""}));
 }
 
 // A change of exactly the threshold in two steps passes: -0.04 + -0.01 m.
@@ -172,20 +178,31 @@ TEST(JobCsv, BadInputEndsTheReadingAndKeepsWhatWasGathered) {
     run.source("bad.csv", c.source);
     const std::string result = JobCsv(run.job.ctx);
     if (std::string(c.what) == "binary junk") {
-      EXPECT_TRUE(run.has(".txt") && run.has(".plt") && run.has(".mp")) << c.what;
+      // No junk row names the channel: every one is passed over, none fails.
+      EXPECT_EQ(result, "");
+      EXPECT_EQ(run.out(".plt"), kPltHead + "0\r\n\r\n");
+      EXPECT_EQ(run.out(".txt"), "\r\n");
+      EXPECT_EQ(run.out(".mp"), MpHeader("t", MpHeaderForm::CsvLog) + "\r\n");
       continue;
     }
     EXPECT_EQ(result, c.result) << c.what;
     EXPECT_EQ(run.job.host.status(), c.status) << c.what;
-    const std::string plt = run.out(".plt");
-    EXPECT_NE(plt.find("\r\n" + std::to_string(c.points) + "\r\n"), std::string::npos) << c.what;
-    EXPECT_TRUE(run.has(".txt") && run.has(".mp")) << c.what;
-    // A failure never leaves one file with a point the others lack.
-    const std::string mp = run.out(".mp");
-    size_t pois = 0;
-    for (size_t at = mp.find("[POI]"); at != std::string::npos; at = mp.find("[POI]", at + 1)) ++pois;
-    EXPECT_EQ(static_cast<int>(pois), c.points) << c.what;
-    EXPECT_EQ(static_cast<int>(NonEmptyLines(run.out(".txt")).size()), c.points) << c.what;
+    // What was gathered is the good row alone, or nothing; a failure never
+    // leaves one file with a point the others lack.
+    const bool one = c.points == 1;
+    const bool shortRow = std::string(c.what) == "short row not a number";
+    const std::string position = shortRow ? "55.1,37.1" : "55.832942,37.856166";
+    const std::string label = shortRow ? "2" : "3.05";
+    EXPECT_EQ(run.out(".plt"), kPltHead + (one ? "1\r\n" + position + (shortRow ? ",0,-6.56" : ",0,-10") +
+                                                   ",46373.4166667,17-Dec-26,10:00:00\r\n\r\n"
+                                               : "0\r\n\r\n"))
+        << c.what;
+    EXPECT_EQ(run.out(".txt"), one ? position + "," + (shortRow ? "2.00" : "3.05") + "\r\n\r\n" : "\r\n") << c.what;
+    EXPECT_EQ(run.out(".mp"), MpHeader("t", MpHeaderForm::CsvLog) +
+                                  (one ? "\r\n[POI]\r\nType=0x1000\r\nLabel=" + label + "\r\nData0=(" + position +
+                                             ")\r\n[END]\r\n\r\n"
+                                       : "\r\n"))
+        << c.what;
   }
 }
 
@@ -216,6 +233,8 @@ TEST(JobCsv, StopWritesThePointsSelectedSoFar) {
   EXPECT_EQ(JobCsv(run.job.ctx), "");
   EXPECT_GT(run.job.host.sleptMs, 0);
   EXPECT_EQ(run.job.host.status(), " files successfully created, selected points 0 from 0 lines");
+  EXPECT_EQ(run.out(".plt"), kPltHead + "0\r\n\r\n");
+  EXPECT_EQ(run.out(".txt"), "\r\n");
 
   LogRun later;
   later.source("long.csv", log);
@@ -228,7 +247,12 @@ TEST(JobCsv, StopWritesThePointsSelectedSoFar) {
   EXPECT_NE(std::find(later.job.host.statusHistory.begin(), later.job.host.statusHistory.end(),
                       " * processing aborted by user"),
             later.job.host.statusHistory.end());
-  EXPECT_NE(later.out(".plt").find("\r\n101\r\n"), std::string::npos);
+  // Rows 1 to 101 (lines 0 to 100 read), each 10 m and 1 ft on from the one before.
+  const std::vector<std::string> plt = NonEmptyLines(later.out(".plt"));
+  ASSERT_EQ(plt.size(), 6u + 101u);
+  EXPECT_EQ(plt[5], "101");
+  EXPECT_EQ(plt[6], "55.832942,37.856166,0,-10,46373.4166667,17-Dec-26,10:00:00");
+  EXPECT_EQ(plt.back(), "55.832942,37.86518,0,-110,46373.4166667,17-Dec-26,10:00:00");
 }
 
 TEST(JobCsv, ProgressAndZeroDepthStatusLines) {

@@ -99,10 +99,8 @@ TEST(JobLog, AnEmptyDateLaterKeepsTheDateReadBefore) {
   run.source("d.log", CrLf({Rmc("150626"), Gga("101500", "5545.5000", "N", "03737.2500", "E"), Dbt("10.0"),
                             Rmc(""), Gga("101600", "5545.9000", "N", "03737.2500", "E"), Dbt("11.0")}));
   ASSERT_EQ(JobLog(run.job.ctx), "");
-  const std::string plt = run.out(".plt");
-  EXPECT_NE(plt.find(",46188.4270949,15-Jun-26,10:15:01\r\n"), std::string::npos) << plt;
-  EXPECT_NE(plt.find(",46188.4277894,15-Jun-26,10:16:01\r\n"), std::string::npos) << plt;
-  EXPECT_EQ(plt.find("Dec-26"), std::string::npos) << plt;
+  EXPECT_EQ(run.out(".plt"), kPltHead + CrLf({"2", "55.758333,37.620833,1,-10,46188.4270949,15-Jun-26,10:15:01",
+                                              "55.765,37.620833,0,-11,46188.4277894,15-Jun-26,10:16:01", ""}));
 }
 
 // The common form of receivers: three minute decimals of latitude, an empty
@@ -112,10 +110,10 @@ TEST(JobLog, ThreeMinuteDecimalsAndEmptyCoordinates) {
   run.source("f.log", CrLf({Gga("123519", "4807.038", "N", "01131.000", "E"), Dbt("10.0"),
                             Gga("123520", "", "N", "01131.100", "E"), Dbt("11.0")}));
   ASSERT_EQ(JobLog(run.job.ctx), "");
-  const std::string plt = run.out(".plt");
-  EXPECT_NE(plt.find("\r\n48.1173,11.516667,1,"), std::string::npos) << plt;
-  EXPECT_NE(plt.find("\r\n48.1173,11.518333,0,"), std::string::npos) << plt;
-  EXPECT_EQ(run.out(".bad.txt").find("distance"), std::string::npos);
+  EXPECT_EQ(run.out(".plt"), kPltHead + CrLf({"2", "48.1173,11.516667,1,-10,46373.5245370,17-Dec-26,12:35:20",
+                                              "48.1173,11.518333,0,-11,46373.5245486,17-Dec-26,12:35:21", ""}));
+  EXPECT_EQ(run.out(".srf.txt"), CrLf({"11.516667,48.1173,-3.05", "11.518333,48.1173,-3.35", ""}));
+  EXPECT_FALSE(run.has(".bad.txt"));
 }
 
 TEST(JobLog, GapsAreReportedAndStartASegment) {
@@ -125,8 +123,12 @@ TEST(JobLog, GapsAreReportedAndStartASegment) {
                             Gga("101501", "5545.5060", "N", "03737.2620", "E"), Dbt("11.0")}));
   ASSERT_EQ(JobLog(run.job.ctx), "");
   EXPECT_EQ(run.out(".bad.txt"), CrLf({"distance beetween dots 30 in line 3", ""}));
-  EXPECT_NE(run.out(".mp").find("Type=0x2900\r\nLabel=3.35 | 3\r\n"), std::string::npos);
-  EXPECT_NE(run.out(".plt").find("55.758433,37.621033,1,-11,"), std::string::npos);
+  EXPECT_EQ(run.out(".mp"), MpHeader("t", MpHeaderForm::NmeaLog) +
+                                "\r\n[POI]\r\nType=0x1000\r\nLabel=3.05\r\nData0=(55.758333,37.620833)\r\n[END]\r\n"
+                                "\r\n[POI]\r\nType=0x2900\r\nLabel=3.35 | 3\r\nData0=(55.758433,37.621033)\r\n[END]\r\n"
+                                "\r\n");
+  EXPECT_EQ(run.out(".plt"), kPltHead + CrLf({"2", "55.758333,37.620833,1,-10,46373.4270949,17-Dec-26,10:15:01",
+                                              "55.758433,37.621033,1,-11,46373.4271065,17-Dec-26,10:15:02", ""}));
 }
 
 TEST(JobLog, DistanceAndDepthThresholds) {
@@ -170,12 +172,19 @@ TEST(JobLog, FailuresWriteNothing) {
     run.source("bad.log", c.source);
     const std::string result = JobLog(run.job.ctx);
     if (std::string(c.what) == "binary junk" || std::string(c.what) == "very long line") {
+      // No line of either begins with a sentence name: no point, nothing to report.
       EXPECT_EQ(result, "") << c.what;
-      EXPECT_EQ(run.job.host.status().rfind(" files successfully created", 0), 0u) << c.what;
+      EXPECT_EQ(run.job.host.status(), " files successfully created, selected points 0") << c.what;
+      EXPECT_EQ(run.out(".plt"), kPltHead + "0\r\n\r\n") << c.what;
+      EXPECT_EQ(run.out(".srf.txt"), "\r\n") << c.what;
+      EXPECT_EQ(run.out(".drd.txt"), "Longitude;Latitude;Depth,m;Offset,m;Satellite,pc;HDOP,m\r\n\r\n") << c.what;
+      EXPECT_FALSE(run.has(".bad.txt")) << c.what;
       continue;
     }
     EXPECT_EQ(result, c.result) << c.what;
-    if (!c.status.empty()) EXPECT_EQ(run.job.host.status(), c.status) << c.what;
+    if (!c.status.empty()) {
+      EXPECT_EQ(run.job.host.status(), c.status) << c.what;
+    }
     for (const char* suffix : {".drd.txt", ".srf.txt", ".plt", ".mp", ".bad.txt"})
       EXPECT_FALSE(run.has(suffix)) << c.what << suffix;
   }

@@ -45,9 +45,13 @@ TEST(EchogramReader, EachSelectableChannelGivesItsOwnScans) {
     EchoRun r;
     r.write(b);
     r.run(c.channel);
-    const auto lines = r.points();
-    ASSERT_EQ(lines.size(), 4u) << int(c.channel);
-    for (const auto& l : lines) EXPECT_NE(l.find(std::string(",") + c.depth + ","), std::string::npos) << l;
+    // Scans 0 to 3, 10 m apart to the east, one second apart.
+    EXPECT_EQ(r.points(), (std::vector<std::string>{
+                              std::string("55.832941568,37.856166492,") + c.depth + ",2019-05-01T10:12:34",
+                              std::string("55.832941568,37.856256626,") + c.depth + ",2019-05-01T10:12:35",
+                              std::string("55.832941568,37.856346759,") + c.depth + ",2019-05-01T10:12:36",
+                              std::string("55.832941568,37.856436893,") + c.depth + ",2019-05-01T10:12:37"}))
+        << int(c.channel);
   }
 }
 
@@ -61,10 +65,8 @@ TEST(EchogramReader, DistanceFilterAndZeroDepth) {
   b.add(Scan(4, kE + 1, kN + 5, 10));  // 5.099 m from the first point: a point
   r.write(b);
   r.run();
-  const auto lines = r.points();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_NE(lines[0].find("T10:12:35"), std::string::npos);
-  EXPECT_NE(lines[1].find("T10:12:38"), std::string::npos);
+  EXPECT_EQ(r.points(), (std::vector<std::string>{"55.832941568,37.856166492,3.05,2019-05-01T10:12:35",
+                                                  "55.832966878,37.856175505,3.05,2019-05-01T10:12:38"}));
 }
 
 TEST(EchogramReader, ImplausibleDepthsAreSkippedWithoutReport) {
@@ -73,10 +75,8 @@ TEST(EchogramReader, ImplausibleDepthsAreSkippedWithoutReport) {
   b.add(Scan(1, kE, kN, 1500)).add(Scan(2, kE, kN, 1500.01f)).add(Scan(3, kE, kN, -1)).add(Scan(4, kE, kN, 10));
   r.write(b);
   r.run();
-  const auto lines = r.points();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_NE(lines[0].find(",457.2,"), std::string::npos);
-  EXPECT_NE(lines[1].find(",3.05,"), std::string::npos);
+  EXPECT_EQ(r.points(), (std::vector<std::string>{"55.832941568,37.856166492,457.2,2019-05-01T10:12:35",
+                                                  "55.832941568,37.856166492,3.05,2019-05-01T10:12:38"}));
   EXPECT_FALSE(r.hasReport());
 }
 
@@ -86,9 +86,9 @@ TEST(EchogramReader, ChangedSampleCountIsReportedAndSkipped) {
   b.add(Scan(1, kE, kN, 10)).add(Scan(2, kE, kN, 11, 2, 1000)).add(Scan(3, kE, kN, 12)).add(Scan(4, kE, kN, 13));
   r.write(b);
   r.run();
-  const auto lines = r.points();
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_NE(lines[1].find(",3.66,"), std::string::npos);
+  EXPECT_EQ(r.points(), (std::vector<std::string>{"55.832941568,37.856166492,3.05,2019-05-01T10:12:35",
+                                                  "55.832941568,37.856166492,3.66,2019-05-01T10:12:37",
+                                                  "55.832941568,37.856166492,3.96,2019-05-01T10:12:38"}));
   const int64_t badOffset = 8 + 144 + 1920;
   EXPECT_EQ(r.report(), " ! log-file error " + std::to_string(badOffset * 100 / int64_t(b.size())) +
                             "% offset " + std::to_string(badOffset) + "...\r\n\r\n");
@@ -123,9 +123,8 @@ TEST(EchogramReader, ResyncLooksForTheSampleCountOfTheChannel) {
   r.run();
   // The search passes over the Primary scan and finds the Downscan one,
   // which the fixed 1920-sample signature would never match.
-  const auto lines = r.points();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_NE(lines[1].find(",3.66,"), std::string::npos);
+  EXPECT_EQ(r.points(), (std::vector<std::string>{"55.832941568,37.856166492,3.05,2019-05-01T10:12:35",
+                                                  "55.832941568,37.856166492,3.66,2019-05-01T10:12:37"}));
 }
 
 TEST(EchogramReader, Sl3DamagedFrameStopsTheJob) {
@@ -134,11 +133,12 @@ TEST(EchogramReader, Sl3DamagedFrameStopsTheJob) {
   b.add(Scan(1, kE, kN, 10, 2, 1400)).add(Scan(2, kE, kN, 11, 2, 1000)).add(Scan(3, kE, kN, 12, 2, 1400));
   r.write(b, "in.sl3");
   r.run();
-  EXPECT_EQ(r.points().size(), 1u);
+  EXPECT_EQ(r.points(), (std::vector<std::string>{"55.832941568,37.856166492,3.05,2019-05-01T10:12:35"}));
   EXPECT_EQ(r.status(), " * process stopped");
-  const std::string report = r.report();
-  EXPECT_EQ(report.find(" ! log-file error "), 0u);
-  EXPECT_EQ(report.find(" ! log-file error ", 1), std::string::npos);
+  // One report line, for the second frame: file header + 168-byte frame header + 1400 samples in.
+  const int64_t badOffset = 8 + 168 + 1400;
+  EXPECT_EQ(r.report(), " ! log-file error " + std::to_string(badOffset * 100 / int64_t(b.size())) + "% offset " +
+                            std::to_string(badOffset) + "...\r\n\r\n");
 }
 
 TEST(EchogramReader, CropIntervalLimitsTheScans) {
@@ -150,9 +150,9 @@ TEST(EchogramReader, CropIntervalLimitsTheScans) {
   for (int i : {98, 99, 100, 150, 200, 201, 202}) b.add(Scan(i, kE + i, kN, 10));
   r.write(b);
   r.run();
-  const auto lines = r.points();
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_NE(lines[2].find("T10:15:54"), std::string::npos);  // scan 200
+  EXPECT_EQ(r.points(), (std::vector<std::string>{"55.832941568,37.857067829,3.05,2019-05-01T10:14:14",
+                                                  "55.832941568,37.857518498,3.05,2019-05-01T10:15:04",
+                                                  "55.832941568,37.857969166,3.05,2019-05-01T10:15:54"}));
   EXPECT_EQ(r.job.host.statusHistory.at(0), " skip scan # ");
   EXPECT_EQ(r.status(), " 100%  scan 103 ^00:03:20 * done");  // counting starts at 100
 }
@@ -241,10 +241,8 @@ TEST(EchogramReader, StartDateAndElapsedTime) {
   b.add(early).add(late);
   r.write(b);
   r.run();
-  const auto lines = r.points();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_NE(lines[0].find(",2019-05-01T10:12:33"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[1].find(",2019-05-02T11:12:34"), std::string::npos) << lines[1];
+  EXPECT_EQ(r.points(), (std::vector<std::string>{"55.832941568,37.856166492,3.05,2019-05-01T10:12:33",
+                                                  "55.832941568,37.856211559,3.05,2019-05-02T11:12:34"}));
   EXPECT_EQ(r.status(), " 100%  scan 2 ^25:00:00 * done");
 }
 

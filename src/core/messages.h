@@ -58,7 +58,7 @@ enum class Msg : int {
   MapGridding = 44,  // " map: grid of # cells..."
   MapContours = 45,  // " map: contours..."
   MapWriting = 46,  // " map: writing files..."
-  MapDone = 47,  // " map files successfully created, points # , cells with depth # "
+  MapDone = 47,  // " map files successfully created, points #, cells with depth #"
   MapNoPoints = 48,  // " ! no depth points in "
   MapBadCoordinates = 49,  // " ! unusable coordinates in "
   MapNoOverlap = 50,  // " ! points do not overlap the other sources: "

@@ -1,6 +1,8 @@
 #include "qtimage/offscreen_pictures.h"
 
 #include <QGuiApplication>
+#include <QtGlobal>
+#include <cstdio>
 
 #include "qtimage/graph_snapshot.h"
 
@@ -10,12 +12,21 @@ namespace {
 int gArgc = 1;
 char gName[] = "sondrex-cli";
 char* gArgv[] = {gName, nullptr};
+
+// Standard error carries the job's status lines; Qt's own notes about the
+// missing desktop session (no XDG_RUNTIME_DIR as root, fonts) do not belong
+// there. Critical and fatal messages still pass.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg) return;
+  std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
+}
 }  // namespace
 
 OffscreenPictures::OffscreenPictures() {
   if (!QGuiApplication::instance()) {
     // There is no screen: whatever platform the environment names.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QuietQtMessages);
     app_ = std::make_unique<QGuiApplication>(gArgc, gArgv);
   }
   for (int i = 0; i < kPictureCount; ++i) {

@@ -26,7 +26,7 @@ TEST(MapButton, MakesTheMapOfTheChosenFilesAndOpensItsPicture) {
   rig.dialogs->filesAnswer = {rig.dir.file("a.csv"), rig.dir.file("b.csv")};
   map->click();
   EXPECT_EQ(rig.dialogs->lastFilter.rfind("File CSV/LOG/TXT or SL2/SL3 (*.CSV", 0), 0u);
-  EXPECT_EQ(w->host().status().rfind(" map files successfully created, points 5 ,", 0), 0u) << w->host().status();
+  EXPECT_EQ(w->host().status().rfind(" map files successfully created, points 5, cells with depth ", 0), 0u) << w->host().status();
   for (const char* f : {"lake.tif", "lake.gpkg", "lake_contours.geojson", "lake.gpx", "lake.mp", "lake.png"})
     EXPECT_TRUE(FileExists(rig.dir.file(std::string("out/") + f))) << f;
   ASSERT_EQ(rig.shellOpened.size(), 1u);

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -258,8 +259,9 @@ TEST(Cli, RefusalsGiveExitStatusOne) {
     EXPECT_EQ(r.exit, 1) << c.source << ": " << r.lastLine();
     EXPECT_EQ(r.lastLine().rfind(c.status, 0), 0u) << r.lastLine();
     // A status that reads " 100... * done" gets its reason on standard error.
-    if (c.source == cli.dir.file("zeros.sl2"))
+    if (c.source == cli.dir.file("zeros.sl2")) {
       EXPECT_NE(r.err.find("no point written: no frame of the recording could be read\n"), std::string::npos) << r.err;
+    }
   }
 }
 
@@ -348,6 +350,26 @@ TEST(Cli, ClosedStandardErrorDoesNotEndTheJob) {
   EXPECT_EQ(child.wait(), 0);
   const std::string points = ReadFile(cli.dir.file("lake.csv"));
   EXPECT_EQ(std::count(points.begin(), points.end(), '\n'), 21);
+}
+
+// Standard error is the status channel: the off-screen pictures say nothing
+// about the missing desktop session there.
+TEST(Cli, OffscreenPicturesAddNothingToStandardError) {
+#ifndef SONDREX_WITH_QTIMAGE
+  GTEST_SKIP() << "sondrex-cli built without Qt draws no pictures";
+#else
+  Cli cli;
+  const std::string src = cli.dir.file("lake.sl2");
+  WriteSurvey(src, 5);
+  const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = runtimeDir ? runtimeDir : "";
+  unsetenv("XDG_RUNTIME_DIR");
+  const Result r = cli.run({"--set", "MakeGraf=1", "--target-path", cli.dir.path(), src});
+  if (runtimeDir) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  EXPECT_EQ(r.exit, 0);
+  EXPECT_EQ(r.err.find("QStandardPaths"), std::string::npos) << r.err;
+  EXPECT_TRUE(FileExists(cli.dir.file("lake_bad.txt")));
+#endif
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ CliRun LakeMap::run_;
 
 TEST_F(LakeMap, GridMeetsTheKnownBottomWithinReachOnly) {
   ASSERT_EQ(run_.exitCode, 0) << run_.output;
-  EXPECT_EQ(LastLine(run_.output).rfind(" map files successfully created, points " + std::to_string(track_.points), 0), 0u)
+  EXPECT_EQ(LastLine(run_.output).rfind(" map files successfully created, points " + std::to_string(track_.points) + ", cells with depth ", 0), 0u)
       << run_.output;
   GDALDataset* ds = GDALDataset::Open(Out("map.tif").c_str(), GDAL_OF_RASTER);
   ASSERT_NE(ds, nullptr);

@@ -269,10 +269,12 @@ bool BuildGrid(const ProjectedPoints& points, const GridPlan& plan, double reach
                                                            static_cast<unsigned>(tiles.size())));
   std::vector<std::thread> pool;
   for (unsigned i = 0; i < threads; ++i) pool.emplace_back(worker);
-  // The host is served from this thread only.
-  while (done < tiles.size() && !stop) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The host is served from this thread only, once at least however fast the
+  // tiles are done, so a stop pressed as the grid begins is always seen.
+  for (;;) {
     if (progress && !progress(static_cast<double>(done) / static_cast<double>(tiles.size()))) stop = true;
+    if (done >= tiles.size() || stop) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   for (std::thread& t : pool) t.join();
   return !failed && done == tiles.size();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "base/failure.h"
 #include "platform/files.h"
@@ -23,6 +25,16 @@ std::FILE* OpenSource(const std::string& path) {
   return f;
 }
 
+// A window no larger than the file: most logs are small, and a fresh
+// megabyte costs more to touch than a short log takes to read. A size that
+// cannot be told (a device, a pipe) gets the whole block.
+size_t WindowBytes(const std::string& path) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(FsPath(path), ec);
+  if (ec || size == 0 || size >= kBlockBytes) return kBlockBytes;
+  return std::max<size_t>(static_cast<size_t>(size), 4096);
+}
+
 size_t Find(const std::vector<char>& buf, size_t from, size_t end, char c) {
   const void* hit = std::memchr(buf.data() + from, c, end - from);
   return hit ? static_cast<size_t>(static_cast<const char*>(hit) - buf.data()) : end;
@@ -31,7 +43,7 @@ size_t Find(const std::vector<char>& buf, size_t from, size_t end, char c) {
 }  // namespace
 
 LineReader::LineReader(const std::string& path, size_t maxLineBytes)
-    : file_(OpenSource(path)), buf_(std::min(kBlockBytes, maxLineBytes) + 2), maxLine_(maxLineBytes) {}
+    : file_(OpenSource(path)), buf_(std::min(WindowBytes(path), maxLineBytes) + 2), maxLine_(maxLineBytes) {}
 
 LineReader::~LineReader() {
   if (file_) std::fclose(file_);
@@ -109,7 +121,7 @@ bool LineReader::next(std::string_view& line) {
 bool LineReader::CountElements(const std::string& path, const std::function<bool()>& stop,
                                int64_t& elements) {
   std::FILE* f = OpenSource(path);
-  std::vector<char> block(kBlockBytes);
+  std::vector<char> block(WindowBytes(path));
   int64_t ends = 0;
   bool crBefore = false;  // the block before ended in CR
   bool stopped = false;

@@ -78,7 +78,8 @@ private:
   template <typename F>
   F Get(const char* name) {
 #ifdef _WIN32
-    return reinterpret_cast<F>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+    // FARPROC names no real signature; through void* the cast says so.
+    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name)));
 #else
     return reinterpret_cast<F>(dlsym(handle_, name));
 #endif

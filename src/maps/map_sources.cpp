@@ -11,6 +11,7 @@
 #include "core/start.h"
 #include "geo/numeric.h"
 #include "jobs/all_jobs.h"
+#include "logs/log_fields.h"
 
 namespace sondrex::maps {
 
@@ -30,20 +31,10 @@ bool IsNmeaPointHeader(std::string_view line) {
   return false;
 }
 
-void Split(std::string_view line, char delimiter, std::vector<std::string_view>& fields) {
-  fields.clear();
-  size_t start = 0;
-  for (;;) {
-    const size_t end = line.find(delimiter, start);
-    fields.push_back(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
-}
-
-bool LatLonDepth(std::string_view line, SourceKind kind, double& lat, double& lon, double& depth) {
-  std::vector<std::string_view> f;
-  Split(line, kind == SourceKind::NmeaPoints ? ';' : ',', f);
+// `f` is the caller's field buffer, kept from line to line.
+bool LatLonDepth(std::string_view line, SourceKind kind, std::vector<std::string_view>& f, double& lat, double& lon,
+                 double& depth) {
+  logs::SplitFields(line, kind == SourceKind::NmeaPoints ? ';' : ',', f);
   if (f.size() < 3) return false;
   const int latField = kind == SourceKind::NmeaPoints ? 1 : 0;
   return ParseDecimal(f[latField], lat) && ParseDecimal(f[1 - latField], lon) && ParseDecimal(f[2], depth);
@@ -173,8 +164,9 @@ SourceKind SourceKindOf(const std::string& path, std::string_view text) {
   const std::string_view line = FirstLine(text);
   if (IsNmeaPointHeader(line)) return SourceKind::NmeaPoints;
   // Our point files have no header: their first line is already a point.
+  std::vector<std::string_view> fields;
   double lat, lon, depth;
-  if (LatLonDepth(line, SourceKind::LatLonPoints, lat, lon, depth)) return SourceKind::LatLonPoints;
+  if (LatLonDepth(line, SourceKind::LatLonPoints, fields, lat, lon, depth)) return SourceKind::LatLonPoints;
   return SourceKind::RunJob;
 }
 
@@ -182,6 +174,7 @@ bool ParsePointText(std::string_view text, SourceKind kind, double offsetM, std:
                     long& badLine) {
   long number = 0;
   size_t pos = 0;
+  std::vector<std::string_view> fields;
   while (pos < text.size()) {
     size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string_view::npos) end = text.size();
@@ -191,7 +184,7 @@ bool ParsePointText(std::string_view text, SourceKind kind, double offsetM, std:
     if (pos < text.size() && text[end] == '\r' && text[pos] == '\n') ++pos;
     if (line.empty()) continue;
     double lat, lon, depth;
-    if (!LatLonDepth(line, kind, lat, lon, depth)) {
+    if (!LatLonDepth(line, kind, fields, lat, lon, depth)) {
       if (number == 1 && kind == SourceKind::NmeaPoints) continue;  // the column header
       badLine = number;
       return false;

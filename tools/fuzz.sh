@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, ASan + UBSan) in build-fuzz and runs
 # each for SECONDS (default 60), all at once, from seeds made in code.
-# SECONDS 0 runs the seeds once and stops (CI: the targets build and the
-# seeds run clean, the same every time).
+# With 0 each target only replays its seeds and stops; CI does this so the
+# targets keep building and the seeds keep passing.
 # usage: tools/fuzz.sh [SECONDS] [TARGET...]   targets: echogram csv nmea mp settings
 # Findings land in build-fuzz/findings/TARGET/; each one becomes a test in tests/.
 set -euo pipefail

@@ -14,10 +14,8 @@ mb=${1:-3000}
 
 cli=$build/bin/sondrex-cli
 maker=$build/bin/sondrex-make-sample
-if [ ! -x "$cli" ] || [ ! -x "$maker" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" -j8 --target sondrex-cli sondrex-make-sample >/dev/null
-fi
+. "$root/bench/lib.sh"
+ensure_built sondrex-cli sondrex-make-sample
 [ -x /usr/bin/time ] || { echo "needs GNU time (Debian package: time)" >&2; exit 1; }
 
 mkdir -p "$data"

@@ -26,10 +26,8 @@ done
 
 cli=$build/bin/sondrex-cli
 maker=$build/bin/sondrex-make-sample
-if [ ! -x "$cli" ] || [ ! -x "$maker" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" -j8 --target sondrex-cli sondrex-make-sample >/dev/null
-fi
+. "$root/bench/lib.sh"
+ensure_built sondrex-cli sondrex-make-sample
 
 mkdir -p "$data"
 rec=$data/display_${scans}.sl2

@@ -27,10 +27,8 @@ done
 
 cli=$build/bin/sondrex-cli
 maker=$build/bin/sondrex-make-sample
-if [ ! -x "$cli" ] || [ ! -x "$maker" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" -j8 --target sondrex-cli sondrex-make-sample >/dev/null
-fi
+. "$root/bench/lib.sh"
+ensure_built sondrex-cli sondrex-make-sample
 
 # Peak memory comes from GNU time; Debian ships it as the package "time".
 gnu_time=/usr/bin/time

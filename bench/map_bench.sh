@@ -20,10 +20,8 @@ while [ $# -gt 0 ]; do
 done
 
 cli=$build/bin/sondrex-cli
-if [ ! -x "$cli" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" -j8 --target sondrex-cli >/dev/null
-fi
+. "$root/bench/lib.sh"
+ensure_built sondrex-cli
 gnu_time=/usr/bin/time
 if [ ! -x "$gnu_time" ] && command -v apt-get >/dev/null && [ "$(id -u)" = 0 ]; then
   apt-get install -y -qq time >/dev/null 2>&1 || true

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
 #else
   if (count > 1 && (args[1] == "map" || args[1] == "points")) {
     std::cerr << args[1] << ": this build has no depth maps (built without GDAL)\n";
-    return 2;
+    return sondrex::kExitUsage;
   }
 #endif
   return sondrex::RunCli(count, utf8.data());

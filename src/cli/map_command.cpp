@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/cli_app.h"
 #include "cli/cli_host.h"
 #include "core/channels.h"
 #include "core/controls.h"
@@ -16,9 +17,6 @@
 namespace sondrex {
 
 namespace {
-
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 
 // Metres above 0: the grid, the reach and the contours have no meaning otherwise.
 const CLI::Validator kPositiveMetres(
@@ -70,7 +68,7 @@ int RunMapCommand(int argc, char** argv) {
   try {
     app.parse(argc - 1, argv + 1);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? 0 : kExitUsage;
+    return app.exit(e) == 0 ? kExitOk : kExitUsage;
   }
   std::vector<maps::MapSource> sources;
   for (const std::string& f : files) {
@@ -109,7 +107,7 @@ int RunMapCommand(int argc, char** argv) {
   std::cout << status << std::endl;
   // A stop signal ends the job without files: 128 + the signal, as the jobs exit.
   if (host.stopSignal() != 0 && status == messages[Msg::AbortedByUser]) return 128 + host.stopSignal();
-  return status.rfind(" ! ", 0) == 0 ? kExitFailure : 0;
+  return status.rfind(" ! ", 0) == 0 ? kExitFailure : kExitOk;
 }
 
 }  // namespace sondrex

@@ -15,6 +15,11 @@ namespace sondrex {
 class Host;
 struct JobContext;
 
+// Whole percent of the recording read at a file offset, as the status texts show it.
+inline int PercentOfRecording(int64_t fileOffset, int64_t recordingBytes) {
+  return static_cast<int>(static_cast<double>(fileOffset) / recordingBytes * 100);
+}
+
 // What the job knows at a step; consumers read it and add report lines.
 struct EchoState {
   JobContext* ctx = nullptr;

@@ -245,7 +245,7 @@ void EchoDisplay::ReviewScan(EchoState& s) {
   if (on) host.processEvents();
 
   std::string att = " ";
-  att += Int(static_cast<int>(static_cast<double>(f.fileOffset) / s.recordingBytes * 100));
+  att += Int(PercentOfRecording(f.fileOffset, s.recordingBytes));
   att += "% ";
   att += ctx.text(Msg::WordScan);
   att += Int(s.scanCount);

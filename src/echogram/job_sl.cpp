@@ -219,9 +219,7 @@ private:
     state_.scan = nullptr;
   }
 
-  int percentAt(int64_t fileOffset) const {
-    return static_cast<int>(static_cast<double>(fileOffset) / reader_->length() * 100);
-  }
+  int percentAt(int64_t fileOffset) const { return PercentOfRecording(fileOffset, reader_->length()); }
 
   std::string logFileError(int64_t fileOffset) const {
     std::string s = ctx_.text(Msg::LogFileError);

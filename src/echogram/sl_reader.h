@@ -104,7 +104,7 @@ public:
 
 class SlReader {
 public:
-  // Opens the file and reads its first window; throws Failure.
+  // Opens the file; throws Failure when it cannot be opened.
   SlReader(const std::string& path, int64_t windowBytes, uint8_t selectedChannel);
 
   // Reads the file's first window; throws Failure on a short read.

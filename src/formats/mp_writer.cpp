@@ -40,17 +40,17 @@ void MpWriter::addPoi(std::string_view type, std::string_view label, std::string
   AppendMpPoi(records_, type, label, lat, lon);
 }
 
-void AppendMpPoi(std::string& records_, std::string_view type, std::string_view label, std::string_view lat,
+void AppendMpPoi(std::string& out, std::string_view type, std::string_view label, std::string_view lat,
                  std::string_view lon) {
-  records_ += "\r\n[POI]\r\nType=";
-  records_ += type;
-  records_ += "\r\nLabel=";
-  records_ += label;
-  records_ += "\r\nData0=(";
-  records_ += lat;
-  records_ += ',';
-  records_ += lon;
-  records_ += ")\r\n[END]\r\n";
+  out += "\r\n[POI]\r\nType=";
+  out += type;
+  out += "\r\nLabel=";
+  out += label;
+  out += "\r\nData0=(";
+  out += lat;
+  out += ',';
+  out += lon;
+  out += ")\r\n[END]\r\n";
 }
 
 void MpWriter::addPolyline(std::string_view type, std::string_view label,

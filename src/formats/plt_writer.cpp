@@ -105,32 +105,31 @@ std::string PltOleDateText(int64_t seconds) {
 
 void AppendPltPoint(std::string& out, std::string_view lat, std::string_view lon, int segmentCode,
                     float depthFt, int64_t seconds, PltDepthForm form) {
-  std::string& points_ = out;  // the line is appended in place
-  points_ += lat;
-  points_ += ',';
-  points_ += lon;
-  points_ += segmentCode ? ",1," : ",0,";
-  points_ += PltAltitudeText(depthFt, form);
-  points_ += ',';
+  out += lat;
+  out += ',';
+  out += lon;
+  out += segmentCode ? ",1," : ",0,";
+  out += PltAltitudeText(depthFt, form);
+  out += ',';
   // Same texts as PltDateText and PltTimeText, without printf per point.
   int64_t days, rest, year;
   unsigned month, day;
   SplitSeconds(seconds, days, rest);
-  AppendOleDate(points_, days, rest);
-  points_ += ',';
+  AppendOleDate(out, days, rest);
+  out += ',';
   CivilFromDays(days, year, month, day);
-  AppendTwoDigits(points_, day);
-  points_ += '-';
-  points_ += kMonths[month - 1];
-  points_ += '-';
-  AppendTwoDigits(points_, ((year % 100) + 100) % 100);
-  points_ += ',';
-  AppendTwoDigits(points_, rest / 3600);
-  points_ += ':';
-  AppendTwoDigits(points_, rest / 60 % 60);
-  points_ += ':';
-  AppendTwoDigits(points_, rest % 60);
-  points_ += "\r\n";
+  AppendTwoDigits(out, day);
+  out += '-';
+  out += kMonths[month - 1];
+  out += '-';
+  AppendTwoDigits(out, ((year % 100) + 100) % 100);
+  out += ',';
+  AppendTwoDigits(out, rest / 3600);
+  out += ':';
+  AppendTwoDigits(out, rest / 60 % 60);
+  out += ':';
+  AppendTwoDigits(out, rest % 60);
+  out += "\r\n";
 }
 
 void PltWriter::addPoint(std::string_view lat, std::string_view lon, int segmentCode,

@@ -1,5 +1,7 @@
 #include "formats/wpt_writer.h"
 
+#include <cstdio>
+
 namespace sondrex {
 
 WptStyle WptStyleOf(WptKind kind) {
@@ -28,9 +30,14 @@ std::string WptHeader() {
 
 std::string WptRecord(int32_t number, std::string_view name, std::string_view lat,
                       std::string_view lon, WptKind kind, std::string_view description) {
-  // Fixed date 41569.5, status 0, display format 3, foreground 0, then the
-  // background colour padded to the field widths OziExplorer itself writes.
-  const bool fish = kind == WptKind::Fish;
+  // Fixed date 41569.5, status 0, display format 3, foreground 0; symbol,
+  // background colour and pointer padded to the field widths OziExplorer
+  // itself writes.
+  const WptStyle style = WptStyleOf(kind);
+  char styleText[64], pointerText[16];
+  std::snprintf(styleText, sizeof styleText, ",41569.5000000,%3d, 0, 3,         0,%10d,#",
+                static_cast<int>(style.symbol), static_cast<int>(style.backColour));
+  std::snprintf(pointerText, sizeof pointerText, ",%2d", static_cast<int>(style.pointerDirection));
   std::string s = std::to_string(number);
   s += ',';
   s += name;
@@ -38,11 +45,10 @@ std::string WptRecord(int32_t number, std::string_view name, std::string_view la
   s += lat;
   s += ",  ";
   s += lon;
-  s += fish ? ",41569.5000000, 23, 0, 3,         0,  16776960,#"
-            : ",41569.5000000, 70, 0, 3,         0,     65535,#";
+  s += styleText;
   s += description;
-  s += fish ? ", 2, 0,    0,     -0, 6, 0,17,0,10.0,2,,,,240\r\n"
-            : ", 0, 0,    0,     -0, 6, 0,17,0,10.0,2,,,,240\r\n";
+  s += pointerText;
+  s += ", 0,    0,     -0, 6, 0,17,0,10.0,2,,,,240\r\n";
   return s;
 }
 

@@ -67,29 +67,51 @@ bool DecodeSlFrame(std::span<const uint8_t> bytes, const SlLayout& l, int32_t pa
   return true;
 }
 
-SlWindow::SlWindow(const std::string& path, int64_t windowBytes)
-    : windowBytes_(std::max(windowBytes, kMinWindowBytes)) {
-  in_.open(FsPath(path), std::ios::binary);
-  if (!in_) {
+SlWindow::SlWindow(const std::string& path, int64_t windowBytes, bool map)
+    : map_(map), windowBytes_(std::max(windowBytes, kMinWindowBytes)) {
+  errno = 0;
+  file_ = OpenFile(path, "rb");
+  if (!file_) {
     const IoFailure e = IoFailureFromErrno(errno == 0 ? ENOENT : errno);
     throw Failure(e.code == kFailPathNotFound ? kFailFileNotFound : e.code,
                   e.code == kFailPathNotFound ? "File not found" : e.description);
   }
-  in_.seekg(0, std::ios::end);
-  length_ = static_cast<int64_t>(in_.tellg());
-  if (length_ < 0) throw Failure(kFailPathFileAccess, "Path/File access error");
-  // L + 1 bytes for short files, the window plus one otherwise. Not zeroed:
-  // every byte the reader looks at comes from the file first.
-  buffer_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(std::min(length_, windowBytes_) + 1));
+  length_ = SeekFile(file_, 0, SEEK_END) == 0 ? TellFile(file_) : -1;
+  if (length_ < 0) {
+    std::fclose(file_);
+    file_ = nullptr;
+    throw Failure(kFailPathFileAccess, "Path/File access error");
+  }
+}
+
+SlWindow::~SlWindow() {
+  UnmapFileBytes(mapping_);
+  close();
+}
+
+void SlWindow::close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
 }
 
 void SlWindow::fill(int64_t fileOffset) {
   base_ = fileOffset;
   const int64_t want = std::min<int64_t>(windowBytes_, length_ - fileOffset);
-  in_.clear();
-  in_.seekg(fileOffset);
-  in_.read(reinterpret_cast<char*>(buffer_.get()), static_cast<std::streamsize>(want));
-  filled_ = static_cast<int64_t>(in_.gcount());
+  UnmapFileBytes(mapping_);
+  if (map_ && file_) mapping_ = MapFileBytes(file_, fileOffset, want);
+  if (mapping_.data) {
+    data_ = mapping_.data;
+    filled_ = want;
+    return;
+  }
+  // L + 1 bytes for short files, the window plus one otherwise. Not zeroed:
+  // every byte the reader looks at comes from the file first.
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(std::min(length_, windowBytes_) + 1));
+  data_ = buffer_.get();
+  filled_ = 0;
+  if (want > 0 && (!file_ || SeekFile(file_, fileOffset, SEEK_SET) != 0))
+    throw Failure(kFailPathFileAccess, "Path/File access error");
+  if (want > 0) filled_ = static_cast<int64_t>(std::fread(buffer_.get(), 1, static_cast<size_t>(want), file_));
   if (filled_ != want) throw Failure(kFailPathFileAccess, "Path/File access error");
 }
 

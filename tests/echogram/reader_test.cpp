@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "echo_fixture.h"
+#include "echogram/sl_reader.h"
 #include "formats/bytes.h"
 #include "geo/datetime.h"
 
@@ -272,6 +273,39 @@ TEST(EchogramReader, SmallWindowReadsEveryFrameOnce) {
   EXPECT_EQ(whole.points().size(), 300u);
   EXPECT_EQ(windowed.pointText(), whole.pointText());
   EXPECT_EQ(windowed.status(), whole.status());
+}
+
+// The window mapped from the file and the window read into a buffer hold the
+// same bytes wherever they are filled or moved, up to the file's end.
+TEST(EchogramReader, MappedAndReadWindowsHoldTheFileBytes) {
+  TempDir dir;
+  std::string bytes(300000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+  WriteFile(dir.file("in.sl2"), bytes);
+  for (const bool map : {true, false}) {
+    SlWindow w(dir.file("in.sl2"), 65536, map);
+    ASSERT_EQ(w.length(), 300000);
+    const auto expectAt = [&](int64_t pos, int64_t count) {
+      ASSERT_LE(pos + count, w.filled());
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(w.at(pos)), static_cast<size_t>(count)),
+                bytes.substr(static_cast<size_t>(w.base() + pos), static_cast<size_t>(count)))
+          << map << " at " << w.base() + pos;
+    };
+    w.fill(0);
+    EXPECT_EQ(w.filled(), 65536);
+    expectAt(0, 65536);
+    // Bytes across the window's end move it to start at them (an offset off any page).
+    const int64_t moved = w.ensure(65000, 2000);
+    EXPECT_EQ(moved, 0);
+    EXPECT_EQ(w.base(), 65000);
+    expectAt(0, 2000);
+    w.fill(250001);  // the last window is short
+    EXPECT_EQ(w.filled(), 300000 - 250001);
+    expectAt(0, w.filled());
+    EXPECT_EQ(w.ensure(49990, 20), -1);  // past the file's end
+    w.close();
+    expectAt(0, 100);  // the window stays readable after the file is closed
+  }
 }
 
 // The largest frames a size field allows, read through the smallest window:

@@ -21,9 +21,9 @@ bool DecTextWithValue(double x, std::string& text, double& value);
 std::string DecText32(float x);
 // A "0" before a text that begins with the point (".85" -> "0.85"; "-.5"
 // stays), as the echogram's point lines have it.
-std::string DecTextLead0(std::string text);
+std::string DecTextLead0(std::string_view text);
 // A "0" before the point of any magnitude below 1 ("-.5" -> "-0.5").
-std::string DecTextZeroed(std::string text);
+std::string DecTextZeroed(std::string_view text);
 
 // A depth in feet as a metre text with a correction in metres; 1 decimal when
 // useDcm (the "Rounding depth to decimeters" box) is ticked, else n.
@@ -38,6 +38,8 @@ std::string MercX2LonText(double eastingM, int n);
 // Milliseconds as hh:mm:ss; hours are not limited to 24. Negative values get
 // a leading "-" before the magnitude (floor to whole seconds first).
 std::string MsToHms(int32_t ms);
+// The same text appended to out.
+void AppendMsToHms(std::string& out, int32_t ms);
 
 // An empty field value counts as "0".
 std::string Nz(std::string_view value);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/text.h"
 #include "core/controls.h"
 #include "core/job_context.h"
 #include "core/surface.h"
@@ -49,8 +50,6 @@ public:
 NoSurface gNoSurface;
 
 bool DisplayOn(const EchoState& s) { return s.host->checked(ctl::MakeGraf); }
-
-std::string Int(int64_t v) { return std::to_string(v); }
 
 }  // namespace
 
@@ -244,13 +243,14 @@ void EchoDisplay::ReviewScan(EchoState& s) {
   }
   if (on) host.processEvents();
 
-  std::string att = " ";
-  att += Int(PercentOfRecording(f.fileOffset, s.recordingBytes));
+  std::string& att = status_;
+  att.assign(" ");
+  AppendInt(att, PercentOfRecording(f.fileOffset, s.recordingBytes));
   att += "% ";
   att += ctx.text(Msg::WordScan);
-  att += Int(s.scanCount);
+  AppendInt(att, s.scanCount);
   att += " ^";
-  att += MsToHms(f.elapsedMs);
+  AppendMsToHms(att, f.elapsedMs);
   if (on) {
     if (r.fish) {
       att += ctx.text(Msg::Fish);
@@ -260,7 +260,7 @@ void EchoDisplay::ReviewScan(EchoState& s) {
       att += " ";
       att += ctx.text(Msg::WordOffset);
       att += " ";
-      att += Int(f.fileOffset);
+      AppendInt(att, f.fileOffset);
       att += " - L";
       att += DecText32(f.depthM);
       att += "<>A";

@@ -1,6 +1,5 @@
 #include "echogram/job_sl.h"
 
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -30,12 +29,6 @@ namespace {
 
 constexpr int32_t kQuestionIndexGap = 5000;
 constexpr int kPauseWaitMs = 1000;
-
-void AppendInt(std::string& s, int64_t v) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  s.append(buf, r.ptr);
-}
 
 // Whole number of a crop field: empty counts as 0, fractions round to even.
 int32_t CropField(const std::string& text) {

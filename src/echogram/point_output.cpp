@@ -37,7 +37,6 @@ Placed PointOutput::place(const SlFrame& s, const PointPlacement& how) {
   const double lon = MercX2Lon(s.gridEasting, kLatLonDigits);
   // A NaN text would read back as 0, a plausible point on the equator: such
   // a scan gives no point at all.
-  std::string latText, lonText;
   if (!std::isfinite(lat) || !std::isfinite(lon)) {
     p.valid = false;
     return Placed::NotFinite;
@@ -49,20 +48,19 @@ Placed PointOutput::place(const SlFrame& s, const PointPlacement& how) {
       p.valid = false;
       return Placed::NotFinite;
     }
-    latText = moved.latText;
-    lonText = moved.lonText;
+    p.latText = moved.latText;
+    p.lonText = moved.lonText;
+    p.latDeg = LeadingNumber(p.latText);
+    p.lonDeg = LeadingNumber(p.lonText);
   } else {
-    latText = DecText(lat);
-    lonText = DecText(lon);
+    // The degrees are those the texts read as.
+    if (!DecTextWithValue(lat, p.latText, p.latDeg)) p.latDeg = LeadingNumber(p.latText);
+    if (!DecTextWithValue(lon, p.lonText, p.lonDeg)) p.lonDeg = LeadingNumber(p.lonText);
   }
   p.valid = true;
   prevEasting_ = static_cast<float>(s.gridEasting);
   prevNorthing_ = static_cast<float>(s.gridNorthing);
   p.directionRad = direction;
-  p.latText = std::move(latText);
-  p.lonText = std::move(lonText);
-  p.latDeg = LeadingNumber(p.latText);
-  p.lonDeg = LeadingNumber(p.lonText);
   useUtm_ = how.useUtm;
   if (useUtm_) Geo2Utm(p.latDeg, p.lonDeg, p.northingText, p.eastingText);
   p.depthText = DecTextLead0(DecText32(s.depthM));

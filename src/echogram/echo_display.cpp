@@ -49,7 +49,7 @@ public:
 
 NoSurface gNoSurface;
 
-bool DisplayOn(const EchoState& s) { return s.host->checked(ctl::MakeGraf); }
+bool DisplayOn(const EchoState& s) { return s.displayOn; }
 
 }  // namespace
 
@@ -71,6 +71,7 @@ Surface& EchoDisplay::surface(EchoState& s, Picture picture) {
 
 void EchoDisplay::BeginEchoView(EchoState& s) {
   review_ = DepthReview{};
+  thresholdCm_ = ReviewThresholdCm(s.host->control(ctl::DefLvl));  // locked while the job runs
   previousRangeM_ = 0;
   searched_ = false;
   surface(s, Picture::CRS).clear();
@@ -225,7 +226,7 @@ void EchoDisplay::ReviewScan(EchoState& s) {
   in.channel = f.channel;
   in.scanCount = s.scanCount;
   in.displayOn = on;
-  in.thresholdCm = ReviewThresholdCm(host.control(ctl::DefLvl));
+  in.thresholdCm = thresholdCm_;
   const ReviewOutcome r = FinishReview(review_, in);
 
   if (on && marks) {

@@ -35,6 +35,7 @@ private:
   float previousRangeM_ = 0;
   bool searched_ = false;  // the current scan's column ran the search
   int32_t searchStart_ = 0;
+  int32_t thresholdCm_ = 1;  // DefLvl
   std::string status_;  // the status text, made at every scan
 };
 

@@ -98,6 +98,12 @@ private:
       return false;
     }
 
+    // Settings locked while the job runs: read once.
+    placement_.useHeading = host_.checked(ctl::UseHead);
+    placement_.useUtm = host_.checked(ctl::UseUTM);
+    placement_.offsetDistanceM = ctx_.settings.OffsetDistance;
+    placement_.offsetAzimuthRad = ctx_.settings.OffsetAzimuth;
+
     state_.viewHeight = 0;
     began_ = true;
     each(&EchoConsumer::BeginEchoView);
@@ -187,6 +193,7 @@ private:
   // The per-scan sequence for an accepted frame of the selected channel.
   void scan(const SlFrame& frame) override {
     state_.scan = &frame;
+    state_.displayOn = host_.checked(ctl::MakeGraf);
     ++scansAccepted_;
     if (frame.depthM != 0) depthInSelected_ = true;
     // About a dozen scans share a second; the text is made once per second.
@@ -242,12 +249,7 @@ private:
     if (s.headingRad != 0 && s.headingRad != turn_.previousHeading) each(&EchoConsumer::ShowHeading);
     turn_.updateHeading(s.headingRad, ctx_.settings.MaxGrad);
 
-    PointPlacement how;
-    how.useHeading = host_.checked(ctl::UseHead);
-    how.useUtm = host_.checked(ctl::UseUTM);
-    how.offsetDistanceM = ctx_.settings.OffsetDistance;
-    how.offsetAzimuthRad = ctx_.settings.OffsetAzimuth;
-    switch (points_.place(s, how)) {
+    switch (points_.place(s, placement_)) {
       case Placed::Point: break;
       case Placed::NoDepth: return;
       case Placed::NotFinite:
@@ -408,6 +410,7 @@ private:
   std::string failure_;
 
   PointOutput points_;
+  PointPlacement placement_;
   TurnState turn_;
   Swath3d swath_;
   Swath3dScan swathScan_;

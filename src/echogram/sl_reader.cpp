@@ -56,7 +56,7 @@ bool DecodeSlFrame(std::span<const uint8_t> bytes, const SlLayout& l, int32_t pa
   s.elapsedMs = le::I32(f + l.elapsedMs);
   s.depthM = static_cast<float>(RoundTo(static_cast<double>(s.depthFt) * kFeetToMetres, 2));
   s.rangeM = static_cast<float>(RoundTo(static_cast<double>(s.lowerLimitFt) * kFeetToMetres, 2));
-  s.samples.assign(f + l.headerBytes, f + l.headerBytes + packet);
+  s.samples = bytes.subspan(static_cast<size_t>(l.headerBytes), static_cast<size_t>(packet));
   if (s.channel == kChannel3d && s.frameSize >= kSl3dFieldsEnd && bytes.size() >= kSl3dFieldsEnd) {
     s.leftLength = le::I16(f + kSl3dLeftLength);
     s.rightLength = le::I16(f + kSl3dRightLength);
@@ -250,7 +250,11 @@ SlReader::Next SlReader::resync(SlWalkEvents& events, int64_t c) {
 
 std::span<const uint8_t> SlReader::currentFrameBytes() {
   const int64_t whole = window_.ensure(pos_, frameSize_);  // the tail may cross the window's end
-  if (whole >= 0) pos_ = whole;
+  if (whole >= 0) {
+    // Where the window moved, the current frame's samples lie at a new place.
+    frame_.samples = window_.from(whole).subspan(static_cast<size_t>(layout_.headerBytes), frame_.samples.size());
+    pos_ = whole;
+  }
   const auto available = static_cast<size_t>(std::min<int64_t>(frameSize_, window_.filled() - pos_));
   return {window_.at(pos_), available};
 }

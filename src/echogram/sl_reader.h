@@ -30,7 +30,7 @@ struct SlFrameHead {
 std::optional<SlFrameHead> ReadSlFrameHead(std::span<const uint8_t> bytes, const SlLayout& layout);
 
 // Decodes the frame at the start of `bytes` with `packetSize` samples into
-// `out` (its fileOffset is left as it is). The 3D channel's lower limit is
+// `out` (its fileOffset is left as it is); its samples refer into `bytes`. The 3D channel's lower limit is
 // the fixed 210 ft, and its three extra fields are read when the frame and
 // the span hold them. Depth and range also come in metres, 2 decimals.
 // False, with `out` unchanged, when the span is shorter than the layout's

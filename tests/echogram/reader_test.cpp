@@ -2,6 +2,7 @@
 // pause and stop, bad files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "echo_fixture.h"
@@ -273,6 +274,33 @@ TEST(EchogramReader, SmallWindowReadsEveryFrameOnce) {
   EXPECT_EQ(whole.points().size(), 300u);
   EXPECT_EQ(windowed.pointText(), whole.pointText());
   EXPECT_EQ(windowed.status(), whole.status());
+}
+
+// The crop moves the window to hold a whole frame; the display's review then
+// reads that scan's samples at their new place. Frames of 2115 bytes with a
+// tail of 40 after the samples: every 31st one ends past the window of 64 KiB
+// only in its tail, which the crop alone needs.
+TEST(EchogramReader, ReviewAfterTheCropMovedTheWindow) {
+  slb::RecordingBuilder b(2);
+  for (int i = 0; i < 100; ++i) {
+    slb::FrameSpec f = Scan(i, kE + i * 3, kN + i, 5 + (i % 17), 2, 1931);
+    std::fill(f.samples.begin(), f.samples.end(), 3);
+    f.samples[300 + 7 * (i % 50)] = 200;  // the bottom each scan's review finds
+    f.headerBytes = 184;
+    b.add(f);
+  }
+  EchoRun whole, windowed;
+  for (EchoRun* r : {&whole, &windowed}) {
+    r->write(b);
+    r->job.host.controls["MakeCut"] = "1";
+    r->job.host.controls["MakeGraf"] = "1";
+  }
+  whole.run(2);
+  windowed.run(2, SlReaderOptions{65536});
+  ASSERT_TRUE(whole.hasReport());
+  EXPECT_EQ(SplitCrLf(whole.report()).size(), 102u);  // a line per scan, the empty line, the end
+  EXPECT_EQ(windowed.report(), whole.report());
+  EXPECT_TRUE(ReadFile(windowed.dir.file("out_ch2.sl2")) == ReadFile(whole.dir.file("out_ch2.sl2")));
 }
 
 // The window mapped from the file and the window read into a buffer hold the

@@ -29,7 +29,7 @@
 #include "core/channels.h"
 #include "core/controls.h"
 #include "core/host.h"
-#include "core/map_link_check.h"
+#include "core/ozi_link.h"
 #include "core/settings.h"
 #include "core/text_file.h"
 #include "echogram/snapshots.h"
@@ -657,7 +657,7 @@ void MainWindow::viewOziClicked(bool checked) {
     if (!ozi_) ozi_ = options_.loadOzi();
     // A link switched on during a job serves that job from its next point.
     if (runningJob_) runningJob_->ozi = ozi_.get();
-    const MapLinkCheck check = CheckMapLink(*host_, messages_, ozi_.get());
+    const OziLinkCheck check = CheckOziLink(*host_, messages_, ozi_.get());
     if (check.opened) oziOpened_ = true;
     if (!check.on) viewOzi_->setChecked(false);
   } catch (...) {

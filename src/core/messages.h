@@ -74,6 +74,11 @@ enum class Msg : int {
   ApiVersion = 59,  // " API v" (the map library's version follows)
   OziVersion = 60,  // " запущен OziExplorer v" (the map program's version follows)
   NoFinitePosition = 61,  // " ! scan without finite position, heading or course, " (a report line; the offset follows)
+  ReviewCutShort = 62,  // " ! review cut short, own depth row beyond 16 bits, " (a report line; the offset follows)
+  WordYes = 63,  // "Yes" (the reader's question)
+  WordNo = 64,  // "No"
+  HelpNotOpened = 65,  // " * no program opens the help file: " (its path follows)
+  AlreadyRunning = 66,  // "sondrex is already running: its window is brought to the front."
   Count
 };
 

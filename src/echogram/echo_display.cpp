@@ -232,6 +232,22 @@ void EchoDisplay::draw3d(EchoState& s) {
   half(s.swath->rightY, false);
 }
 
+namespace {
+
+// " p%  scan k ^h:mm:ss": how far the job is, for the status line.
+std::string ProgressText(const EchoState& s) {
+  std::string att = " ";
+  att += Int(PercentOfRecording(s.scan->fileOffset, s.recordingBytes));
+  att += "% ";
+  att += s.ctx->text(Msg::WordScan);
+  att += Int(s.scanCount);
+  att += " ^";
+  att += MsToHms(s.scan->elapsedMs);
+  return att;
+}
+
+}  // namespace
+
 void EchoDisplay::ReviewScan(EchoState& s) {
   const SlFrame& f = *s.scan;
   JobContext& ctx = *s.ctx;
@@ -249,6 +265,19 @@ void EchoDisplay::ReviewScan(EchoState& s) {
   in.thresholdCm = ReviewThresholdCm(host.control(ctl::DefLvl));
   const ReviewOutcome r = FinishReview(review_, in);
 
+  if (on && r.cutShort) {
+    // Only this scan's review stops; the report names it by its place in the file.
+    std::string att = ProgressText(s);
+    att += ctx.text(Msg::ReviewCutShort);
+    att += ctx.text(Msg::WordOffset);
+    att += " ";
+    att += Int(f.fileOffset);
+    *s.report += att;
+    *s.report += "\r\n";
+    host.setStatus(att);
+    return;
+  }
+
   if (on && marks) {
     Surface& smpl = surface(s, Picture::SMPL);
     Surface& echo = surface(s, Picture::ECHO);
@@ -264,13 +293,7 @@ void EchoDisplay::ReviewScan(EchoState& s) {
   }
   if (on) host.processEvents();
 
-  std::string att = " ";
-  att += Int(PercentOfRecording(f.fileOffset, s.recordingBytes));
-  att += "% ";
-  att += ctx.text(Msg::WordScan);
-  att += Int(s.scanCount);
-  att += " ^";
-  att += MsToHms(f.elapsedMs);
+  std::string att = ProgressText(s);
   if (on) {
     if (r.fish) {
       att += ctx.text(Msg::Fish);

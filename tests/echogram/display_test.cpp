@@ -231,6 +231,31 @@ TEST_F(Display, ReviewLinesMarksAndDefects) {
   EXPECT_EQ(r.job.host.beeps, 0);
 }
 
+// The range drops from 100 m to 1 m: smoothing would put the own depth's row
+// near 90000. Only that scan's review stops, and the report names it.
+TEST_F(Display, RangeDropCutsOnlyThatScansReviewShort) {
+  const float ranges[] = {100, 1, 1}, logged[] = {90, 0.5f, 0.5f};
+  std::vector<slb::FrameSpec> frames;
+  for (int i = 0; i < 3; ++i) {
+    slb::FrameSpec f = Scan(i, kE + 10 * i, kN, RangeFt(logged[i]), 2, 1000);
+    f.samples.assign(1000, 3);
+    f.samples[850] = 200;
+    f.lowerLimitFt = RangeFt(ranges[i]);
+    frames.push_back(f);
+  }
+  run(frames);
+  const size_t frame = 144 + 1000;
+  const std::vector<std::string> lines = SplitCrLf(r.report());
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], " 0%  scan 1 ^00:00:00 offset  8 - L90<>A90...");
+  EXPECT_EQ(lines[1], " 33%  scan 2 ^00:00:01 ! review cut short, own depth row beyond 16 bits, offset  " +
+                          std::to_string(8 + frame));
+  // The next scan goes on from the cut scan's own search result, 0.85 m at row 850.
+  EXPECT_EQ(lines[2], " 66%  scan 3 ^00:00:02 offset  " + std::to_string(8 + 2 * frame) + " - L.5<>A.85...");
+  EXPECT_EQ(r.points().size(), 3u);
+  EXPECT_EQ(r.status().substr(r.status().size() - 7), " * done");
+}
+
 // After a crop start the first scan is searched, not taken as logged.
 TEST_F(Display, DefectAndFishAfterACropStart) {
   r.job.host.controls["DefLvl"] = "50";

@@ -276,9 +276,9 @@ constexpr Row kRows[] = {
      " * no program opens the help file: ",
      " * kein Programm öffnet die Hilfedatei: "},
     {Msg::AlreadyRunning,
-     "sondrex уже запущен: его окно выведено на передний план.",
-     "sondrex is already running: its window is brought to the front.",
-     "sondrex läuft bereits: sein Fenster wird nach vorn geholt."},
+     "sondrex уже запущен.",
+     "sondrex is already running.",
+     "sondrex läuft bereits."},
 };
 // Each row stands at the place of its identifier, so a row added out of place
 // does not compile.

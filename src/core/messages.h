@@ -78,7 +78,7 @@ enum class Msg : int {
   WordYes = 63,  // "Yes" (the reader's question)
   WordNo = 64,  // "No"
   HelpNotOpened = 65,  // " * no program opens the help file: " (its path follows)
-  AlreadyRunning = 66,  // "sondrex is already running: its window is brought to the front."
+  AlreadyRunning = 66,  // "sondrex is already running." (a second start of the window)
   Count
 };
 

@@ -66,7 +66,7 @@ public:
 
   void run() {
     bool started = false;
-    failure_ = CatchFailure(kLabel, kSeparator, [&] {
+    failure_ = CatchJobFailure(host_, kLabel, kSeparator, [&] {
       started = start();
       if (started) reader_->walk(*this);
     });
@@ -105,10 +105,11 @@ private:
       return false;
     }
 
+    // A source that does not open ends the job before any view or file is begun.
+    reader_ = std::make_unique<SlReader>(host_.control(ctl::Source), options_.windowBytes, channel_);
     state_.viewHeight = 0;
     began_ = true;
     each(&EchoConsumer::BeginEchoView);
-    reader_ = std::make_unique<SlReader>(host_.control(ctl::Source), options_.windowBytes, channel_);
     state_.recordingBytes = reader_->length();
     // A crop named as the source is refused before anything is written.
     if (host_.checked(ctl::MakeCut)) RefuseSource(cropPath(), host_.control(ctl::Source));
@@ -366,7 +367,7 @@ private:
   // A step at the end whose failure fails the job, unless it failed before.
   template <class Work>
   void keepFirstFailure(Work&& work) {
-    const std::string f = CatchFailure(kLabel, kSeparator, work);
+    const std::string f = CatchJobFailure(host_, kLabel, kSeparator, work);
     if (failure_.empty()) failure_ = f;
   }
 

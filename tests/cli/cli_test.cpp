@@ -238,6 +238,64 @@ TEST(Cli, FailureGivesExitStatusOne) {
   EXPECT_EQ(r.lastLine(), " ! target folder access denied");
 }
 
+// A source that cannot be opened, in every job: its failure status, exit 1,
+// the path and the system's reason on standard error, and no file anywhere.
+TEST(Cli, SourceThatCannotBeOpenedLeavesNothingBehind) {
+  const struct {
+    const char* source;
+    bool folder;
+    const char* status;
+  } cases[] = {
+      {"absent.sl2", false, " ! error JobSl: 53. File not found"},
+      {"absent.SL3", false, " ! error JobSl: 53. File not found"},
+      {"absent.csv", false, " ! error JobCsv: 53: File not found"},
+      {"help", false, " ! error JobCsv: 53: File not found"},
+      {"absent.log", false, " ! error JobLog: 53: File not found"},
+      {"absent.mp", false, " * specify the source file in 'polish' format to continue"},
+      {"lake.sl2", true, " ! error JobSl: 75. Path/File access error"},
+      {"lake.csv", true, " ! error JobCsv: 75: Path/File access error"},
+      {"boat.log", true, " ! error JobLog: 75: Path/File access error"},
+      {"lake.mp", true, " ! error ReadShp: 75. Path/File access error"},
+  };
+  for (const auto& c : cases) {
+    Cli cli;
+    const std::string out = cli.dir.file("out");
+    std::filesystem::create_directory(out);
+    const std::string src = cli.dir.file(c.source);
+    if (c.folder) std::filesystem::create_directory(src);
+    const Result r = cli.run({"--lang", "ENG", "--target-path", out, src});
+    EXPECT_EQ(r.exit, 1) << c.source;
+    EXPECT_EQ(r.lastLine(), c.status) << c.source;
+    const std::string reason = c.folder ? ": Is a directory\n" : ": No such file or directory\n";
+    EXPECT_NE(r.err.find(src + reason), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::is_empty(out)) << c.source;
+    // The MP job writes beside its source: nothing there either.
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(cli.dir.path())) files += e.is_regular_file();
+    EXPECT_EQ(files, 2u) << c.source;  // standard output and error
+  }
+}
+
+// A source the user may not read: its status and the system's reason.
+TEST(Cli, SourceWithoutPermissionNamesIt) {
+  Cli cli;
+  const std::string src = cli.dir.file("locked.csv");
+  WriteFile(src, "a;b\r\n");
+  std::filesystem::permissions(src, std::filesystem::perms::none);
+  std::FILE* probe = std::fopen(src.c_str(), "rb");
+  if (probe) {
+    std::fclose(probe);
+    GTEST_SKIP() << "this user reads files without permission";
+  }
+  const std::string out = cli.dir.file("out");
+  std::filesystem::create_directory(out);
+  const Result r = cli.run({"--lang", "ENG", "--target-path", out, src});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.lastLine(), " ! error JobCsv: 70: Permission denied");
+  EXPECT_NE(r.err.find(src + ": Permission denied\n"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::is_empty(out));
+}
+
 // Refusals whose status is a notice are failures of the run all the same.
 TEST(Cli, RefusalsGiveExitStatusOne) {
   Cli cli;
@@ -258,6 +316,10 @@ TEST(Cli, RefusalsGiveExitStatusOne) {
     const Result r = cli.run({"--lang", "ENG", "--target-path", cli.dir.path(), c.source});
     EXPECT_EQ(r.exit, 1) << c.source << ": " << r.lastLine();
     EXPECT_EQ(r.lastLine().rfind(c.status, 0), 0u) << r.lastLine();
+    // An output that cannot be written is named with the system's reason.
+    if (c.source == cli.dir.file("lake.sl2")) {
+      EXPECT_NE(r.err.find(cli.dir.file("lake.csv") + ": Is a directory\n"), std::string::npos) << r.err;
+    }
     // A status that reads " 100... * done" gets its reason on standard error.
     if (c.source == cli.dir.file("zeros.sl2")) {
       EXPECT_NE(r.err.find("no point written: no frame of the recording could be read\n"), std::string::npos) << r.err;

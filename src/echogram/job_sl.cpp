@@ -145,7 +145,7 @@ private:
         return Verdict::End;
       }
     }
-    status_.assign(" ");
+    status_.assign(1, ' ');
     AppendInt(status_, percentAt(fileOffset));
     status_ += "% ";
     status_ += ctx_.text(Msg::WordScan);
@@ -335,21 +335,31 @@ private:
                (with.empty() ? "no channel of the recording logs one" : "channels with depths: " + with));
   }
 
+  // The channels as a user selects them ("--channel primary"), then those no
+  // --channel value selects, by their codes.
   template <typename Which>
   static std::string ChannelList(Which which) {
-    std::string list;
+    std::string selectable, other;
     for (int c = 0; c < SlReader::kChannelCodes; ++c) {
       if (!which(static_cast<uint8_t>(c))) continue;
-      list += list.empty() ? "" : ", ";
-      list += ChannelName(static_cast<uint8_t>(c));
+      if (const ChannelInfo* info = FindChannel(c)) {
+        selectable += selectable.empty() ? "--channel " : ", --channel ";
+        selectable += info->cliName;
+      } else {
+        other += other.empty() ? "" : ", ";
+        other += std::to_string(c);
+      }
     }
-    return list;
+    if (other.empty()) return selectable;
+    const bool one = other.find(',') == std::string::npos;
+    other = (one ? "channel " : "channels ") + other + (one ? " (no --channel value selects it)" : " (no --channel value selects them)");
+    return selectable.empty() ? other : selectable + "; " + other;
   }
 
-  // "2 (downscan)" for a channel the user can select, else the bare code.
+  // "2 (--channel downscan)" for a channel the user can select, else the bare code.
   static std::string ChannelName(uint8_t code) {
     std::string s = std::to_string(code);
-    if (const ChannelInfo* c = FindChannel(code)) s += " (" + std::string(c->cliName) + ")";
+    if (const ChannelInfo* c = FindChannel(code)) s += " (--channel " + std::string(c->cliName) + ")";
     return s;
   }
 

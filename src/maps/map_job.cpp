@@ -300,7 +300,7 @@ bool WriteMp(JobContext& ctx, const fs::path& path, const std::string& name, con
     mp.addPolyline(kMpDepthContourType, DepthLabel(l.depthM), vertices);
   }
   IoFailure io{};
-  if (WriteF(ctx.host, path.string(), mp.text(name, MpHeaderForm::NmeaLog), TextEncoding::Cp1251, &io) != 1) {
+  if (WriteF(ctx.host, path.string(), mp.text(name, MpHeaderForm::DepthMap), TextEncoding::Cp1251, &io) != 1) {
     error = io.description;
     return false;
   }

@@ -13,7 +13,7 @@
 #include "cli/conventions.h"
 #include "core/channels.h"
 #include "core/controls.h"
-#include "core/map_link_check.h"
+#include "core/ozi_link.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/settings_file.h"
@@ -215,12 +215,12 @@ int RunCli(int argc, char** argv) {
   if (!line.targetName.empty()) host.setControl(ctl::TargetName, line.targetName);
 
   JobSettings settings;
-  // The map link is checked as ticking its box checks it; the job runs on without it.
+  // The OziExplorer link is checked as ticking its box checks it; the job runs on without it.
   std::unique_ptr<OziApi> ozi;
-  MapLinkCheck link;
+  OziLinkCheck link;
   if (host.checked(ctl::ViewOzi)) {
     ozi = LoadOziApi();
-    link = CheckMapLink(host, messages, ozi.get());
+    link = CheckOziLink(host, messages, ozi.get());
     host.showLine(host.status());
     if (!link.on) host.setControl(ctl::ViewOzi, "0");
   }

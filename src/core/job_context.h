@@ -1,6 +1,6 @@
 #pragma once
 // Everything a job reads: the host, the converted settings, the flags, the
-// messages of the current language and the map link.
+// messages of the current language and the OziExplorer link.
 #include "base/failure.h"
 #include "core/host.h"
 #include "core/job_state.h"

@@ -240,7 +240,7 @@ private:
     }
   }
 
-  // Point output: the distance filter, the needles, the point, the map link
+  // Point output: the distance filter, the needles, the point, the OziExplorer link
   // and the waypoints.
   void pointSteps(const SlFrame& s) {
     if (!points_.passesDistance(s, ctx_.settings.DistDiff)) return;
@@ -420,7 +420,7 @@ private:
   EchoState state_;
   EchoDisplay display_;
   std::vector<EchoConsumer*> consumers_;
-  MapAndWaypointSteps mapAndWaypoints_{ctx_};
+  OziAndWaypointSteps mapAndWaypoints_{ctx_};
   std::string status_;
   std::string report_;
   std::string failure_;

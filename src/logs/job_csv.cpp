@@ -13,7 +13,7 @@
 #include "logs/log_jobs.h"
 #include "logs/log_outputs.h"
 #include "logs/log_status.h"
-#include "logs/map_link.h"
+#include "core/ozi_link.h"
 #include "logs/point_thinner.h"
 
 namespace sondrex {
@@ -102,7 +102,7 @@ private:
     LineReader reader(source);
     std::string_view line;
     reader.next(line);
-    link_.begin();
+    link_.start();
 
     delimiter_ = FieldDelimiter(line);
     if (!delimiter_) {
@@ -221,7 +221,7 @@ private:
     if (segment) out_->mapPoint(kMpGapType, depthText_ + " | " + std::to_string(i), latText_, lonText_);
     else out_->mapPoint(host_.control(ctl::DepthMP), depthText_, latText_, lonText_);
     out_->trackPoint(latText_, lonText_, segment, depthFt, seconds);
-    link_.point(segment, latDeg, lonDeg, depthFt);
+    link_.point(segment, latDeg, lonDeg, depthFt, TodayOleDate(host_), OziTrack::Centre::Plain);
 
     std::string& points = out_->points();
     points += latText_;
@@ -236,7 +236,7 @@ private:
   JobContext& ctx_;
   Host& host_;
   const JobSettings& s_;
-  MapLink link_;
+  OziTrack link_;
   PointThinner thinner_;
   LogOutputs* out_ = nullptr;
   int waitMs_ = 0;  // one round of the pause wait

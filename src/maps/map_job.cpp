@@ -21,6 +21,7 @@
 #include "core/output_file.h"
 #include "core/text_file.h"
 #include "formats/mp_writer.h"
+#include "maps/map_contours.h"
 #include "maps/map_grid.h"
 #include "maps/map_picture.h"
 
@@ -548,7 +549,16 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
   if (!grid || !srs.toWgs84) return SetStatus(ctx, ctx.text(Msg::MapWriteFailed) + GdalError("grid"));
   ctx.host.setStatus(ctx.text(Msg::MapContours));
   bool stopped = false;
-  const std::vector<Polyline> contours = Contours(*grid, options.intervalM, ctx, stopped, error);
+  // Contours from the grid lightly smoothed, so a flat bottom's noise draws
+  // no tangle of lines; the GeoTIFF keeps the depths as gridded.
+  std::vector<Polyline> contours;
+  {
+    std::vector<float> smoothed = SmoothedDepths(plan, depths, options.smoothM < 0 ? 2 * plan.cellM : options.smoothM);
+    DatasetPtr smooth = GridDataset(plan, smoothed, srs);
+    if (!smooth) return SetStatus(ctx, ctx.text(Msg::MapWriteFailed) + GdalError("grid"));
+    contours = Contours(*smooth, options.intervalM, ctx, stopped, error);
+  }
+  DropShortRings(contours, plan.cellM);
   if (stopped) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
   if (!error.empty()) return SetStatus(ctx, ctx.text(Msg::MapWriteFailed) + error);
 

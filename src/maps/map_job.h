@@ -13,6 +13,7 @@ struct MapOptions {
   double cellM = 2;      // grid cell
   double reachM = 20;    // farthest a cell may lie from a point and still get a depth
   double intervalM = 1;  // contour interval
+  double smoothM = -1;   // contours' smoothing (Gaussian sigma); 0 none, below 0 two cells
   std::string targetPath;
   std::string targetName = "map";
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,52 @@ TEST_F(Waters, AcrossTheMeridianOneNorthUpMap) {
   const int midY = static_cast<int>(g.h), westX = static_cast<int>(40 / perPixel), eastX = static_cast<int>((g.w * g.gt[1] - 40) / perPixel);
   EXPECT_GT(brightness(westX, midY), brightness(eastX, midY) + 60);
   GDALClose(png);
+}
+
+// Closed lines shorter than `shortestM` among a contour file's lines, in
+// degrees (turned into the frame's metres) or, without a frame, in metres.
+size_t ShortRings(const std::string& path, const UtmFrame* frame, double shortestM) {
+  size_t n = 0;
+  for (const auto& p : LineParts(path)) {
+    if (p.front() != p.back()) continue;
+    double length = 0;
+    for (size_t i = 1; i < p.size(); ++i) {
+      double x0 = p[i - 1].first, y0 = p[i - 1].second, x1 = p[i].first, y1 = p[i].second;
+      if (frame) frame->toMetres(x0, y0), frame->toMetres(x1, y1);
+      length += std::hypot(x1 - x0, y1 - y0);
+    }
+    n += length < shortestM;
+  }
+  return n;
+}
+
+// A flat 4 m bottom with ±5 cm of noise, exactly at a contour level: at most
+// half the lines drawn on the grid itself, none of them a ring of a few cells,
+// and the GeoTIFF as gridded whatever the smoothing.
+TEST_F(Waters, FlatNoisyBottomDrawsNoTangle) {
+  const UtmFrame frame(32637);
+  std::mt19937 noise(7);
+  std::uniform_real_distribution<double> cm(-0.05, 0.05);
+  WriteFile(dir.file("flat.csv"), Survey(frame, 430000, 6184000, 200, 20, 2, [&](double, double) { return 4 + cm(noise); }));
+  for (const char* smooth : {"", "--smooth 0 "}) {
+    const CliRun run = RunCli("map " + std::string(smooth) + "--target-path " + Quoted(dir.file(*smooth ? "raw" : "out")) +
+                              " " + Quoted(dir.file("flat.csv")));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+  }
+  const ToolRun gdal = RunTool("gdal_contour -q -i 1 -a depth " + Quoted(dir.file("out/map.tif")) + " " +
+                               Quoted(dir.file("gdal.geojson")));
+  ASSERT_EQ(gdal.exitCode, 0) << gdal.output;
+  const size_t theirs = LineParts(dir.file("gdal.geojson")).size();
+  const size_t ours = LineParts(dir.file("out/map_contours.geojson")).size();
+  const size_t raw = LineParts(dir.file("raw/map_contours.geojson")).size();
+  std::cout << "flat bottom: " << ours << " lines (" << raw << " unsmoothed), gdal_contour " << theirs << "\n";
+  EXPECT_GT(theirs, 50u);
+  EXPECT_LE(2 * ours, theirs);
+  EXPECT_LT(ours, raw);
+  EXPECT_EQ(ShortRings(dir.file("out/map_contours.geojson"), &frame, 5 * 2.0), 0u);
+  EXPECT_EQ(ShortRings(dir.file("raw/map_contours.geojson"), &frame, 5 * 2.0), 0u);
+  EXPECT_GT(ShortRings(dir.file("gdal.geojson"), nullptr, 5 * 2.0), 0u);
+  EXPECT_EQ(ReadGrid(dir.file("out/map.tif")).cells, ReadGrid(dir.file("raw/map.tif")).cells);
 }
 
 // Points on one straight line: no triangulation to try, no reports of its

@@ -65,6 +65,9 @@ int RunMapCommand(int argc, char** argv) {
                    "contours drawn from the grid smoothed over about M metres (a Gaussian's sigma), 0 none "
                    "[two cells]")
         ->check(kNoNegativeMetres);
+    app.add_option("--shore", options.shorePath,
+                   "shoreline (polygons or lines of any file GDAL reads: GPX, GeoJSON, KML, GeoPackage, shapefile): "
+                   "no depth on land");
   }
   app.add_option("--target-path", options.targetPath, "folder for the output files [current folder]");
   app.add_option("--target-name", options.targetName, "base name of the output files")->capture_default_str();

@@ -275,6 +275,10 @@ constexpr Row kRows[] = {
      " * точки лежат на одной прямой: треугольников между ними нет, ячейки получают глубину ближайшей точки",
      " * points on one straight line: no triangles between them, cells take the depth of the nearest point",
      " * Punkte auf einer Geraden: keine Dreiecke zwischen ihnen, Zellen erhalten die Tiefe des nächsten Punkts"},
+    {Msg::MapShoreFailed,
+     " ! береговая линия без полигона или линии, или не читается: ",
+     " ! shoreline without polygon or line, or unreadable: ",
+     " ! Uferlinie ohne Polygon oder Linie, oder nicht lesbar: "},
 };
 // Each row stands at the place of its identifier, so a row added out of place
 // does not compile.

@@ -78,6 +78,7 @@ enum class Msg : int {
   MapNoDepth = 63,  // " ! no cell has a depth: no cell centre lies within --reach # m of a point"
   MapBadDepth = 64,  // " ! unusable depth (no finite number) in "
   MapOneLine = 65,  // " * points on one straight line: ..." (a note: how their cells got depths)
+  MapShoreFailed = 66,  // " ! shoreline without polygon or line, or unreadable: "
   Count
 };
 

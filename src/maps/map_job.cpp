@@ -24,6 +24,7 @@
 #include "maps/map_contours.h"
 #include "maps/map_grid.h"
 #include "maps/map_picture.h"
+#include "maps/map_shore.h"
 
 namespace sondrex::maps {
 
@@ -510,6 +511,8 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
   if (std::string f = Gather(ctx, sources, options.targetPath, name, files, 0.3, g); !f.empty())
     return SetStatus(ctx, f);
   const fs::path& target = g.target;
+  if (!options.shorePath.empty())
+    if (std::string f = RefuseSources(ctx, target, files, {{options.shorePath, 0}}); !f.empty()) return SetStatus(ctx, f);
   const WorkDir& work = *g.work;
   const fs::path& w = work.path();
   std::vector<DepthPoint>& points = g.points;
@@ -541,6 +544,12 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
   if (!BuildGrid(pts, plan, options.reachM, progress, depths, notes, error))
     return SetStatus(ctx, error.empty() ? ctx.text(Msg::AbortedByUser) : ctx.text(Msg::MapWriteFailed) + error);
   if (notes.lineTiles > 0) ctx.host.note(ctx.text(Msg::MapOneLine));
+  std::vector<Ring> shore;
+  if (!options.shorePath.empty()) {
+    if (!ReadShore(options.shorePath, pts.epsg, shore, error))
+      return SetStatus(ctx, ctx.text(Msg::MapShoreFailed) + options.shorePath);
+    MaskLand(plan, shore, pts, depths);
+  }
   const auto filled = std::count_if(depths.begin(), depths.end(), [](float d) { return d != kNoDepth; });
   if (filled == 0) return SetStatus(ctx, Replace(ctx.text(Msg::MapNoDepth), ShortText(options.reachM)));
 
@@ -591,7 +600,7 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
   }
   if (!WriteGpx(w / files[3], contours, srs)) return fail(GdalError(files[3].c_str()));
   if (!WriteMp(ctx, w / files[4], name, contours, srs, error)) return fail(files[4] + ": " + error);
-  if (!WritePng(w / files[5], RenderPicture(plan, depths, contours, options.intervalM)))
+  if (!WritePng(w / files[5], RenderPicture(plan, depths, contours, shore, options.intervalM)))
     return fail(GdalError(files[5].c_str()));
   if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
   if (!Publish(w, target, files, error)) return fail(error);

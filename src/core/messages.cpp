@@ -94,7 +94,7 @@ constexpr Row kRows[] = {
     {Msg::TxtHeader,
      "Долгота;Широта;Глубина,м;Смещение,м;Спутники,шт;Точность HDOP,м",
      "Longitude;Latitude;Depth,m;Offset,m;Satellite,pc;HDOP,m",
-     "Länge,Breite,Tiefe,m;Abweichung,m;Satelliten,Stk.;Genauigkeit HDOP,m"},
+     "Länge;Breite;Tiefe,m;Abweichung,m;Satelliten,Stk.;Genauigkeit HDOP,m"},
     {Msg::SatellitesMissing,
      "потеряны спутники",
      "sattelites missing",

@@ -32,42 +32,11 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ -n "$rev" ] || { sed -n '2,17p' "$0" >&2; exit 2; }
-commit=$(git -C "$root" rev-parse --verify --quiet "$rev^{commit}") || { echo "no such revision: $rev" >&2; exit 2; }
-short=${commit:0:12}
-compare_dir=${COMPARE_DIR:-$build/compare}
-old_src=$compare_dir/$short/src
-old_build=$compare_dir/$short/build
-
-# build_cli SRC BUILD: a Release build of the programs the runs need (the
-# command line, its helpers and whatever the map work is built as).
-build_cli() {
-  local src=$1 dir=$2 targets
-  if [ ! -f "$dir/CMakeCache.txt" ]; then
-    cmake -S "$src" -B "$dir" -DCMAKE_BUILD_TYPE=Release >"$dir.configure.log" 2>&1 ||
-      { echo "cmake failed for $src; see $dir.configure.log" >&2; return 1; }
-  fi
-  targets=$(cmake --build "$dir" --target help | sed -n 's/^\.\.\. \([^ ]*\).*/\1/p' |
-            grep -E '^sondrex-|map' | grep -Ev '^tests|fuzz' || true)
-  # shellcheck disable=SC2086
-  cmake --build "$dir" -j8 --target $targets >"$dir.build.log" 2>&1 ||
-    { echo "build failed in $dir; see $dir.build.log" >&2; return 1; }
-}
-
-echo "building the current tree in $build"
-mkdir -p "$build"
-build_cli "$root" "$build" || exit 2
-if [ -f "$old_build/built" ] && [ -x "$old_build/bin/sondrex-cli" ]; then
-  echo "reusing the build of $short in $old_build"
-else
-  echo "building $rev ($short) in $old_build"
-  mkdir -p "$compare_dir/$short"
-  [ -e "$old_src/.git" ] || git -C "$root" worktree add --quiet --detach "$old_src" "$commit"
-  mkdir -p "$old_build"
-  build_cli "$old_src" "$old_build" || exit 2
-  touch "$old_build/built"
-fi
+. "$root/tools/revision_build.sh"
+build_revision "$rev" || exit 2
+short=$rev_short
 new_cli=$build/bin/sondrex-cli
-old_cli=$old_build/bin/sondrex-cli
+old_cli=$rev_build/bin/sondrex-cli
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/compare_builds.XXXXXX")
 if [ "$keep" = 0 ]; then trap 'rm -rf "$work"' EXIT; fi
@@ -235,8 +204,18 @@ show_line() { sed -n "${1}p" "$2" | tr -d '\r' | cut -c1-160; }
 first_difference() {
   local a=$1 b=$2 where line
   where=$(cmp "$a" "$b" 2>/dev/null | head -1 || true)
-  if [ -z "$where" ]; then  # one is a prefix of the other
-    echo "    $rev: $(wc -l <"$a") lines; tree: $(wc -l <"$b") lines (one ends early)"
+  if [ -z "$where" ]; then  # one ends where the other goes on
+    local la lb
+    la=$(wc -l <"$a") lb=$(wc -l <"$b")
+    if [ "$(stat -c %s "$a")" -lt "$(stat -c %s "$b")" ]; then
+      echo "    line $((la + 1))"
+      echo "    $rev: (ends)"
+      echo "    tree: $(show_line $((la + 1)) "$b")"
+    else
+      echo "    line $((lb + 1))"
+      echo "    $rev: $(show_line $((lb + 1)) "$a")"
+      echo "    tree: (ends)"
+    fi
     return
   fi
   line=${where##*line }
@@ -256,7 +235,7 @@ report=$work/report
 : >"$report"
 while read -r name _; do
   if [ "$(<"$work/old/$name/exit")" = 2 ] && [ "$(<"$work/new/$name/exit")" != 2 ]; then
-    echo "NOT RUN by $rev: $name ($(tail -n 1 "$work/old/$name/stderr.kept" | cut -c1-120))" >>"$report"
+    echo "NOT RUN by $rev: $name ($(head -n 1 "$work/old/$name/stderr.kept" | cut -c1-120))" >>"$report"
     rm -rf "${work:?}/old/$name" "${work:?}/new/$name"
     not_run=$((not_run + 1))
   fi

@@ -266,7 +266,7 @@ while IFS= read -r line; do
           fi ;;
         *) echo "DIFF $path" >>"$report"; first_difference "$o" "$n" >>"$report" ;;
       esac ;;
-    *) echo "$line" >>"$report"; path=? ;;
+    *) echo "$line" >>"$report"; path="?" ;;
   esac
   differing[${path%%/*}]=1
 done < <(diff -rq --no-dereference "$work/old" "$work/new" || true)

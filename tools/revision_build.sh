@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Release builds of another revision beside the tree, shared by
 # tools/compare_builds.sh and bench/compare.sh: source it after setting $root
 # (the tree) and $build (the tree's build folder).
@@ -8,14 +9,14 @@ build_cli() {
   local src=$1 dir=$2 targets
   mkdir -p "$dir"
   if [ ! -f "$dir/CMakeCache.txt" ]; then
-    cmake -S "$src" -B "$dir" -DCMAKE_BUILD_TYPE=Release >"$dir.configure.log" 2>&1 ||
-      { echo "cmake failed for $src; see $dir.configure.log" >&2; return 1; }
+    cmake -S "$src" -B "$dir" -DCMAKE_BUILD_TYPE=Release >"$dir/configure.log" 2>&1 ||
+      { echo "cmake failed for $src; see $dir/configure.log" >&2; return 1; }
   fi
   targets=$(cmake --build "$dir" --target help | sed -n 's/^\.\.\. \([^ ]*\).*/\1/p' |
             grep -E '^sondrex-|map' | grep -Ev '^tests|fuzz' || true)
   # shellcheck disable=SC2086
-  cmake --build "$dir" -j8 --target $targets >"$dir.build.log" 2>&1 ||
-    { echo "build failed in $dir; see $dir.build.log" >&2; return 1; }
+  cmake --build "$dir" -j8 --target $targets >"$dir/targets.log" 2>&1 ||
+    { echo "build failed in $dir; see $dir/targets.log" >&2; return 1; }
 }
 
 # build_revision REV: builds the tree and REV (in a worktree of its own under

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "core/source_file.h"
 #include "core/text_file.h"
 #include "formats/bytes.h"
 #include "base/failure.h"
@@ -68,19 +69,12 @@ bool DecodeSlFrame(std::span<const uint8_t> bytes, const SlLayout& l, int32_t pa
 }
 
 SlWindow::SlWindow(const std::string& path, int64_t windowBytes, bool map)
-    : map_(map), windowBytes_(std::max(windowBytes, kMinWindowBytes)) {
-  errno = 0;
-  file_ = OpenFile(path, "rb");
-  if (!file_) {
-    const IoFailure e = IoFailureFromErrno(errno == 0 ? ENOENT : errno);
-    throw Failure(e.code == kFailPathNotFound ? kFailFileNotFound : e.code,
-                  e.code == kFailPathNotFound ? "File not found" : e.description);
-  }
+    : path_(path), file_(OpenSource(path)), map_(map), windowBytes_(std::max(windowBytes, kMinWindowBytes)) {
   length_ = SeekFile(file_, 0, SEEK_END) == 0 ? TellFile(file_) : -1;
   if (length_ < 0) {
     std::fclose(file_);
     file_ = nullptr;
-    throw Failure(kFailPathFileAccess, "Path/File access error");
+    throw Failure(kFailPathFileAccess, "Path/File access error").onFile(path, "cannot tell its size");
   }
 }
 
@@ -109,10 +103,9 @@ void SlWindow::fill(int64_t fileOffset) {
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(std::min(length_, windowBytes_) + 1));
   data_ = buffer_.get();
   filled_ = 0;
-  if (want > 0 && (!file_ || SeekFile(file_, fileOffset, SEEK_SET) != 0))
-    throw Failure(kFailPathFileAccess, "Path/File access error");
-  if (want > 0) filled_ = static_cast<int64_t>(std::fread(buffer_.get(), 1, static_cast<size_t>(want), file_));
-  if (filled_ != want) throw Failure(kFailPathFileAccess, "Path/File access error");
+  if (want > 0 && file_ && SeekFile(file_, fileOffset, SEEK_SET) == 0)
+    filled_ = static_cast<int64_t>(std::fread(buffer_.get(), 1, static_cast<size_t>(want), file_));
+  if (filled_ != want) throw Failure(kFailPathFileAccess, "Path/File access error").onFile(path_, "read failed");
 }
 
 int64_t SlWindow::ensure(int64_t pos, int64_t need) {
@@ -128,7 +121,8 @@ SlReader::SlReader(const std::string& path, int64_t windowBytes, uint8_t selecte
 void SlReader::fillFirstWindow() { window_.fill(0); }
 
 void SlReader::readFileHeader() {
-  if (window_.length() < kSlFileHeaderBytes) throw Failure(kFailInputPastEnd, "Input past end of file");
+  if (window_.length() < kSlFileHeaderBytes)
+    throw Failure(kFailInputPastEnd, "Input past end of file").onFile(window_.path(), "shorter than a file header");
   const uint16_t format = le::U16(window_.at(0));
   if (format > 255) throw Failure(kFailOverflow, "Overflow");
   format_ = format;

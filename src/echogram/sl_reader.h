@@ -52,6 +52,7 @@ public:
   SlWindow(const SlWindow&) = delete;
   SlWindow& operator=(const SlWindow&) = delete;
 
+  const std::string& path() const { return path_; }
   int64_t length() const { return length_; }
   int64_t base() const { return base_; }
   int64_t filled() const { return filled_; }
@@ -73,6 +74,7 @@ public:
   void close();
 
 private:
+  std::string path_;
   std::FILE* file_ = nullptr;
   bool map_ = true;
   int64_t windowBytes_;

@@ -129,27 +129,15 @@ bool DecTextWithValue(double x, std::string& text, double& value) {
 
 std::string DecText32(float x) { return FormatGeneral(static_cast<double>(x), 7); }
 
-namespace {
-
-// The text with `lead` in place of its first `cut` characters.
-std::string Relead(std::string_view lead, std::string_view text, size_t cut) {
-  std::string s;
-  s.reserve(lead.size() + text.size() - cut);
-  s.append(lead);
-  s.append(text.substr(cut));
-  return s;
+std::string DecTextLead0(std::string text) {
+  if (!text.empty() && text[0] == '.') text.insert(text.begin(), '0');
+  return text;
 }
 
-}  // namespace
-
-std::string DecTextLead0(std::string_view text) {
-  if (!text.empty() && text[0] == '.') return Relead("0.", text, 1);
-  return std::string(text);
-}
-
-std::string DecTextZeroed(std::string_view text) {
-  if (text.size() >= 2 && text[0] == '-' && text[1] == '.') return Relead("-0.", text, 2);
-  return DecTextLead0(text);
+std::string DecTextZeroed(std::string text) {
+  const size_t at = text.size() >= 2 && text[0] == '-' ? 1 : 0;
+  if (text.size() > at && text[at] == '.') text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), '0');
+  return text;
 }
 
 std::string Ft2Mt(float feet, float correctionM, int n, bool useDcm) {

@@ -21,9 +21,9 @@ bool DecTextWithValue(double x, std::string& text, double& value);
 std::string DecText32(float x);
 // A "0" before a text that begins with the point (".85" -> "0.85"; "-.5"
 // stays), as the echogram's point lines have it.
-std::string DecTextLead0(std::string_view text);
+std::string DecTextLead0(std::string text);
 // A "0" before the point of any magnitude below 1 ("-.5" -> "-0.5").
-std::string DecTextZeroed(std::string_view text);
+std::string DecTextZeroed(std::string text);
 
 // A depth in feet as a metre text with a correction in metres; 1 decimal when
 // useDcm (the "Rounding depth to decimeters" box) is ticked, else n.
@@ -63,7 +63,8 @@ std::string PadDec(std::string text, int n);
 // Plain decimal reading with "." as point; nullopt-like false when the whole
 // text (blanks around it aside) is not a number.
 bool ParseDecimal(std::string_view text, double& value, char point = '.');
-// VB Val: the leading number of a text, 0 when there is none.
+// The number a text begins with (blanks, a sign, digits with one ".", an
+// exponent), ignoring what follows; 0 when it begins with none.
 double LeadingNumber(std::string_view text);
 
 }  // namespace sondrex

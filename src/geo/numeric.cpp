@@ -46,28 +46,31 @@ char* GeneralFixed(double x, int P, char* out, double* value) {
   const int decimals = P - 1 - exponent;
   const double scale = kPow10[decimals];
   const double p = a * scale;
-  const double rest = std::fma(a, scale, -p);  // a * scale == p + rest exactly
   const double floorP = std::floor(p);
   double k = std::nearbyint(p);
   // Only an exact half in p can turn on the remainder.
-  if (p - floorP == 0.5) k = rest > 0 ? floorP + 1 : rest < 0 ? floorP : k;
+  if (p - floorP == 0.5) {
+    const double rest = std::fma(a, scale, -p);  // a * scale == p + rest exactly
+    k = rest > 0 ? floorP + 1 : rest < 0 ? floorP : k;
+  }
   if (k >= kPow10[P] || k < kPow10[P - 1]) return nullptr;
   *value = x < 0 ? -(k / scale) : k / scale;
-  char digits[24];
-  std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(k));
-  const int whole = exponent + 1;  // digits before the point, 0 or fewer below 1
-  const int before = std::max(whole, 0);
-  int last = P;  // trailing zeros after the point are cut
-  while (last > before && digits[last - 1] == '0') --last;
-  char* o = out;
-  if (x < 0) *o++ = '-';
-  o = std::copy(digits, digits + before, o);
-  if (last > before) {
-    *o++ = '.';
-    for (int z = whole; z < 0; ++z) *o++ = '0';
-    o = std::copy(digits + before, digits + last, o);
+  // The digits from the right, the decimals' trailing zeros cut; below 1 the
+  // decimals run out of k's digits into the zeros after the point.
+  auto n = static_cast<uint64_t>(k);
+  int shown = decimals;
+  while (shown > 0 && n % 10 == 0) {
+    n /= 10;
+    --shown;
   }
-  return o;
+  char text[40];
+  char* const end = text + sizeof text;
+  char* b = end;
+  for (int d = 0; d < shown; ++d, n /= 10) *--b = static_cast<char>('0' + n % 10);
+  if (shown > 0) *--b = '.';
+  for (; n != 0; n /= 10) *--b = static_cast<char>('0' + n % 10);
+  if (x < 0) *--b = '-';
+  return std::copy(b, end, out);
 }
 
 // The text into out. readBack, when given, gets the number the text reads as

@@ -117,7 +117,8 @@ private:
       if (i > 0) row(line, i);
       if (stopped()) return;
       if (i % 100 == 0) {
-        host_.setStatus(ProgressText(ctx_, i, last, thinner_.selected()));
+        ProgressText(progress_, ctx_, i, last, thinner_.selected());
+        host_.setStatus(progress_);
         host_.progress(last <= 0 ? 1.0 : std::min(1.0, static_cast<double>(i) / last));
         host_.processEvents();
       }
@@ -240,6 +241,7 @@ private:
   PointThinner thinner_;
   LogOutputs* out_ = nullptr;
   int waitMs_ = 0;  // one round of the pause wait
+  std::string progress_;  // the progress text
 
   char delimiter_ = 0;
   bool noDelimiters_ = false;

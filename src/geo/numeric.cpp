@@ -38,7 +38,7 @@ char* GeneralFixed(double x, int P, char* out, double* value) {
   if (!(a >= 1e-4 && a < kPow10[P])) return nullptr;
   int exponent = 0;  // of the leading digit
   if (a >= 1) {
-    while (exponent + 1 < P && a >= kPow10[exponent + 1]) ++exponent;
+    exponent = static_cast<int>(std::upper_bound(kPow10.begin() + 1, kPow10.begin() + P, a) - kPow10.begin()) - 1;
   } else {
     exponent = -1;
     while (a < 1 / kPow10[-exponent]) --exponent;
@@ -59,6 +59,10 @@ char* GeneralFixed(double x, int P, char* out, double* value) {
   // decimals run out of k's digits into the zeros after the point.
   auto n = static_cast<uint64_t>(k);
   int shown = decimals;
+  while (shown >= 4 && n % 10000 == 0) {
+    n /= 10000;
+    shown -= 4;
+  }
   while (shown > 0 && n % 10 == 0) {
     n /= 10;
     --shown;
@@ -309,10 +313,9 @@ double LeadingNumber(std::string_view text) {
       j = k;
     }
   }
-  std::string s(text.substr(i, j - i));
-  if (s[0] == '+') s.erase(0, 1);
+  if (text[i] == '+') ++i;  // which from_chars does not take
   double v = 0;
-  std::from_chars(s.data(), s.data() + s.size(), v);
+  std::from_chars(text.data() + i, text.data() + j, v);
   return v;
 }
 

@@ -259,6 +259,10 @@ constexpr Row kRows[] = {
      " ! скан без конечных координат, курса или трека, ",
      " ! scan without finite position, heading or course, ",
      " ! Scan ohne endliche Position, Richtung oder Strecke, "},
+    {Msg::MapModuleMissing,
+     " ! модуль карт глубин не загружен: ",
+     " ! the depth-map module cannot be loaded: ",
+     " ! das Tiefenkarten-Modul lässt sich nicht laden: "},
 };
 // Each row stands at the place of its identifier, so a row added out of place
 // does not compile.

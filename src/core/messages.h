@@ -74,6 +74,7 @@ enum class Msg : int {
   ApiVersion = 59,  // " API v" (the map library's version follows)
   OziVersion = 60,  // " запущен OziExplorer v" (the map program's version follows)
   NoFinitePosition = 61,  // " ! scan without finite position, heading or course, " (a report line; the offset follows)
+  MapModuleMissing = 62,  // " ! the depth-map module cannot be loaded: " (the reason follows)
   Count
 };
 

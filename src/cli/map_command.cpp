@@ -27,6 +27,15 @@ const CLI::Validator kPositiveMetres(
     },
     "M > 0");
 
+// Metres from 0 up.
+const CLI::Validator kNoNegativeMetres(
+    [](std::string& text) -> std::string {
+      double v = 0;
+      if (CLI::detail::lexical_cast(text, v) && std::isfinite(v) && v >= 0) return {};
+      return "a number of metres from 0 up, not " + text;
+    },
+    "M >= 0");
+
 }  // namespace
 
 int RunMapsCommand(int argc, char** argv) {
@@ -46,6 +55,13 @@ int RunMapsCommand(int argc, char** argv) {
     app.add_option("--interval", options.intervalM, "contour interval, m")
         ->capture_default_str()
         ->check(kPositiveMetres);
+    app.add_option("--smooth", options.smoothM,
+                   "contours drawn from the grid smoothed over about M metres (a Gaussian's sigma), 0 none "
+                   "[two cells]")
+        ->check(kNoNegativeMetres);
+    app.add_option("--shore", options.shorePath,
+                   "shoreline (polygons or lines of any file GDAL reads: GPX, GeoJSON, KML, GeoPackage, shapefile): "
+                   "no depth on land");
   }
   app.add_option("--target-path", options.targetPath, "folder for the output files [current folder]");
   app.add_option("--target-name", options.targetName, "base name of the output files")->capture_default_str();

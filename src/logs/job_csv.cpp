@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/controls.h"
+#include "core/source_file.h"
 #include "base/failure.h"
 #include "geo/numeric.h"
 #include "logs/line_reader.h"
@@ -58,17 +59,21 @@ public:
 
   std::string run() {
     const std::string source = host_.control(ctl::Source);
-    // Nothing is read or written when an output cannot even be begun.
+    // Nothing is read or written when the source cannot be opened or an
+    // output cannot even be begun.
     std::optional<LogOutputs> out;
-    const std::string openFailure = CatchFailure(kLabel, ": ", [&] { out.emplace(ctx_, kOutputs, source); });
+    const std::string openFailure = CatchJobFailure(host_, kLabel, ": ", [&] {
+      CheckSource(source);
+      out.emplace(ctx_, kOutputs, source);
+    });
     if (!openFailure.empty()) {
       host_.setControl(ctl::TargetName, "");
       return openFailure;
     }
     out_ = &*out;
-    std::string failure = CatchFailure(kLabel, ": ", [&] { read(source); });
+    std::string failure = CatchJobFailure(host_, kLabel, ": ", [&] { read(source); });
     // What was gathered is written after a stop or a failure too.
-    const std::string writeFailure = CatchFailure(kLabel, ": ", [&] { out_->commit(); });
+    const std::string writeFailure = CatchJobFailure(host_, kLabel, ": ", [&] { out_->commit(); });
     host_.setControl(ctl::TargetName, "");
     if (writeFailure.empty())
       host_.setStatus(ctx_.text(Msg::FilesCreated) + std::to_string(thinner_.selected()) + ctx_.text(Msg::WordFrom) +

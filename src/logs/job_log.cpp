@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/controls.h"
+#include "core/source_file.h"
 #include "base/failure.h"
 #include "geo/datetime.h"
 #include "geo/numeric.h"
@@ -66,8 +67,9 @@ public:
   std::string run() {
     try {
       std::string result;
-      const std::string failure = CatchFailure(kLabel, ": ", [&] {
+      const std::string failure = CatchJobFailure(host_, kLabel, ": ", [&] {
         const std::string source = host_.control(ctl::Source);
+        CheckSource(source);
         LogOutputs out(ctx_, kOutputs, source);
         out_ = &out;
         out.points() = ctx_.text(Msg::TxtHeader) + "\r\n";

@@ -93,7 +93,7 @@ double RoundLengthM(double limitM) {
 }
 
 Picture RenderPicture(const GridPlan& plan, const std::vector<float>& depths, const std::vector<Polyline>& contours,
-                      double intervalM) {
+                      const std::vector<std::vector<std::pair<double, double>>>& shore, double intervalM) {
   Picture pic;
   const int64_t side = std::max(plan.width, plan.height);
   // Small grids are enlarged so that the legend's text stays readable beside them.
@@ -134,6 +134,15 @@ Picture RenderPicture(const GridPlan& plan, const std::vector<float>& depths, co
     for (size_t i = 1; i < l.x.size(); ++i)
       canvas.line((l.x[i - 1] - plan.westM) / pic.metresPerPixel, (plan.northM - l.y[i - 1]) / pic.metresPerPixel,
                   (l.x[i] - plan.westM) / pic.metresPerPixel, (plan.northM - l.y[i]) / pic.metresPerPixel, ink);
+
+  const uint8_t shoreInk[3] = {120, 80, 20};
+  for (const auto& ring : shore)
+    for (size_t i = 0; i < ring.size(); ++i) {
+      const auto& [x0, y0] = ring[i];
+      const auto& [x1, y1] = ring[(i + 1) % ring.size()];
+      canvas.line((x0 - plan.westM) / pic.metresPerPixel, (plan.northM - y0) / pic.metresPerPixel,
+                  (x1 - plan.westM) / pic.metresPerPixel, (plan.northM - y1) / pic.metresPerPixel, shoreInk);
+    }
 
   // Scale bar at the bottom left, a quarter of the map wide at most.
   const uint8_t white[3] = {255, 255, 255};

@@ -2,6 +2,7 @@
 // The map as a picture: depth colour ramp, contour lines, scale bar and legend.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "maps/map_grid.h"
@@ -24,8 +25,9 @@ struct Picture {
 // Longest side of the map part of the picture, in pixels.
 inline constexpr int kPictureMaxSide = 2000;
 
+// `shore`: rings in grid metres drawn over the map (may be empty).
 Picture RenderPicture(const GridPlan& plan, const std::vector<float>& depths, const std::vector<Polyline>& contours,
-                      double intervalM);
+                      const std::vector<std::vector<std::pair<double, double>>>& shore, double intervalM);
 
 // The colour of a depth between the shallowest and deepest of the map.
 void DepthColour(double depthM, double minM, double maxM, uint8_t rgb[3]);

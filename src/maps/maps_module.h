@@ -20,11 +20,20 @@ inline constexpr const char* kEntriesSymbol = "SondrexMapsModule";  // extern "C
 // Raised whenever the entries below change, so a module of another build is refused.
 inline constexpr int32_t kModuleVersion = 1;
 
-// The subcommands of sondrex-cli that the module runs; argv[1] names one.
-inline constexpr std::string_view kCommands[] = {"map", "points"};
+// The subcommands of sondrex-cli that the module runs (argv[1] names one),
+// with their lines of sondrex-cli --help.
+struct Command {
+  std::string_view name;
+  std::string_view synopsis;
+  std::string_view summary;
+};
+inline constexpr Command kCommands[] = {
+    {"map", "sondrex-cli map [OPTIONS] FILE[@OFFSET]...", "a depth map of one water from many sources"},
+    {"points", "sondrex-cli points [OPTIONS] FILE[@OFFSET]...", "the depth points of many sources as GeoPackage, GeoJSON"},
+};
 inline bool IsMapsCommand(std::string_view first) {
-  for (std::string_view c : kCommands)
-    if (c == first) return true;
+  for (const Command& c : kCommands)
+    if (c.name == first) return true;
   return false;
 }
 

@@ -79,7 +79,12 @@ enum class Msg : int {
   MapBadDepth = 64,  // " ! unusable depth (no finite number) in "
   MapOneLine = 65,  // " * points on one straight line: ..." (a note: how their cells got depths)
   MapShoreFailed = 66,  // " ! shoreline without polygon or line, or unreadable: "
-  MapModuleMissing = 67,  // " ! the depth-map module cannot be loaded: " (the reason follows)
+  ReviewCutShort = 67,  // " ! review cut short, own depth row beyond 16 bits, " (a report line; the offset follows)
+  WordYes = 68,  // "Yes" (the reader's question)
+  WordNo = 69,  // "No"
+  HelpNotOpened = 70,  // " * no program opens the help file: " (its path follows)
+  AlreadyRunning = 71,  // "sondrex is already running." (a second start of the window)
+  MapModuleMissing = 72,  // " ! the depth-map module cannot be loaded: " (the reason follows)
   Count
 };
 

@@ -13,8 +13,9 @@ std::vector<float> SmoothedDepths(const GridPlan& plan, const std::vector<float>
   for (int i = -radius; i <= radius; ++i) kernel[static_cast<size_t>(i + radius)] = std::exp(-0.5 * i * i / (sigmaCells * sigmaCells));
   const int64_t w = plan.width, h = plan.height;
   // Weighted sums and weights, along the rows and then down the columns: a
-  // separable filter that counts only the cells with a depth.
-  std::vector<double> sum(depths.size()), weight(depths.size());
+  // separable filter that counts only the cells with a depth. Floats: at the
+  // largest grid the two take 320 MB.
+  std::vector<float> sum(depths.size()), weight(depths.size());
   for (int64_t r = 0; r < h; ++r)
     for (int64_t c = 0; c < w; ++c) {
       double s = 0, k = 0;
@@ -26,7 +27,7 @@ std::vector<float> SmoothedDepths(const GridPlan& plan, const std::vector<float>
         const double g = kernel[static_cast<size_t>(i + radius)];
         s += g * d, k += g;
       }
-      sum[static_cast<size_t>(r * w + c)] = s, weight[static_cast<size_t>(r * w + c)] = k;
+      sum[static_cast<size_t>(r * w + c)] = static_cast<float>(s), weight[static_cast<size_t>(r * w + c)] = static_cast<float>(k);
     }
   std::vector<float> out(depths.size(), kNoDepth);
   for (int64_t r = 0; r < h; ++r)

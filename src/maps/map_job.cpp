@@ -560,9 +560,10 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
   bool stopped = false;
   // Contours from the grid lightly smoothed, so a flat bottom's noise draws
   // no tangle of lines; the GeoTIFF keeps the depths as gridded.
+  // The picture shows the same depths, so its colours meet its lines.
   std::vector<Polyline> contours;
+  std::vector<float> smoothed = SmoothedDepths(plan, depths, options.smoothM < 0 ? 2 * plan.cellM : options.smoothM);
   {
-    std::vector<float> smoothed = SmoothedDepths(plan, depths, options.smoothM < 0 ? 2 * plan.cellM : options.smoothM);
     DatasetPtr smooth = GridDataset(plan, smoothed, srs);
     if (!smooth) return SetStatus(ctx, ctx.text(Msg::MapWriteFailed) + GdalError("grid"));
     contours = Contours(*smooth, options.intervalM, ctx, stopped, error);
@@ -600,7 +601,7 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
   }
   if (!WriteGpx(w / files[3], contours, srs)) return fail(GdalError(files[3].c_str()));
   if (!WriteMp(ctx, w / files[4], name, contours, srs, error)) return fail(files[4] + ": " + error);
-  if (!WritePng(w / files[5], RenderPicture(plan, depths, contours, shore, options.intervalM)))
+  if (!WritePng(w / files[5], RenderPicture(plan, smoothed, contours, shore, options.intervalM)))
     return fail(GdalError(files[5].c_str()));
   if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
   if (!Publish(w, target, files, error)) return fail(error);

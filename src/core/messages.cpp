@@ -299,6 +299,10 @@ constexpr Row kRows[] = {
      "sondrex уже запущен.",
      "sondrex is already running.",
      "sondrex läuft bereits."},
+    {Msg::MapModuleMissing,
+     " ! модуль карт глубин не загружен: ",
+     " ! the depth-map module cannot be loaded: ",
+     " ! das Tiefenkarten-Modul lässt sich nicht laden: "},
 };
 // Each row stands at the place of its identifier, so a row added out of place
 // does not compile.

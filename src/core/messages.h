@@ -84,6 +84,7 @@ enum class Msg : int {
   WordNo = 69,  // "No"
   HelpNotOpened = 70,  // " * no program opens the help file: " (its path follows)
   AlreadyRunning = 71,  // "sondrex is already running." (a second start of the window)
+  MapModuleMissing = 72,  // " ! the depth-map module cannot be loaded: " (the reason follows)
   Count
 };
 

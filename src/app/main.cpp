@@ -9,8 +9,11 @@
 #include <iostream>
 
 #include "app/main_window.h"
+#include "platform/files.h"
 
 int main(int argc, char** argv) {
+  // Before anything opens a file: a closed stream's number would be its.
+  sondrex::OpenClosedStandardStreams();
   QApplication app(argc, argv);
   QString screenshot;
   for (int i = 1; i + 1 < argc; ++i)

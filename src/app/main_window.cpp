@@ -801,7 +801,9 @@ void MainWindow::helpClicked() {
     QWidget* depthSm = namedControl("lblDepthSm");
     info.fontName = depthSm->font().family().toStdString();
     info.charset = depthSm->property("charset").toInt();
-    if (WriteF(*host_, helpFile_, HelpText(langId_, info))) ShellOpen(*host_, messages_, options_.shellOpen, helpFile_);
+    // Opened at once, also while a job runs.
+    if (WriteF(*host_, helpFile_, HelpText(langId_, info), TextEncoding::System, nullptr, OutputFile::Commit::Now))
+      ShellOpen(*host_, messages_, options_.shellOpen, helpFile_);
   });
   if (!failure.empty()) host_->setStatus(failure);
 }

@@ -18,4 +18,8 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix);
 std::string_view FirstCharacters(std::string_view utf8, size_t count);
 std::string_view AfterCharacters(std::string_view utf8, size_t count);
 
+// Whether a UTF-8 text holds a control character (C0, DEL or C1), which no
+// file name or format header may carry.
+bool HasControlCharacter(std::string_view utf8);
+
 }  // namespace sondrex

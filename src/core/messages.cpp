@@ -259,6 +259,14 @@ constexpr Row kRows[] = {
      " ! скан без конечных координат, курса или трека, ",
      " ! scan without finite position, heading or course, ",
      " ! Scan ohne endliche Position, Richtung oder Strecke, "},
+    {Msg::TargetNameIncorrect,
+     " ! имя файлов результата задано неверно...",
+     " ! target file name is incorrect...",
+     " ! Name der Zieldateien ist nicht korrekt..."},
+    {Msg::ImpossiblePosition,
+     "невозможные координаты",
+     "impossible position",
+     "unmögliche Position"},
 };
 // Each row stands at the place of its identifier, so a row added out of place
 // does not compile.

@@ -74,6 +74,8 @@ enum class Msg : int {
   ApiVersion = 59,  // " API v" (the map library's version follows)
   OziVersion = 60,  // " запущен OziExplorer v" (the map program's version follows)
   NoFinitePosition = 61,  // " ! scan without finite position, heading or course, " (a report line; the offset follows)
+  TargetNameIncorrect = 62,  // " ! target file name is incorrect..." (a control character in it)
+  ImpossiblePosition = 63,   // "impossible position": a latitude beyond ±90° or longitude beyond ±180° (report)
   Count
 };
 

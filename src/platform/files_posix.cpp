@@ -1,6 +1,13 @@
 #include "platform/files.h"
 
+#include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sondrex {
@@ -17,6 +24,114 @@ std::string Utf8Path(const std::filesystem::path& path) {
 std::FILE* OpenFile(const std::string& utf8Path, const char* mode) { return std::fopen(utf8Path.c_str(), mode); }
 
 int SeekFile(std::FILE* file, int64_t offset, int origin) { return fseeko(file, static_cast<off_t>(offset), origin); }
+
+namespace {
+
+// The process's file creation mask, read without changing it where the
+// system tells it (umask() alone would change it for every thread a moment).
+mode_t CreationMask() {
+  static const mode_t mask = [] {
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+      char line[128];
+      unsigned value = 0;
+      bool found = false;
+      while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "Umask: %o", &value) == 1;
+      std::fclose(f);
+      if (found) return static_cast<mode_t>(value);
+    }
+    const mode_t m = ::umask(022);
+    ::umask(m);
+    return m;
+  }();
+  return mask;
+}
+
+}  // namespace
+
+std::FILE* CreateUniqueFile(const std::string& folder, const std::string& prefix, const std::string& suffix,
+                            std::string& madePath) {
+  std::string name = folder;
+  if (!name.empty() && name.back() != '/') name += '/';
+  name += prefix + "XXXXXX" + suffix;
+  const int fd = mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  // mkstemp makes files for the owner alone; outputs get what fopen gives
+  // (where that fails they stay the owner's only, which loses nothing).
+  fchmod(fd, 0666 & ~CreationMask());
+  std::FILE* f = fdopen(fd, "w+b");
+  if (!f) {
+    const int err = errno;
+    close(fd);
+    unlink(name.c_str());
+    errno = err;
+    return nullptr;
+  }
+  madePath = name;
+  return f;
+}
+
+bool NameTooLong(const std::string& utf8Path) {
+  const size_t slash = utf8Path.find_last_of('/');
+  const size_t length = slash == std::string::npos ? utf8Path.size() : utf8Path.size() - slash - 1;
+  return length > NAME_MAX;
+}
+
+bool MayReplace(const std::string& utf8Path) {
+  struct stat st {};
+  if (lstat(utf8Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  return (st.st_mode & 0222) != 0 && access(utf8Path.c_str(), W_OK) == 0;
+}
+
+void RemoveFileNow(const char* nativePath) noexcept { unlink(nativePath); }
+
+long long ProcessId() { return static_cast<long long>(getpid()); }
+
+bool ProcessRuns(long long pid) {
+  if (pid <= 0 || pid > INT_MAX) return false;
+  return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+FileLock::Take FileLock::tryTake(const std::string& utf8Path) {
+  release();
+  // A holder removes the file as it lets go: a lock taken on a file that is
+  // no longer the one of that name is tried again on the new one.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int fd = open(utf8Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return Take::Failed;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      close(fd);
+      if (err == EWOULDBLOCK || err == EINTR) return Take::Busy;
+      errno = err;
+      return Take::Failed;
+    }
+    struct stat held {}, named {};
+    if (fstat(fd, &held) == 0 && stat(utf8Path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+        held.st_dev == named.st_dev) {
+      handle_ = fd;
+      path_ = utf8Path;
+      return Take::Taken;
+    }
+    close(fd);
+  }
+  return Take::Busy;
+}
+
+void FileLock::release() {
+  if (handle_ == kNone) return;
+  unlink(path_.c_str());
+  close(static_cast<int>(handle_));
+  handle_ = kNone;
+}
+
+void OpenClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() takes the lowest free number: this one.
+    const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) close(opened);
+  }
+}
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
 

@@ -105,10 +105,9 @@ TEST(EchogramOutputs, ChannelWithoutDepthsNamesTheChannelsWithDepths) {
   }
 }
 
-// A full disk: the job fails with the cause and no temporary file stays.
-// Without a crop the point file fills the disk and the earlier one stays
-// whole; with one the crop does, the earlier crop stays and the point file
-// holds the lines written up to the failure, whole.
+// A full disk: the job fails with the cause, no temporary file stays and the
+// earlier files stay whole, whichever output filled the disk (the point file
+// without a crop, the crop with one).
 TEST(EchogramOutputs, FullDiskFailsTheJobAndKeepsWholeFiles) {
   TempDir dir;
   slb::RecordingBuilder b(2);
@@ -116,20 +115,13 @@ TEST(EchogramOutputs, FullDiskFailsTheJobAndKeepsWholeFiles) {
   b.writeTo(dir.file("lake.sl2"));
   const std::string disk = dir.file("disk");
   std::filesystem::create_directory(disk);
-  const struct {
-    const char* makeCut;
-    std::string pointFileEnd;  // its last bytes in hexadecimal
-  } cases[] = {
-      {"0", " 6f 6c 64 0a\n"},  // "old"
-      {"1", " 0d 0a 0d 0a\n"},  // the last line and the empty line that ends the file
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("MakeCut=") + c.makeCut);
+  for (const char* makeCut : {"0", "1"}) {
+    SCOPED_TRACE(std::string("MakeCut=") + makeCut);
     ShellRun run;
     const std::string csv = disk + "/lake.csv", crop = disk + "/lake_ch2.sl2";
     if (!OnTinyDisk(disk, 64,
                     "echo MOUNTED; echo old > " + csv + " && echo old > " + crop + " && " + SONDREX_CLI_PATH +
-                        " --set DistDiff=0 --set MakeCut=" + c.makeCut + " --target-path " + disk + " " +
+                        " --set DistDiff=0 --set MakeCut=" + makeCut + " --target-path " + disk + " " +
                         dir.file("lake.sl2") + "; echo EXIT=\\$?; cat " + crop + "; ls " + disk +
                         "; tail -c 5 " + csv + " | od -An -tx1",
                     run))
@@ -138,7 +130,7 @@ TEST(EchogramOutputs, FullDiskFailsTheJobAndKeepsWholeFiles) {
     // The exit status, the crop, the folder's entries.
     const size_t exit = run.output.find("EXIT=1\nold\nlake.csv\nlake_ch2.sl2\n");
     ASSERT_NE(exit, std::string::npos) << run.output;
-    EXPECT_TRUE(run.output.ends_with(c.pointFileEnd)) << run.output.substr(exit);
+    EXPECT_TRUE(run.output.ends_with(" 6f 6c 64 0a\n")) << run.output.substr(exit);  // the old point file
   }
 }
 

@@ -254,11 +254,20 @@ private:
     how.useUtm = host_.checked(ctl::UseUTM);
     how.offsetDistanceM = ctx_.settings.OffsetDistance;
     how.offsetAzimuthRad = ctx_.settings.OffsetAzimuth;
+    how.directionNeeded = channel_ == kChannel3d;
     switch (points_.place(s, how)) {
       case Placed::Point: break;
       case Placed::NoDepth: return;
       case Placed::NotFinite:
         report_ += ctx_.text(Msg::NoFinitePosition);
+        report_ += ctx_.text(Msg::WordOffset);
+        AppendInt(report_, s.fileOffset);
+        report_ += "\r\n";
+        return;
+      case Placed::Impossible:
+        report_ += " ! ";
+        report_ += ctx_.text(Msg::ImpossiblePosition);
+        report_ += ", ";
         report_ += ctx_.text(Msg::WordOffset);
         AppendInt(report_, s.fileOffset);
         report_ += "\r\n";

@@ -11,6 +11,8 @@ namespace sondrex {
 namespace {
 constexpr size_t kPointFlushChars = 32768;
 constexpr int kLatLonDigits = 9;
+// Beyond half the globe's circumference no offset leads anywhere real.
+constexpr double kMaxOffsetM = 2.0e7;
 }  // namespace
 
 PointOutput::~PointOutput() = default;
@@ -38,9 +40,13 @@ Placed PointOutput::place(const SlFrame& s, const PointPlacement& how) {
   // A NaN text would read back as 0, a plausible point on the equator: such
   // a scan gives no point at all.
   std::string latText, lonText;
-  if (!std::isfinite(lat) || !std::isfinite(lon)) {
+  if (!std::isfinite(lat) || !std::isfinite(lon) || (how.directionNeeded && !std::isfinite(direction))) {
     p.valid = false;
     return Placed::NotFinite;
+  }
+  if (!OnGlobe(lat, lon) || !(how.offsetDistanceM < kMaxOffsetM)) {
+    p.valid = false;
+    return Placed::Impossible;
   }
   if (how.offsetDistanceM > 0) {
     const GeoDirectResult moved =
@@ -48,6 +54,10 @@ Placed PointOutput::place(const SlFrame& s, const PointPlacement& how) {
     if (!std::isfinite(direction) || !moved.ok) {
       p.valid = false;
       return Placed::NotFinite;
+    }
+    if (!OnGlobe(LeadingNumber(moved.latText), LeadingNumber(moved.lonText))) {
+      p.valid = false;
+      return Placed::Impossible;
     }
     latText = moved.latText;
     lonText = moved.lonText;

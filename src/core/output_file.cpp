@@ -163,14 +163,18 @@ void RemoveStaleTempsOf(const std::string& finalPath) {
 // A new temporary file for finalPath: its handle, name and list entry.
 std::FILE* CreateTemp(const std::string& finalPath, std::string& temp, void*& slot) {
   RemoveStaleTempsOf(finalPath);
-  errno = 0;
-  std::FILE* f = CreateUniqueFile(FolderOf(finalPath), TemporaryNamePrefix(finalPath), std::string(kTempEnd), temp);
+  std::FILE* f = nullptr;
+  {
+    const StopSignalsHeld held;  // made and listed, or neither, for an abrupt exit
+    errno = 0;
+    f = CreateUniqueFile(FolderOf(finalPath), TemporaryNamePrefix(finalPath), std::string(kTempEnd), temp);
+    if (f) slot = RegisterTemp(temp);
+  }
   if (!f) {
     const int err = errno;
     MarkOutputFailed();
     ThrowIoFailure(err);
   }
-  slot = RegisterTemp(temp);
   std::setvbuf(f, nullptr, _IOFBF, kBufferBytes);
   return f;
 }
@@ -206,6 +210,10 @@ void RemoveTemporaryOutputsNow() noexcept {
   for (TempSlot* s = gTempSlots.load(std::memory_order_acquire); s; s = s->next)
     if (s->live.load(std::memory_order_acquire)) RemoveFileNow(s->name);
 }
+
+RemovedOnAbruptExit::RemovedOnAbruptExit(const std::string& path) : slot_(RegisterTemp(path)) {}
+
+RemovedOnAbruptExit::~RemovedOnAbruptExit() { UnregisterTemp(slot_); }
 
 OutputBatch::OutputBatch() : state_(new State), outer_(gBatch) { gBatch = state_; }
 

@@ -45,6 +45,18 @@ std::string TargetLockPath(const std::string& targetFolder, const std::string& t
 // the immediate exit of a second stop signal (no memory allocated, no lock).
 void RemoveTemporaryOutputsNow() noexcept;
 
+// A file the abrupt exit removes too while the object lives (a job's lock).
+class RemovedOnAbruptExit {
+public:
+  explicit RemovedOnAbruptExit(const std::string& path);
+  ~RemovedOnAbruptExit();
+  RemovedOnAbruptExit(const RemovedOnAbruptExit&) = delete;
+  RemovedOnAbruptExit& operator=(const RemovedOnAbruptExit&) = delete;
+
+private:
+  void* slot_;
+};
+
 // The outputs of one job as one change of their folders. While a batch is
 // open on a thread, a commit of its outputs only completes the file; finish()
 // then renames them all, or, when any output could not be written (a full

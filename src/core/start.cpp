@@ -38,10 +38,11 @@ bool RefuseTargetName(JobContext& ctx, const std::string& name) {
 // one waits for the first. False when a stop ended the wait. A lock that
 // cannot be made (a folder without write access) leaves the outputs to fail
 // with their own causes.
-bool LockTargetName(JobContext& ctx, FileLock& lock) {
+bool LockTargetName(JobContext& ctx, FileLock& lock, std::optional<RemovedOnAbruptExit>& lockFile) {
   Host& host = ctx.host;
   const std::string path = TargetLockPath(host.control(ctl::TargetPath), host.control(ctl::TargetName));
   FileLock::Take take = lock.tryTake(path);
+  if (take == FileLock::Take::Taken) lockFile.emplace(path);
   if (take != FileLock::Take::Busy) return true;
   host.note("waiting: another run is writing the files named " + host.control(ctl::TargetName) + " in " +
             (host.control(ctl::TargetPath).empty() ? std::string(".") : host.control(ctl::TargetPath)));
@@ -50,6 +51,7 @@ bool LockTargetName(JobContext& ctx, FileLock& lock) {
     host.processEvents();
     if (ctx.flags.StopRequest) return false;
   }
+  if (take == FileLock::Take::Taken) lockFile.emplace(path);
   return true;
 }
 
@@ -88,6 +90,7 @@ StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs,
   Host& host = ctx.host;
   StartOutcome outcome = StartOutcome::NoJob;
   FileLock lock;
+  std::optional<RemovedOnAbruptExit> lockFile;
   std::optional<OutputBatch> outputs;
   host.setStatus("");
   ctx.flags.PauseRequest = false;
@@ -140,7 +143,7 @@ StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs,
 
       if (RefuseTargetName(ctx, host.control(ctl::TargetName))) {
         outcome = StartOutcome::TargetFailed;
-      } else if (!LockTargetName(ctx, lock)) {
+      } else if (!LockTargetName(ctx, lock, lockFile)) {
         host.setStatus(ctx.text(Msg::AbortedByUser));
         ctx.flags.StopServed = true;
         outcome = StartOutcome::Ran;

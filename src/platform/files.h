@@ -80,6 +80,15 @@ bool StderrIsTerminal();
 // it fail and are ignored.
 void CatchStopSignals(void (*handler)(int));
 void ReleaseStopSignals();
+// While an object lives, the stop signals wait on this thread (a file made
+// and listed for the handler is never half done when the handler runs).
+class StopSignalsHeld {
+public:
+  StopSignalsHeld();
+  ~StopSignalsHeld();
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+};
 
 // The system's 8-bit text of a UTF-8 text: the same UTF-8 on POSIX, the ANSI
 // code page on Windows ("?" for characters it lacks).

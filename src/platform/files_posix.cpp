@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 
 namespace sondrex {
@@ -144,14 +145,58 @@ void UseUtf8Console() {}
 
 namespace {
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr long long kSameStopNs = 50'000'000;
+
+void (*gStopHandler)(int) = nullptr;
+int gLastStop = 0;
+pid_t gLastSender = 0;
+long long gLastStopNs = 0;
+
+// One stop sent twice at once (timeout(1) signals the program and then its
+// process group) is one stop, not the second one that ends the program at
+// once. A terminal's Ctrl-C comes from no process and always counts.
+extern "C" void OnStopSignalOnce(int signal, siginfo_t* info, void*) {
+  timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const long long ns = static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+  const pid_t sender = info ? info->si_pid : 0;
+  const bool repeat = sender != 0 && signal == gLastStop && sender == gLastSender && ns - gLastStopNs < kSameStopNs;
+  gLastStop = signal;
+  gLastSender = sender;
+  gLastStopNs = ns;
+  if (!repeat && gStopHandler) gStopHandler(signal);
+}
 }  // namespace
 
 void CatchStopSignals(void (*handler)(int)) {
+  gStopHandler = handler;
   struct sigaction stop {};
-  stop.sa_handler = handler;
+  stop.sa_sigaction = OnStopSignalOnce;
+  stop.sa_flags = SA_SIGINFO;
+  // The stops never interrupt one another's handler.
   sigemptyset(&stop.sa_mask);
+  for (int s : kStopSignals) sigaddset(&stop.sa_mask, s);
   for (int s : kStopSignals) sigaction(s, &stop, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+}
+
+namespace {
+sigset_t StopSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kStopSignals) sigaddset(&set, s);
+  return set;
+}
+}  // namespace
+
+StopSignalsHeld::StopSignalsHeld() {
+  const sigset_t set = StopSignalSet();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+StopSignalsHeld::~StopSignalsHeld() {
+  const sigset_t set = StopSignalSet();
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 void ReleaseStopSignals() {

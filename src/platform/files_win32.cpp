@@ -194,6 +194,11 @@ void CatchStopSignals(void (*handler)(int)) {
   for (int s : kStopSignals) std::signal(s, handler);
 }
 
+// The console's handler runs on a thread of its own; it finds a file listed
+// or not, never half listed (the list publishes whole entries).
+StopSignalsHeld::StopSignalsHeld() {}
+StopSignalsHeld::~StopSignalsHeld() {}
+
 void ReleaseStopSignals() {
   for (int s : kStopSignals) std::signal(s, SIG_DFL);
 }

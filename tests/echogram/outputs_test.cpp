@@ -106,8 +106,8 @@ TEST(EchogramOutputs, ChannelWithoutDepthsNamesTheChannelsWithDepths) {
 }
 
 // A full disk: the job fails with the cause, no temporary file stays and the
-// earlier files stay whole, whichever output filled the disk (the point file
-// without a crop, the crop with one).
+// earlier files stay whole, whichever output filled the disk: the point file,
+// the crop, or the snapshot of a user waypoint.
 TEST(EchogramOutputs, FullDiskFailsTheJobAndKeepsWholeFiles) {
   TempDir dir;
   slb::RecordingBuilder b(2);
@@ -115,15 +115,22 @@ TEST(EchogramOutputs, FullDiskFailsTheJobAndKeepsWholeFiles) {
   b.writeTo(dir.file("lake.sl2"));
   const std::string disk = dir.file("disk");
   std::filesystem::create_directory(disk);
-  for (const char* makeCut : {"0", "1"}) {
-    SCOPED_TRACE(std::string("MakeCut=") + makeCut);
+  const struct {
+    const char* what;
+    std::string options;
+  } cases[] = {
+      {"points", "--set DistDiff=0"},
+      {"crop", "--set DistDiff=0 --set MakeCut=1"},
+      {"snapshot", "--set DistDiff=20 --waypoint 2000=fish"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     ShellRun run;
     const std::string csv = disk + "/lake.csv", crop = disk + "/lake_ch2.sl2";
     if (!OnTinyDisk(disk, 64,
-                    "echo MOUNTED; echo old > " + csv + " && echo old > " + crop + " && " + SONDREX_CLI_PATH +
-                        " --set DistDiff=0 --set MakeCut=" + makeCut + " --target-path " + disk + " " +
-                        dir.file("lake.sl2") + "; echo EXIT=\\$?; cat " + crop + "; ls " + disk +
-                        "; tail -c 5 " + csv + " | od -An -tx1",
+                    "echo MOUNTED; echo old > " + csv + " && echo old > " + crop + " && " + SONDREX_CLI_PATH + " " +
+                        c.options + " --target-path " + disk + " " + dir.file("lake.sl2") +
+                        "; echo EXIT=\\$?; cat " + crop + "; ls " + disk + "; tail -c 5 " + csv + " | od -An -tx1",
                     run))
       GTEST_SKIP() << "no private tmpfs here";
     EXPECT_NE(run.output.find(" ! error JobSl: 61. Disk full\n"), std::string::npos) << run.output;

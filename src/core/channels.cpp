@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/text.h"
+
 namespace sondrex {
 
 const ChannelInfo* FindChannel(int code) {
@@ -12,7 +14,7 @@ const ChannelInfo* FindChannel(int code) {
 
 const ChannelInfo* FindChannelByName(std::string_view text) {
   for (const ChannelInfo& c : kChannels)
-    if (text == c.cliName || text == std::to_string(c.code)) return &c;
+    if (EqualsNoCase(text, c.cliName) || text == std::to_string(c.code)) return &c;
   return nullptr;
 }
 

@@ -25,7 +25,8 @@ inline constexpr uint8_t kDefaultChannel = 2;
 
 // nullptr for a code that is no selectable channel.
 const ChannelInfo* FindChannel(int code);
-// By its command-line name or its code as text ("primary", "0"); nullptr otherwise.
+// By its command-line name in any letter case or its code as text ("primary",
+// "Primary", "0"); nullptr otherwise.
 const ChannelInfo* FindChannelByName(std::string_view text);
 
 }  // namespace sondrex

@@ -62,7 +62,7 @@ enum class Msg : int {
   MapNoPoints = 48,  // " ! no depth points in "
   MapBadCoordinates = 49,  // " ! unusable coordinates in "
   MapNoOverlap = 50,  // " ! points do not overlap the other sources: "
-  MapTooLarge = 51,  // " ! map extent too large for memory: # cells"
+  MapTooLarge = 51,  // " ! map extent too large for memory: # cells, at most #; --cell # fits"
   MapSourceFailed = 52,  // " ! source cannot be read: "
   MapWriteFailed = 53,  // " ! map files cannot be written: "
   PointsDone = 54,  // " point files successfully created, points "
@@ -74,8 +74,12 @@ enum class Msg : int {
   ApiVersion = 59,  // " API v" (the map library's version follows)
   OziVersion = 60,  // " запущен OziExplorer v" (the map program's version follows)
   NoFinitePosition = 61,  // " ! scan without finite position, heading or course, " (a report line; the offset follows)
-  TargetNameIncorrect = 62,  // " ! target file name is incorrect..." (a control character in it)
-  ImpossiblePosition = 63,   // "impossible position": a latitude beyond ±90° or longitude beyond ±180° (report)
+  MapReachUnbounded = 62,  // " ! map extent too large for memory: --reach # m leaves the grid no bounds"
+  MapNoDepth = 63,  // " ! no cell has a depth: no cell centre lies within --reach # m of a point"
+  MapBadDepth = 64,  // " ! unusable depth (no finite number) in "
+  MapOneLine = 65,  // " * points on one straight line: ..." (a note: how their cells got depths)
+  TargetNameIncorrect = 66,  // " ! target file name is incorrect..." (a control character in it)
+  ImpossiblePosition = 67,   // "impossible position": a latitude beyond ±90° or longitude beyond ±180° (report)
   Count
 };
 

@@ -173,7 +173,7 @@ std::FILE* CreateTemp(const std::string& finalPath, std::string& temp, void*& sl
   if (!f) {
     const int err = errno;
     MarkOutputFailed();
-    ThrowIoFailure(err);
+    ThrowIoFailure(err, finalPath);
   }
   std::setvbuf(f, nullptr, _IOFBF, kBufferBytes);
   return f;
@@ -193,7 +193,7 @@ void RemoveNow(const std::string& path) {
   const fs::file_status st = fs::symlink_status(FsPath(path), ec);
   if (ec || !fs::exists(st)) return;
   if (fs::is_directory(st)) return;  // not an output of ours
-  if (!fs::remove(FsPath(path), ec) && ec) throw IoError(ErrnoOf(ec));
+  if (!fs::remove(FsPath(path), ec) && ec) throw IoError(ErrnoOf(ec), path);
 }
 
 }  // namespace
@@ -231,6 +231,7 @@ bool OutputBatch::finish() {
     return false;
   }
   int err = 0;
+  std::string failed;
   for (State::Pending& p : state_->pending) {
     if (err) {
       RemoveTemp(p.temp, p.slot);
@@ -241,6 +242,7 @@ bool OutputBatch::finish() {
         RemoveNow(p.final);
       } catch (const Failure&) {
         err = EACCES;
+        failed = p.final;
       }
       continue;
     }
@@ -248,6 +250,7 @@ bool OutputBatch::finish() {
     fs::rename(FsPath(p.temp), FsPath(p.final), ec);
     if (ec) {
       err = ErrnoOf(ec);
+      failed = p.final;
       RemoveTemp(p.temp, p.slot);
       continue;
     }
@@ -255,7 +258,7 @@ bool OutputBatch::finish() {
     UnregisterTemp(p.slot);
   }
   state_->pending.clear();
-  if (err) ThrowIoFailure(err);
+  if (err) ThrowIoFailure(err, failed);
   return true;
 }
 
@@ -298,7 +301,7 @@ OutputFile::~OutputFile() { discard(); }
 void OutputFile::fail(int err) {
   discard();
   MarkOutputFailed();
-  ThrowIoFailure(err);
+  ThrowIoFailure(err, path_);
 }
 
 void OutputFile::write(std::string_view bytes) {

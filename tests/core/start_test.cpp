@@ -145,7 +145,9 @@ TEST(StartButton, TheOutputsOfAJobAreRenamedTogetherAtItsEnd) {
       points.write("new");
       points.commit();
       EXPECT_EQ(ReadFile(dir.file("lake.csv")), "old");
-      if (fails) EXPECT_THROW(OutputFile(dir.file("none/lake.plt")), Failure);
+      if (fails) {
+        EXPECT_THROW(OutputFile(dir.file("none/lake.plt")), Failure);
+      }
       return std::string(fails ? " ! error JobLog: 76. Path not found" : "");
     };
     EXPECT_EQ(StartButton(s.job.ctx, s.look, jobs, ReadNumberDot), StartOutcome::Ran);
@@ -314,7 +316,9 @@ TEST(NumberFields, EitherDecimalPoint) {
   for (const auto& c : cases) {
     double v = 0;
     EXPECT_EQ(ReadNumberAnyPoint(c.text, v), c.ok) << c.text;
-    if (c.ok) EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
   }
 }
 

@@ -91,12 +91,13 @@ TEST(CliOutputs, ASecondRunIntoOneNameWaitsForTheFirst) {
   WriteSurvey(src, 5);
   const std::string out = cli.dir.file("out");
   fs::create_directory(out);
+  const std::string folder = out + char(fs::path::preferred_separator);  // as the start button ends it
   FileLock first;  // the first run's lock
-  ASSERT_EQ(first.tryTake(TargetLockPath(out + "/", "lake")), FileLock::Take::Taken);
+  ASSERT_EQ(first.tryTake(TargetLockPath(folder, "lake")), FileLock::Take::Taken);
   const auto child = cli.start({"--target-path", out, src});
   ASSERT_TRUE(Eventually([&] { return ReadFile(cli.dir.file("stderr")).find("waiting") != std::string::npos; }));
   EXPECT_NE(ReadFile(cli.dir.file("stderr"))
-                .find("waiting: another run is writing the files named lake in " + out + "/"),
+                .find("waiting: another run is writing the files named lake in " + folder),
             std::string::npos);
   EXPECT_FALSE(FileExists(out + "/lake.csv"));
   first.release();

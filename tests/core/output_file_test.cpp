@@ -199,6 +199,9 @@ TEST(OutputFile, TemporaryFilesOfADeadProcessAreRemoved) {
 }
 
 TEST(OutputFile, TheAbruptExitRemovesTheTemporaryFilesOfOpenOutputs) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a file removed while open leaves its folder with the last handle, at the exit";
+#endif
   TempDir dir;
   OutputFile points(dir.file("lake.csv"));
   points.write("55.1,37.1,3.05\r\n");

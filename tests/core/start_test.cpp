@@ -165,7 +165,7 @@ TEST(StartButton, ASecondRunIntoOneNameWaitsUntilStopped) {
   s.job.host.controls["Source"] = "/data/lake.csv";
   s.job.host.controls["TargetPath"] = dir.path();
   FileLock first;
-  ASSERT_EQ(first.tryTake(TargetLockPath(dir.path() + std::filesystem::path::preferred_separator, "lake")),
+  ASSERT_EQ(first.tryTake(TargetLockPath(dir.path() + char(std::filesystem::path::preferred_separator), "lake")),
             FileLock::Take::Taken);
   s.job.host.onEvents = [&](long n) {
     if (n == 3) s.job.flags.StopRequest = true;

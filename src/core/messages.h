@@ -78,8 +78,14 @@ enum class Msg : int {
   MapNoDepth = 63,  // " ! no cell has a depth: no cell centre lies within --reach # m of a point"
   MapBadDepth = 64,  // " ! unusable depth (no finite number) in "
   MapOneLine = 65,  // " * points on one straight line: ..." (a note: how their cells got depths)
-  TargetNameIncorrect = 66,  // " ! target file name is incorrect..." (a control character in it)
-  ImpossiblePosition = 67,   // "impossible position": a latitude beyond ±90° or longitude beyond ±180° (report)
+  MapShoreFailed = 66,  // " ! shoreline without polygon or line, or unreadable: "
+  ReviewCutShort = 67,  // " ! review cut short, own depth row beyond 16 bits, " (a report line; the offset follows)
+  WordYes = 68,  // "Yes" (the reader's question)
+  WordNo = 69,  // "No"
+  HelpNotOpened = 70,  // " * no program opens the help file: " (its path follows)
+  AlreadyRunning = 71,  // "sondrex is already running." (a second start of the window)
+  TargetNameIncorrect = 72,  // " ! target file name is incorrect..." (a control character in it)
+  ImpossiblePosition = 73,   // "impossible position": a latitude beyond ±90° or longitude beyond ±180° (report)
   Count
 };
 

@@ -78,6 +78,11 @@ std::string CliHost::control(std::string_view name) const {
   return it == controls_.end() ? std::string() : it->second;
 }
 
+bool CliHost::checked(std::string_view name) const {
+  auto it = controls_.find(name);
+  return it != controls_.end() && it->second == "1";
+}
+
 // Blank pictures need not exist: they are made once the display is on (or a
 // snapshot wants them), so a batch run without either never starts the GUI
 // library.

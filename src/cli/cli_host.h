@@ -5,6 +5,8 @@
 #include <array>
 #include <chrono>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@ public:
   ~CliHost() override;
 
   std::string control(std::string_view name) const override;
+  bool checked(std::string_view name) const override;
   void setControl(std::string_view name, const std::string& value) override;
   std::string status() const override { return status_; }
   void setStatus(const std::string& text) override;
@@ -68,7 +71,12 @@ private:
   void draw(bool force);
 
   JobFlags& flags_;
-  std::map<std::string, std::string, std::less<>> controls_;
+  // Asked several times a scan: hashed, and looked up by a view without a copy.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> controls_;
   std::string status_;
   double fraction_ = 0;
   bool tty_ = false;

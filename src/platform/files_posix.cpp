@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <ctime>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace sondrex {
@@ -132,6 +133,27 @@ void OpenClosedStandardStreams() {
     const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (opened >= 0 && opened != fd) close(opened);
   }
+}
+
+int64_t TellFile(std::FILE* file) { return static_cast<int64_t>(ftello(file)); }
+
+FileMapping MapFileBytes(std::FILE* file, int64_t offset, int64_t bytes) {
+  FileMapping m;
+  static const int64_t page = sysconf(_SC_PAGESIZE);
+  if (bytes <= 0 || offset < 0 || page <= 0) return m;
+  const int64_t aligned = offset / page * page;
+  const auto length = static_cast<size_t>(bytes + (offset - aligned));
+  void* p = mmap(nullptr, length, PROT_READ, MAP_SHARED, fileno(file), static_cast<off_t>(aligned));
+  if (p == MAP_FAILED) return m;
+  m.start = p;
+  m.bytes = length;
+  m.data = static_cast<const uint8_t*>(p) + (offset - aligned);
+  return m;
+}
+
+void UnmapFileBytes(FileMapping& m) {
+  if (m.start) munmap(m.start, m.bytes);
+  m = FileMapping{};
 }
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }

@@ -12,10 +12,7 @@
 #include "core/output_file.h"
 #include "core/settings.h"
 #include "platform/files.h"
-#ifdef SONDREX_WITH_QTIMAGE
-#include "qtimage/graph_snapshot.h"
-#include "qtimage/offscreen_pictures.h"
-#endif
+#include "qtimage/pictures_module.h"
 
 namespace sondrex {
 
@@ -84,27 +81,38 @@ bool CliHost::checked(std::string_view name) const {
 }
 
 // Blank pictures need not exist: they are made once the display is on (or a
-// snapshot wants them), so a batch run without either never starts the GUI
-// library.
+// snapshot wants them), so a batch run without either never loads the
+// picture module and Qt with it.
 #ifdef SONDREX_WITH_QTIMAGE
-Surface* CliHost::surface(Picture picture) {
-  if (!pictures_) {
-    if (!checked(ctl::MakeGraf)) return nullptr;
-    pictures_ = std::make_unique<OffscreenPictures>();
+PictureSet* CliHost::pictures() {
+  if (!pictures_ && !picturesMissing_) {
+    std::string error;
+    if (const qtimage::ModuleEntries* module = qtimage::LoadModule(error)) {
+      pictures_.reset(module->createPictures());
+      if (!pictures_) error = "Qt could not make them";
+    }
+    if (!pictures_) {
+      picturesMissing_ = true;
+      note("no pictures: the picture module cannot be loaded: " + error);
+    }
   }
-  return &(*pictures_)[picture];
-}
-
-std::string CliHost::graphBitmap() {
-  if (!pictures_) pictures_ = std::make_unique<OffscreenPictures>();
-  return BitmapFileBytes(pictures_->graphs());
+  return pictures_.get();
 }
 #else
 // Built without Qt: no pictures to draw on, so no snapshot to save.
-class OffscreenPictures {};
-Surface* CliHost::surface(Picture) { return nullptr; }
-std::string CliHost::graphBitmap() { return {}; }
+PictureSet* CliHost::pictures() { return nullptr; }
 #endif
+
+Surface* CliHost::surface(Picture picture) {
+  if (!pictures_ && !checked(ctl::MakeGraf)) return nullptr;
+  PictureSet* set = pictures();
+  return set ? &set->surface(picture) : nullptr;
+}
+
+std::string CliHost::graphBitmap() {
+  PictureSet* set = pictures();
+  return set ? set->graphBitmap() : std::string();
+}
 
 void CliHost::setControl(std::string_view name, const std::string& value) {
   controls_[std::string(name)] = value;

@@ -17,7 +17,7 @@
 
 namespace sondrex {
 
-class OffscreenPictures;
+class PictureSet;
 
 // The terminal's progress line: a bar of the fraction done and the status's
 // first 90 characters.
@@ -69,6 +69,8 @@ public:
 
 private:
   void draw(bool force);
+  // The off-screen pictures, made at the first call; nullptr without them.
+  PictureSet* pictures();
 
   JobFlags& flags_;
   // Asked several times a scan: hashed, and looked up by a view without a copy.
@@ -84,7 +86,8 @@ private:
   bool drawnOnce_ = false;
   std::chrono::steady_clock::time_point lastDraw_{};
   std::string lastPrinted_;
-  std::unique_ptr<OffscreenPictures> pictures_;
+  std::unique_ptr<PictureSet> pictures_;
+  bool picturesMissing_ = false;  // the module could not be loaded: said once
   int contrast_ = 0;
   std::multimap<int32_t, int32_t> waypointMarks_;  // recorded index -> request code
 };

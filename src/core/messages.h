@@ -84,8 +84,9 @@ enum class Msg : int {
   WordNo = 69,  // "No"
   HelpNotOpened = 70,  // " * no program opens the help file: " (its path follows)
   AlreadyRunning = 71,  // "sondrex is already running." (a second start of the window)
-  TargetNameIncorrect = 72,  // " ! target file name is incorrect..." (a control character in it)
-  ImpossiblePosition = 73,   // "impossible position": a latitude beyond ±90° or longitude beyond ±180° (report)
+  MapModuleMissing = 72,  // " ! the depth-map module cannot be loaded: " (the reason follows)
+  TargetNameIncorrect = 73,  // " ! target file name is incorrect..." (a control character in it)
+  ImpossiblePosition = 74,   // "impossible position": a latitude beyond ±90° or longitude beyond ±180° (report)
   Count
 };
 

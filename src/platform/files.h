@@ -1,7 +1,8 @@
 #pragma once
 // What the program needs of the operating system, one implementation per
 // platform (files_posix.cpp, files_win32.cpp): file names, arguments,
-// terminals and stop signals, the system's 8-bit text, the Explorer look-up.
+// terminals and stop signals, the system's 8-bit text, the Explorer look-up;
+// the program's own modules in platform/module.h.
 // File names are UTF-8 texts everywhere in the program; these turn them into
 // the platform's own names (wide on Windows, so folders named in any
 // language work) and open files through them.

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/module.h"
 
 #include <cerrno>
 #include <climits>
@@ -9,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <ctime>
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -227,5 +229,22 @@ void ReleaseStopSignals() {
 }
 
 std::string ExplorerFolder() { return {}; }
+
+void* ModuleSymbol(std::string_view name, const char* symbol, std::string& error) {
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::string file = ((ec ? std::filesystem::path() : program.parent_path()) / name).string() + ".so";
+  // Its own copies of the lower layers stay its own (RTLD_LOCAL); loading
+  // it again only returns the handle of the first load.
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* why = dlerror();
+    error = why ? why : file + ": cannot be loaded";
+    return nullptr;
+  }
+  void* address = dlsym(handle, symbol);
+  if (!address) error = file + ": no " + symbol + " in it";
+  return address;
+}
 
 }  // namespace sondrex

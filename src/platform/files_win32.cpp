@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/module.h"
 
 #include <cerrno>
 #include <csignal>
@@ -257,6 +258,22 @@ std::string ExplorerFolder() {
   // Virtual places (libraries, "This PC") show names, not drive paths.
   if (address.size() < 2 || address[1] != L':') return {};
   return win32::Utf8(address);
+}
+
+void* ModuleSymbol(std::string_view name, const char* symbol, std::string& error) {
+  std::wstring program(MAX_PATH, L'\0');
+  const DWORD n = GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+  program.resize(n);
+  const std::filesystem::path dir = std::filesystem::path(program).parent_path();
+  const std::filesystem::path file = dir / (win32::Wide(name) + L".dll");
+  HMODULE module = LoadLibraryW(file.c_str());
+  if (!module) {
+    error = Utf8Path(file) + ": cannot be loaded (error " + std::to_string(GetLastError()) + ")";
+    return nullptr;
+  }
+  void* address = reinterpret_cast<void*>(GetProcAddress(module, symbol));
+  if (!address) error = Utf8Path(file) + ": no " + symbol + " in it";
+  return address;
 }
 
 namespace win32 {

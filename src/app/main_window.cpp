@@ -23,6 +23,7 @@
 
 #include "app/captions.h"
 #include "app/help_text.h"
+#include "app/image_window.h"
 #include "app/key_filter.h"
 #include "app/picture_box.h"
 #include "core/settings_file.h"
@@ -648,7 +649,9 @@ void MainWindow::mapClicked() {
   host_->setBusyPointer(false);
   host_->setRunButtons(false);
   host_->setStartEnabled(true);
-  if (!picture.empty()) ShellOpen(*host_, messages_, options_.shellOpen, picture);
+  // Where the desktop has no viewer the picture shows here, and the status
+  // line keeps what the job said.
+  if (!picture.empty() && !options_.shellOpen(picture)) ShowImageWindow(this, picture);
 #endif
 }
 

@@ -303,6 +303,14 @@ constexpr Row kRows[] = {
      " ! модуль карт глубин не загружен: ",
      " ! the depth-map module cannot be loaded: ",
      " ! das Tiefenkarten-Modul lässt sich nicht laden: "},
+    {Msg::TargetNameIncorrect,
+     " ! имя файлов результата задано неверно...",
+     " ! target file name is incorrect...",
+     " ! Name der Zieldateien ist nicht korrekt..."},
+    {Msg::ImpossiblePosition,
+     "невозможные координаты",
+     "impossible position",
+     "unmögliche Position"},
 };
 // Each row stands at the place of its identifier, so a row added out of place
 // does not compile.

@@ -85,6 +85,8 @@ enum class Msg : int {
   HelpNotOpened = 70,  // " * no program opens the help file: " (its path follows)
   AlreadyRunning = 71,  // "sondrex is already running." (a second start of the window)
   MapModuleMissing = 72,  // " ! the depth-map module cannot be loaded: " (the reason follows)
+  TargetNameIncorrect = 73,  // " ! target file name is incorrect..." (a control character in it)
+  ImpossiblePosition = 74,   // "impossible position": a latitude beyond ±90° or longitude beyond ±180° (report)
   Count
 };
 

@@ -165,6 +165,16 @@ double MercX2Lon(double eastingM, int n) {
   return RoundTo(eastingM / kGridRadiusM * kDegPerRad, n);
 }
 
+bool OnGlobe(double latDeg, double lonDeg) { return std::fabs(latDeg) < 90 && std::fabs(lonDeg) <= 180; }
+
+bool GridOnGlobe(double eastingM, double northingM, int n) {
+  // Well inside: about 85° and 179°, without the exponential.
+  constexpr double kSurelyInsideM = 0.99 * kPi * kGridRadiusM;
+  if (std::fabs(eastingM) < kSurelyInsideM && std::fabs(northingM) < kSurelyInsideM) return true;
+  if (!std::isfinite(eastingM) || !std::isfinite(std::exp(northingM / kGridRadiusM))) return false;
+  return OnGlobe(MercY2Lat(northingM, n), MercX2Lon(eastingM, n));
+}
+
 std::string MercY2LatText(double northingM, int n) { return DecText(MercY2Lat(northingM, n)); }
 
 std::string MercX2LonText(double eastingM, int n) { return DecText(MercX2Lon(eastingM, n)); }

@@ -78,6 +78,7 @@ enum class Msg : int {
   MapNoDepth = 63,  // " ! no cell has a depth: no cell centre lies within --reach # m of a point"
   MapBadDepth = 64,  // " ! unusable depth (no finite number) in "
   MapOneLine = 65,  // " * points on one straight line: ..." (a note: how their cells got depths)
+  OziApi32Bit = 66,  // " ! oziapi.dll is there, but it is a 32-bit library..." (a 64-bit build found only that)
   Count
 };
 

@@ -38,7 +38,7 @@
 #include "formats/sl_layout.h"
 #include "jobs/all_jobs.h"
 #ifdef SONDREX_WITH_MAPS
-#include "maps/map_job.h"
+#include "maps/maps_module.h"
 #endif
 #include "ozi/ozi_api.h"
 #include "platform/files.h"
@@ -155,7 +155,11 @@ public:
 
   bool askYesNo(const std::string& text, const std::string& title) override {
     if (w_.options_.askYesNo) return w_.options_.askYesNo(text, title);
-    return QMessageBox::question(&w_, Q(title), Q(text), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, Q(title), Q(text), QMessageBox::Yes | QMessageBox::No, &w_);
+    // The buttons speak the window's language, not the toolkit's.
+    for (auto [button, word] : {std::pair{QMessageBox::Yes, Msg::WordYes}, std::pair{QMessageBox::No, Msg::WordNo}})
+      if (!w_.messages_[word].empty()) box.button(button)->setText(Q(w_.messages_[word]));
+    return box.exec() == QMessageBox::Yes;
   }
 
   void messageBox(const std::string& text, const std::string& title) override {
@@ -608,7 +612,9 @@ void MainWindow::helpClicked() {
     QWidget* depthSm = namedControl("lblDepthSm");
     info.fontName = depthSm->font().family().toStdString();
     info.charset = depthSm->property("charset").toInt();
-    if (WriteF(*host_, helpFile_, HelpText(langId_, info))) ShellOpen(*host_, messages_, options_.shellOpen, helpFile_);
+    // Where nothing opens the file, the user at least learns where it is.
+    if (WriteF(*host_, helpFile_, HelpText(langId_, info)) && !options_.shellOpen(helpFile_))
+      host_->setStatus(messages_[Msg::HelpNotOpened] + helpFile_);
   });
   if (!failure.empty()) host_->setStatus(failure);
 }
@@ -620,25 +626,27 @@ void MainWindow::mapClicked() {
   if (jobRunning()) return;
   const std::vector<std::string> files = dialogs_->openFiles(kOpenDialogTitle, DialogFilter(messages_[Msg::OpenFilter]));
   if (files.empty()) return;
-  maps::MapOptions options;
-  options.targetPath = host_->control(ctl::TargetPath);
-  if (options.targetPath.empty()) options.targetPath = programDir();
-  if (!host_->control(ctl::TargetName).empty()) options.targetName = host_->control(ctl::TargetName);
-  std::vector<maps::MapSource> sources;
-  for (const std::string& f : files) sources.push_back({f, 0});
+  std::string error;
+  const maps::ModuleEntries* module = maps::LoadModule(error);
+  if (!module) {
+    host_->beep();
+    host_->setStatus(messages_[Msg::MapModuleMissing] + error);
+    return;
+  }
+  std::string targetPath = host_->control(ctl::TargetPath);
+  if (targetPath.empty()) targetPath = programDir();
   JobContext ctx{*host_, settings_, flags_, messages_, nullptr};
   host_->setStartEnabled(false);
   host_->setRunButtons(true);
   host_->setBusyPointer(true);
   runningJob_ = &ctx;
-  const std::string status = maps::MapJob(ctx, sources, options);
+  const std::string picture =
+      module->windowMap(*host_, flags_, messages_.langId(), files, targetPath, host_->control(ctl::TargetName));
   runningJob_ = nullptr;
   host_->setBusyPointer(false);
   host_->setRunButtons(false);
   host_->setStartEnabled(true);
-  if (status.rfind(" ! ", 0) != 0 && status.rfind(" * ", 0) != 0)
-    ShellOpen(*host_, messages_, options_.shellOpen,
-              (std::filesystem::path(options.targetPath) / (options.targetName + ".png")).string());
+  if (!picture.empty()) ShellOpen(*host_, messages_, options_.shellOpen, picture);
 #endif
 }
 

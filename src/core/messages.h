@@ -78,7 +78,14 @@ enum class Msg : int {
   MapNoDepth = 63,  // " ! no cell has a depth: no cell centre lies within --reach # m of a point"
   MapBadDepth = 64,  // " ! unusable depth (no finite number) in "
   MapOneLine = 65,  // " * points on one straight line: ..." (a note: how their cells got depths)
-  OziApi32Bit = 66,  // " ! oziapi.dll is there, but it is a 32-bit library..." (a 64-bit build found only that)
+  MapShoreFailed = 66,  // " ! shoreline without polygon or line, or unreadable: "
+  ReviewCutShort = 67,  // " ! review cut short, own depth row beyond 16 bits, " (a report line; the offset follows)
+  WordYes = 68,  // "Yes" (the reader's question)
+  WordNo = 69,  // "No"
+  HelpNotOpened = 70,  // " * no program opens the help file: " (its path follows)
+  AlreadyRunning = 71,  // "sondrex is already running." (a second start of the window)
+  MapModuleMissing = 72,  // " ! the depth-map module cannot be loaded: " (the reason follows)
+  OziApi32Bit = 73,  // " ! oziapi.dll is there, but it is a 32-bit library..." (a 64-bit build found only that)
   Count
 };
 

@@ -1,5 +1,6 @@
 #include "echogram/point_output.h"
 
+#include <bit>
 #include <cmath>
 
 #include "geo/geodesic.h"
@@ -33,11 +34,10 @@ Placed PointOutput::place(const SlFrame& s, const PointPlacement& how) {
     return Placed::NoDepth;
   }
   const double direction = how.useHeading ? s.headingRad : s.courseRad;
-  const double lat = MercY2Lat(s.gridNorthing, kLatLonDigits);
-  const double lon = MercX2Lon(s.gridEasting, kLatLonDigits);
+  const double lat = DegreesOf(lat_, s.gridNorthing, MercY2Lat);
+  const double lon = DegreesOf(lon_, s.gridEasting, MercX2Lon);
   // A NaN text would read back as 0, a plausible point on the equator: such
   // a scan gives no point at all.
-  std::string latText, lonText;
   if (!std::isfinite(lat) || !std::isfinite(lon)) {
     p.valid = false;
     return Placed::NotFinite;
@@ -49,24 +49,49 @@ Placed PointOutput::place(const SlFrame& s, const PointPlacement& how) {
       p.valid = false;
       return Placed::NotFinite;
     }
-    latText = moved.latText;
-    lonText = moved.lonText;
+    p.latText = moved.latText;
+    p.lonText = moved.lonText;
+    p.latDeg = LeadingNumber(p.latText);
+    p.lonDeg = LeadingNumber(p.lonText);
   } else {
-    latText = DecText(lat);
-    lonText = DecText(lon);
+    // The degrees are those the texts read as.
+    MakeText(lat_);
+    MakeText(lon_);
+    p.latText = lat_.text;
+    p.latDeg = lat_.textDegrees;
+    p.lonText = lon_.text;
+    p.lonDeg = lon_.textDegrees;
   }
   p.valid = true;
   prevEasting_ = static_cast<float>(s.gridEasting);
   prevNorthing_ = static_cast<float>(s.gridNorthing);
   p.directionRad = direction;
-  p.latText = std::move(latText);
-  p.lonText = std::move(lonText);
-  p.latDeg = LeadingNumber(p.latText);
-  p.lonDeg = LeadingNumber(p.lonText);
   useUtm_ = how.useUtm;
   if (useUtm_) Geo2Utm(p.latDeg, p.lonDeg, p.northingText, p.eastingText);
-  p.depthText = DecTextLead0(DecText32(s.depthM));
+  const uint32_t depthBits = std::bit_cast<uint32_t>(s.depthM);
+  if (!depthMade_ || depthBits != depthBits_) {
+    depthText_ = DecTextLead0(DecText32(s.depthM));
+    depthBits_ = depthBits;
+    depthMade_ = true;
+  }
+  p.depthText = depthText_;
   return Placed::Point;
+}
+
+template <typename Convert>
+double PointOutput::DegreesOf(GridDegrees& m, int32_t gridM, Convert convert) {
+  if (m.made && m.gridM == gridM) return m.degrees;
+  m.made = m.textMade = false;
+  m.degrees = convert(gridM, kLatLonDigits);  // may throw: nothing is kept then
+  m.gridM = gridM;
+  m.made = true;
+  return m.degrees;
+}
+
+void PointOutput::MakeText(GridDegrees& m) {
+  if (m.textMade) return;
+  if (!DecTextWithValue(m.degrees, m.text, m.textDegrees)) m.textDegrees = LeadingNumber(m.text);
+  m.textMade = true;
 }
 
 void PointOutput::writeLine(const std::string& timeText) {

@@ -71,12 +71,29 @@ public:
   std::string& lines() { return lines_; }
 
 private:
+  // Degrees of one grid coordinate and their text, kept while consecutive
+  // scans share the coordinate (a slow boat logs the same metre many times).
+  struct GridDegrees {
+    bool made = false, textMade = false;
+    int32_t gridM = 0;
+    double degrees = 0;      // rounded to the point file's decimals
+    std::string text;
+    double textDegrees = 0;  // what the text reads as
+  };
+  template <typename Convert>
+  static double DegreesOf(GridDegrees& m, int32_t gridM, Convert convert);
+  static void MakeText(GridDegrees& m);
+
   std::unique_ptr<OutputFile> file_;
   std::string lines_;
   bool anyLine_ = false;
   float prevEasting_ = 0, prevNorthing_ = 0;  // grid metres of the last point
   EchoPoint point_;
   bool useUtm_ = false;
+  GridDegrees lat_, lon_;
+  bool depthMade_ = false;
+  uint32_t depthBits_ = 0;  // the depth (float bits) depthText_ was made of
+  std::string depthText_;
 };
 
 }  // namespace sondrex

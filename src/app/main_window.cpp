@@ -23,6 +23,7 @@
 
 #include "app/captions.h"
 #include "app/help_text.h"
+#include "app/image_window.h"
 #include "app/key_filter.h"
 #include "app/picture_box.h"
 #include "core/settings_file.h"
@@ -612,8 +613,10 @@ void MainWindow::helpClicked() {
     QWidget* depthSm = namedControl("lblDepthSm");
     info.fontName = depthSm->font().family().toStdString();
     info.charset = depthSm->property("charset").toInt();
-    // Where nothing opens the file, the user at least learns where it is.
-    if (WriteF(*host_, helpFile_, HelpText(langId_, info)) && !options_.shellOpen(helpFile_))
+    // Where nothing opens the file, the user at least learns where it is; it is
+    // written at once, also while a job runs.
+    if (WriteF(*host_, helpFile_, HelpText(langId_, info), TextEncoding::System, nullptr, OutputFile::Commit::Now) &&
+        !options_.shellOpen(helpFile_))
       host_->setStatus(messages_[Msg::HelpNotOpened] + helpFile_);
   });
   if (!failure.empty()) host_->setStatus(failure);
@@ -646,7 +649,9 @@ void MainWindow::mapClicked() {
   host_->setBusyPointer(false);
   host_->setRunButtons(false);
   host_->setStartEnabled(true);
-  if (!picture.empty()) ShellOpen(*host_, messages_, options_.shellOpen, picture);
+  // Where the desktop has no viewer the picture shows here, and the status
+  // line keeps what the job said.
+  if (!picture.empty() && !options_.shellOpen(picture)) ShowImageWindow(this, picture);
 #endif
 }
 

@@ -85,7 +85,9 @@ enum class Msg : int {
   HelpNotOpened = 70,  // " * no program opens the help file: " (its path follows)
   AlreadyRunning = 71,  // "sondrex is already running." (a second start of the window)
   MapModuleMissing = 72,  // " ! the depth-map module cannot be loaded: " (the reason follows)
-  OziApi32Bit = 73,  // " ! oziapi.dll is there, but it is a 32-bit library..." (a 64-bit build found only that)
+  TargetNameIncorrect = 73,  // " ! target file name is incorrect..." (a control character in it)
+  ImpossiblePosition = 74,   // "impossible position": a latitude beyond ±90° or longitude beyond ±180° (report)
+  OziApi32Bit = 75,  // " ! oziapi.dll is there, but it is a 32-bit library..." (a 64-bit build found only that)
   Count
 };
 

@@ -12,6 +12,8 @@ namespace sondrex {
 namespace {
 constexpr size_t kPointFlushChars = 32768;
 constexpr int kLatLonDigits = 9;
+// Beyond half the globe's circumference no offset leads anywhere real.
+constexpr double kMaxOffsetM = 2.0e7;
 }  // namespace
 
 PointOutput::~PointOutput() = default;
@@ -38,9 +40,13 @@ Placed PointOutput::place(const SlFrame& s, const PointPlacement& how) {
   const double lon = DegreesOf(lon_, s.gridEasting, MercX2Lon);
   // A NaN text would read back as 0, a plausible point on the equator: such
   // a scan gives no point at all.
-  if (!std::isfinite(lat) || !std::isfinite(lon)) {
+  if (!std::isfinite(lat) || !std::isfinite(lon) || (how.directionNeeded && !std::isfinite(direction))) {
     p.valid = false;
     return Placed::NotFinite;
+  }
+  if (!OnGlobe(lat, lon) || !(how.offsetDistanceM < kMaxOffsetM)) {
+    p.valid = false;
+    return Placed::Impossible;
   }
   if (how.offsetDistanceM > 0) {
     const GeoDirectResult moved =
@@ -49,10 +55,15 @@ Placed PointOutput::place(const SlFrame& s, const PointPlacement& how) {
       p.valid = false;
       return Placed::NotFinite;
     }
+    const double movedLat = LeadingNumber(moved.latText), movedLon = LeadingNumber(moved.lonText);
+    if (!OnGlobe(movedLat, movedLon)) {
+      p.valid = false;
+      return Placed::Impossible;
+    }
     p.latText = moved.latText;
     p.lonText = moved.lonText;
-    p.latDeg = LeadingNumber(p.latText);
-    p.lonDeg = LeadingNumber(p.lonText);
+    p.latDeg = movedLat;
+    p.lonDeg = movedLon;
   } else {
     // The degrees are those the texts read as.
     MakeText(lat_);

@@ -23,6 +23,7 @@ struct PointPlacement {
   bool useUtm = false;         // UTM easting and northing instead of degrees
   double offsetDistanceM = 0;  // transducer to antenna, metres
   double offsetAzimuthRad = 0; // relative to the boat's direction
+  bool directionNeeded = false;  // the 3D swath turns its sides by the direction
 };
 
 // What became of a scan that passed the distance filter.
@@ -30,6 +31,7 @@ enum class Placed {
   Point,      // the new point
   NoDepth,    // its logged depth is 0
   NotFinite,  // its position, or the heading or course its offset needs, is not finite
+  Impossible, // its position, before or after the offset, lies off the globe
 };
 
 class PointOutput {

@@ -88,6 +88,7 @@ TEST(Cli, UsageErrorsSayWhatIsWrong) {
       {{"--set"}, "sondrex-cli: --set needs a value"},
       {{}, "sondrex-cli: SOURCE missing"},
       {{"--lang", "FRA", "lake.sl2"}, "sondrex-cli: --lang: FRA not in {RUS,ENG,DEU}"},
+      {{"--settings", "none.ini", "lake.sl2"}, "sondrex-cli: --settings: none.ini: No such file or directory"},
   };
   for (const auto& c : cases) {
     Cli cli;

@@ -87,6 +87,7 @@ enum class Msg : int {
   MapModuleMissing = 72,  // " ! the depth-map module cannot be loaded: " (the reason follows)
   TargetNameIncorrect = 73,  // " ! target file name is incorrect..." (a control character in it)
   ImpossiblePosition = 74,   // "impossible position": a latitude beyond ±90° or longitude beyond ±180° (report)
+  OziApi32Bit = 75,  // " ! oziapi.dll is there, but it is a 32-bit library..." (a 64-bit build found only that)
   Count
 };
 

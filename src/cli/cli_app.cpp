@@ -76,9 +76,7 @@ bool ParseWaypoint(const std::string& text, int32_t& scan, int32_t& code) {
   return true;
 }
 
-class UsageError : public std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+}  // namespace
 
 // --set KEY=VALUE: the value as the window's field would hold it.
 void ApplySet(CliHost& host, JobFlags& flags, const std::string& item) {
@@ -107,8 +105,6 @@ void ApplySet(CliHost& host, JobFlags& flags, const std::string& item) {
   }
   host.setControl(key->name, value);
 }
-
-}  // namespace
 
 int ExitStatus(StartOutcome outcome, const JobFlags& flags, const std::string& status,
                const MessageTable& messages, int stopSignal) {

@@ -5,6 +5,7 @@
 #include "cli/cli_app.h"
 #include "platform/files.h"
 #ifdef SONDREX_WITH_MAPS
+#include "cli/imagery_command.h"
 #include "cli/map_command.h"
 #endif
 
@@ -18,8 +19,9 @@ int main(int argc, char** argv) {
   sondrex::UseUtf8Console();
 #ifdef SONDREX_WITH_MAPS
   if (sondrex::IsMapCommand(count, utf8.data())) return sondrex::RunMapCommand(count, utf8.data());
+  if (sondrex::IsImageryCommand(count, utf8.data())) return sondrex::RunImageryCommand(count, utf8.data());
 #else
-  if (count > 1 && (args[1] == "map" || args[1] == "points")) {
+  if (count > 1 && (args[1] == "map" || args[1] == "points" || args[1] == "image" || args[1] == "mosaic")) {
     std::cerr << args[1] << ": this build has no depth maps (built without GDAL)\n";
     return sondrex::kExitUsage;
   }

@@ -3,6 +3,8 @@
 // the caption of its option button (the same in every language) and the names
 // the command line takes.
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace sondrex {
@@ -27,5 +29,10 @@ inline constexpr uint8_t kDefaultChannel = 2;
 const ChannelInfo* FindChannel(int code);
 // By its command-line name or its code as text ("primary", "0"); nullptr otherwise.
 const ChannelInfo* FindChannelByName(std::string_view text);
+
+// "2 (downscan)" for a channel the user can select, else the bare code.
+std::string ChannelLabel(uint8_t code);
+// The labels of the channel codes 0..255 that `which` picks, comma-separated.
+std::string ChannelLabels(const std::function<bool(uint8_t code)>& which);
 
 }  // namespace sondrex

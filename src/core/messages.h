@@ -74,6 +74,16 @@ enum class Msg : int {
   ApiVersion = 59,  // " API v" (the map library's version follows)
   OziVersion = 60,  // " запущен OziExplorer v" (the map program's version follows)
   NoFinitePosition = 61,  // " ! scan without finite position, heading or course, " (a report line; the offset follows)
+  // The sonar pictures and the sidescan mosaic.
+  ImageDrawing = 62,  // " image: # scans..."
+  ImageDone = 63,  // " pictures successfully created, scans #, pictures #"
+  ImageWriteFailed = 64,  // " ! pictures cannot be written: "
+  NoScansOfChannel = 65,  // " ! no scans of channel # in " (the file and the channels found follow)
+  MosaicPainting = 66,  // " mosaic: # cells..."
+  MosaicDone = 67,  // " mosaic files successfully created, scans #, cells with echo #"
+  MosaicTooLarge = 68,  // " ! mosaic extent too large for memory: # cells"
+  MosaicWriteFailed = 69,  // " ! mosaic files cannot be written: "
+  MosaicNoGround = 70,  // " ! no Sidescan sample reaches the ground (all in the water column): "
   Count
 };
 

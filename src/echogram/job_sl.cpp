@@ -324,32 +324,14 @@ private:
       return;
     }
     if (!reader_->channelFound(channel_)) {
-      host_.note("no point written: no scan of channel " + ChannelName(channel_) + " was found; channels found: " +
-                 ChannelList([&](uint8_t c) { return reader_->channelFound(c); }));
+      host_.note("no point written: no scan of channel " + ChannelLabel(channel_) + " was found; channels found: " +
+                 ChannelLabels([&](uint8_t c) { return reader_->channelFound(c); }));
       return;
     }
     if (scansAccepted_ == 0 || depthInSelected_) return;
-    const std::string with = ChannelList([&](uint8_t c) { return reader_->channelLogsDepth(c); });
-    host_.note("no point written: the scans of channel " + ChannelName(channel_) + " log no depth; " +
+    const std::string with = ChannelLabels([&](uint8_t c) { return reader_->channelLogsDepth(c); });
+    host_.note("no point written: the scans of channel " + ChannelLabel(channel_) + " log no depth; " +
                (with.empty() ? "no channel of the recording logs one" : "channels with depths: " + with));
-  }
-
-  template <typename Which>
-  static std::string ChannelList(Which which) {
-    std::string list;
-    for (int c = 0; c < SlReader::kChannelCodes; ++c) {
-      if (!which(static_cast<uint8_t>(c))) continue;
-      list += list.empty() ? "" : ", ";
-      list += ChannelName(static_cast<uint8_t>(c));
-    }
-    return list;
-  }
-
-  // "2 (downscan)" for a channel the user can select, else the bare code.
-  static std::string ChannelName(uint8_t code) {
-    std::string s = std::to_string(code);
-    if (const ChannelInfo* c = FindChannel(code)) s += " (" + std::string(c->cliName) + ")";
-    return s;
   }
 
   // Cropping: each frame is written as it is accepted, so a crop of any

@@ -26,43 +26,48 @@ bool PointOutput::passesDistance(const SlFrame& s, float distDiffM) const {
   return !(distDiffM != 0 && d <= distDiffM);
 }
 
+bool PlaceTransducer(const SlFrame& s, const PointPlacement& how, TransducerPlace& out) {
+  const double direction = how.useHeading ? s.headingRad : s.courseRad;
+  const double lat = MercY2Lat(s.gridNorthing, kLatLonDigits);
+  const double lon = MercX2Lon(s.gridEasting, kLatLonDigits);
+  // A NaN text would read back as 0, a plausible point on the equator: such
+  // a scan has no place at all.
+  if (!std::isfinite(lat) || !std::isfinite(lon)) return false;
+  if (how.offsetDistanceM > 0) {
+    const GeoDirectResult moved =
+        GeoDirect(lat, lon, direction + how.offsetAzimuthRad, how.offsetDistanceM, kLatLonDigits);
+    if (!std::isfinite(direction) || !moved.ok) return false;
+    out.latText = moved.latText;
+    out.lonText = moved.lonText;
+  } else {
+    out.latText = DecText(lat);
+    out.lonText = DecText(lon);
+  }
+  out.directionRad = direction;
+  out.latDeg = LeadingNumber(out.latText);
+  out.lonDeg = LeadingNumber(out.lonText);
+  return true;
+}
+
 Placed PointOutput::place(const SlFrame& s, const PointPlacement& how) {
   EchoPoint& p = point_;
   if (s.depthM == 0) {
     p.valid = false;
     return Placed::NoDepth;
   }
-  const double direction = how.useHeading ? s.headingRad : s.courseRad;
-  const double lat = MercY2Lat(s.gridNorthing, kLatLonDigits);
-  const double lon = MercX2Lon(s.gridEasting, kLatLonDigits);
-  // A NaN text would read back as 0, a plausible point on the equator: such
-  // a scan gives no point at all.
-  std::string latText, lonText;
-  if (!std::isfinite(lat) || !std::isfinite(lon)) {
+  TransducerPlace at;
+  if (!PlaceTransducer(s, how, at)) {
     p.valid = false;
     return Placed::NotFinite;
-  }
-  if (how.offsetDistanceM > 0) {
-    const GeoDirectResult moved =
-        GeoDirect(lat, lon, direction + how.offsetAzimuthRad, how.offsetDistanceM, kLatLonDigits);
-    if (!std::isfinite(direction) || !moved.ok) {
-      p.valid = false;
-      return Placed::NotFinite;
-    }
-    latText = moved.latText;
-    lonText = moved.lonText;
-  } else {
-    latText = DecText(lat);
-    lonText = DecText(lon);
   }
   p.valid = true;
   prevEasting_ = static_cast<float>(s.gridEasting);
   prevNorthing_ = static_cast<float>(s.gridNorthing);
-  p.directionRad = direction;
-  p.latText = std::move(latText);
-  p.lonText = std::move(lonText);
-  p.latDeg = LeadingNumber(p.latText);
-  p.lonDeg = LeadingNumber(p.lonText);
+  p.directionRad = at.directionRad;
+  p.latText = std::move(at.latText);
+  p.lonText = std::move(at.lonText);
+  p.latDeg = at.latDeg;
+  p.lonDeg = at.lonDeg;
   useUtm_ = how.useUtm;
   if (useUtm_) Geo2Utm(p.latDeg, p.lonDeg, p.northingText, p.eastingText);
   p.depthText = DecTextLead0(DecText32(s.depthM));

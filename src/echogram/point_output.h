@@ -25,6 +25,16 @@ struct PointPlacement {
   double offsetAzimuthRad = 0; // relative to the boat's direction
 };
 
+// Where a scan's transducer lies: the grid position in degrees, moved by the
+// offset along the boat's direction, as texts of 9 decimals and their numbers.
+struct TransducerPlace {
+  double directionRad = 0;  // heading or course, clockwise from north
+  double latDeg = 0, lonDeg = 0;
+  std::string latText, lonText;
+};
+// False when the position, or the direction its offset needs, is not finite.
+bool PlaceTransducer(const SlFrame& scan, const PointPlacement& placement, TransducerPlace& out);
+
 // What became of a scan that passed the distance filter.
 enum class Placed {
   Point,      // the new point

@@ -134,21 +134,17 @@ void EachCell(const Footprint& f, const GridPlan& plan, int64_t rowFrom, int64_t
     const double wy = cy - f.y;
     for (int64_t c = c0; c <= c1; ++c) {
       const double wx = plan.centreX(c) - f.x;
-      // (W - a dP) x (u + a dU) = 0 gives the place along the footprint.
+      // (W - a dP) x (u + a dU) = 0 gives the place along the footprint: a
+      // quadratic whose square term is small (the direction turns little
+      // from one scan to the next), so its linear root and a Newton step.
       const double qc = wx * f.uy - wy * f.ux;
       const double qb = (wx * dUy - wy * dUx) - crossPU;
-      double a;
-      if (std::abs(qa) < 1e-12) {
-        if (qb == 0) continue;
-        a = -qc / qb;
-      } else {
-        const double disc = qb * qb - 4 * qa * qc;
-        if (disc < 0) continue;
-        const double q = -0.5 * (qb + std::copysign(std::sqrt(disc), qb));
-        const double a1 = q / qa, a2 = q != 0 ? qc / q : a1;
-        const bool in1 = a1 >= 0 && a1 < 1, in2 = a2 >= 0 && a2 < 1;
-        if (!in1 && !in2) continue;
-        a = in1 && in2 ? std::min(a1, a2) : in1 ? a1 : a2;
+      if (qb == 0) continue;
+      double a = -qc / qb;
+      for (int step = 0; step < 1 && qa != 0; ++step) {
+        const double slope = 2 * qa * a + qb;
+        if (slope == 0) break;
+        a -= ((qa * a + qb) * a + qc) / slope;
       }
       if (!(a >= 0 && a < 1)) continue;
       const double vx = f.ux + a * dUx, vy = f.uy + a * dUy;
@@ -352,11 +348,11 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
     }
   }
   const GridPlan plan = PlanGrid(corners, options.cellM, 0);
-  if (plan.cells() > kMaxMosaicCells || plan.width > INT32_MAX || plan.height > INT32_MAX) {
+  if (plan.cells() > options.maxCells || plan.width > INT32_MAX || plan.height > INT32_MAX) {
     char fit[32];
-    std::snprintf(fit, sizeof fit, "%.2f", CellThatFits(options.cellM, plan.cells(), kMaxMosaicCells));
+    std::snprintf(fit, sizeof fit, "%.2f", CellThatFits(options.cellM, plan.cells(), options.maxCells));
     return SetStatus(ctx, Replace(ctx.text(Msg::MosaicTooLarge), std::to_string(plan.cells())) + " > " +
-                              std::to_string(kMaxMosaicCells) + "; --cell " + fit);
+                              std::to_string(options.maxCells) + "; --cell " + fit);
   }
   for (const size_t i : usable) {
     Footprint& f = fp[i];

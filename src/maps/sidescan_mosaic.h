@@ -10,15 +10,16 @@
 
 namespace sondrex::maps {
 
+// The echo a cell takes and the distance to its own track decide overlaps:
+// 3 bytes a cell, 1.2 GB at this size.
+inline constexpr int64_t kMaxMosaicCells = 400'000'000;
+
 struct MosaicOptions {
   double cellM = 0.1;  // raster cell
   std::string targetPath;
   std::string targetName = "mosaic";
+  int64_t maxCells = kMaxMosaicCells;  // the largest raster held in memory
 };
-
-// The echo a cell takes and the distance to its own track decide overlaps:
-// 3 bytes a cell, 1.2 GB at this size.
-inline constexpr int64_t kMaxMosaicCells = 400'000'000;
 
 // Writes NAME.tif (one Byte band: 0 no data, 1-255 the echo), NAME.png and
 // NAME.kmz into the target folder, all of them or none. The transducer

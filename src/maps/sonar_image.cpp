@@ -107,19 +107,32 @@ public:
     height = l_.sidescan ? kTopStrip + count : kTopStrip + l_.echoPixels;
     std::vector<uint8_t> px(static_cast<size_t>(width) * static_cast<size_t>(height) * bands, 255);
     Canvas canvas(px.data(), width, height, bands);
+    // The sample of every echo pixel, worked out again only when the range changes.
+    std::vector<int32_t> sampleAt(static_cast<size_t>(l_.echoPixels), -1);
+    float tableUpper = NAN, tableLower = NAN;
+    size_t tableSamples = 0;
+    uint8_t grey[256];
+    for (int v = 0; v < 256; ++v) grey[v] = EchoGrey(v, contrast_);
+    const size_t stride = l_.sidescan ? 1 : static_cast<size_t>(width) * bands;  // between echo pixels
     for (int k = 0; k < count; ++k) {
       const ScanInfo& s = scans_[static_cast<size_t>(sheet.firstScan + k)];
       const std::vector<uint8_t>& v = sheet.samples[static_cast<size_t>(k)];
       if (v.empty() || s.lowerM <= s.upperM) continue;
-      const double perM = static_cast<double>(v.size()) / (static_cast<double>(s.lowerM) - s.upperM);
-      for (int p = 0; p < l_.echoPixels; ++p) {
-        const double m = l_.fromM + (p + 0.5) / l_.pxPerM;
-        const double j = std::floor((m - s.upperM) * perM);
-        if (!(j >= 0 && j < static_cast<double>(v.size()))) continue;
-        const uint8_t g = EchoGrey(v[static_cast<size_t>(j)], contrast_);
-        const uint8_t c[3] = {g, g, g};
-        if (l_.sidescan) canvas.pixel(kTimeScaleWidth + p, kTopStrip + k, c);
-        else canvas.pixel(kDepthScaleWidth + k, kTopStrip + p, c);
+      if (s.upperM != tableUpper || s.lowerM != tableLower || v.size() != tableSamples) {
+        tableUpper = s.upperM, tableLower = s.lowerM, tableSamples = v.size();
+        const double perM = static_cast<double>(v.size()) / (static_cast<double>(s.lowerM) - s.upperM);
+        for (int p = 0; p < l_.echoPixels; ++p) {
+          const double j = std::floor((l_.fromM + (p + 0.5) / l_.pxPerM - s.upperM) * perM);
+          sampleAt[static_cast<size_t>(p)] = j >= 0 && j < static_cast<double>(v.size()) ? static_cast<int32_t>(j) : -1;
+        }
+      }
+      uint8_t* at = l_.sidescan ? &px[(static_cast<size_t>(kTopStrip + k) * width + kTimeScaleWidth)]
+                                : &px[(static_cast<size_t>(kTopStrip) * width + kDepthScaleWidth + k) * bands];
+      for (int p = 0; p < l_.echoPixels; ++p, at += stride) {
+        const int32_t j = sampleAt[static_cast<size_t>(p)];
+        if (j < 0) continue;
+        const uint8_t g = grey[v[static_cast<size_t>(j)]];
+        for (int b = 0; b < bands; ++b) at[b] = g;
       }
     }
     if (l_.sidescan) sideScales(canvas, sheet, width);
@@ -223,7 +236,7 @@ std::string WritePicture(const fs::path& path, std::vector<uint8_t>& px, int wid
       return GdalError(path.filename().string().c_str());
   }
   GDALDriver* png = GetGDALDriverManager()->GetDriverByName("PNG");
-  const char* options[] = {"ZLEVEL=3", nullptr};
+  const char* options[] = {"ZLEVEL=1", nullptr};
   DatasetPtr out(png ? png->CreateCopy(path.string().c_str(), mem.get(), FALSE, const_cast<char**>(options), nullptr,
                                        nullptr)
                      : nullptr);

@@ -14,7 +14,7 @@ namespace sondrex::maps {
 
 namespace {
 
-constexpr uint8_t kPrimary = 0, kDownscan = 2;
+constexpr uint8_t kPrimary = 0, kDownscan = 2, kSidescan = 5;
 // Frames between two polls of the stop button and two progress updates.
 constexpr int64_t kPollFrames = 256;
 
@@ -98,6 +98,9 @@ std::string CollectScans(JobContext& ctx, const std::string& path, uint8_t chann
     s.elapsedMs = f.elapsedMs;
     s.upperM = static_cast<float>(f.upperLimitFt * 0.3048);
     s.lowerM = f.rangeM;
+    // A Sidescan scan always holds both sides: one that gives no port limit
+    // reaches as far to port as to starboard.
+    if (channel == kSidescan && s.upperM >= 0) s.upperM = -s.lowerM;
     s.depthM = f.depthM;
     s.sampleCount = f.packetSize;
     if (s.depthM <= 0) depthMissing = true;

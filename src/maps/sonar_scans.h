@@ -14,7 +14,8 @@ namespace sondrex::maps {
 // What the pictures and the mosaic keep of a scan between the two walks.
 struct ScanInfo {
   int32_t elapsedMs = 0;
-  float upperM = 0, lowerM = 0;  // the sonar range, metres (Sidescan: upper < 0 is port)
+  float upperM = 0, lowerM = 0;  // the sonar range, metres (Sidescan: upper < 0 is port;
+                                 // without a port limit, -lower)
   float depthM = 0;              // logged depth, or another channel's at that time; 0: none
   bool depthBorrowed = false;    // depthM is the other channel's
   int16_t sampleCount = 0;

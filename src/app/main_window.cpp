@@ -7,8 +7,6 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +18,6 @@
 #include <QScreen>
 #include <QSysInfo>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <filesystem>
 
@@ -32,7 +29,7 @@
 #include "core/channels.h"
 #include "core/controls.h"
 #include "core/host.h"
-#include "core/map_link_check.h"
+#include "core/ozi_link.h"
 #include "core/settings.h"
 #include "core/text_file.h"
 #include "echogram/snapshots.h"
@@ -46,13 +43,13 @@
 #include "ozi/ozi_api.h"
 #include "platform/files.h"
 #include "qtimage/graph_snapshot.h"
+#include "ui_main_window.h"
 
 namespace sondrex {
 
 namespace {
 
 constexpr const char* kTitle = "sondrex v22";
-constexpr int kField = 60;  // width of a numeric field, pixels
 constexpr int kCyrillicCharset = 204;
 constexpr int kWesternCharset = 0;
 
@@ -221,7 +218,10 @@ private:
 };
 
 MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
-    : QWidget(parent), options_(std::move(options)), host_(std::make_unique<WindowHost>(*this)) {
+    : QWidget(parent),
+      options_(std::move(options)),
+      host_(std::make_unique<WindowHost>(*this)),
+      ui_(std::make_unique<Ui::MainWindowForm>()) {
   if (options_.programFile.empty()) options_.programFile = QCoreApplication::applicationFilePath().toStdString();
   settingsFile_ = options_.settingsFile.empty() ? BesideProgram(options_.programFile, ".ini") : options_.settingsFile;
   helpFile_ = options_.helpFile.empty() ? BesideProgram(options_.programFile, ".txt") : options_.helpFile;
@@ -277,280 +277,87 @@ std::string MainWindow::programDir() const {
 }
 
 void MainWindow::buildControls() {
+  // The places of the controls are the form's; what they do and say is set here.
   content_ = new QWidget(this);
-  auto reg = [this](QWidget* w, const char* name, bool settingsTag = false) {
-    w->setObjectName(name);
-    if (settingsTag) w->setProperty("tag", "s");
-    controls_[name] = w;
-    return w;
-  };
-  auto label = [&](const char* name, bool wrap = true) {
-    auto* l = new QLabel(content_);
-    l->setFont(ControlFont(false));
-    l->setWordWrap(wrap);
-    reg(l, name);
-    return l;
-  };
-  auto edit = [&](const char* name, bool settingsTag, int width = 0) {
-    auto* e = new QLineEdit(content_);
-    e->setFont(ControlFont(false));
-    if (width) e->setFixedWidth(width);
-    reg(e, name, settingsTag);
-    return e;
-  };
-  auto check = [&](const char* name, bool settingsTag) {
-    auto* b = new QCheckBox(content_);
-    b->setFont(ControlFont(false));
+  ui_->setupUi(content_);
+  for (QWidget* w : content_->findChildren<QWidget*>())
+    if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
+      controls_[w->objectName().toStdString()] = w;
+  controls_[ctl::DefLang] = ui_->boxLang;
+
+  for (auto& [name, w] : controls_) {
+    if (qobject_cast<QPushButton*>(w) || qobject_cast<QComboBox*>(w))
+      w->setFont(ControlFont(true));
+    else if (qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractButton*>(w))
+      w->setFont(ControlFont(false));
+  }
+  echo_ = ui_->ECHO;
+  smpl_ = ui_->SMPL;
+  metr_ = ui_->METR;
+  crs_ = ui_->CRS;
+  hed_ = ui_->HED;
+  const std::pair<PictureBox*, Picture> pictures[] = {
+      {echo_, Picture::ECHO}, {smpl_, Picture::SMPL}, {metr_, Picture::METR}, {crs_, Picture::CRS}, {hed_, Picture::HED}};
+  for (const auto& [box, which] : pictures) {
+    // Texts on the pictures (the diagram's words) keep the layout's metrics too.
+    box->setFont(PictureFont());
+    box->setPixels(PictureSize(which));
+  }
+  ui_->leftPanel->setFixedWidth(twipsToPixels(kNarrowTwips));
+
+  btnGO_ = ui_->btnGO;
+  runSet_ = ui_->RunSet;
+  runEnd_ = ui_->RunEnd;
+  frmSize_ = ui_->FrmSize;
+  runSet_->setText(kPauseCaption);
+  runSet_->setEnabled(false);
+  runEnd_->setEnabled(false);
+  lblCrsHed_ = ui_->lblCrsHed;
+  lblCrsHed_->installEventFilter(this);
+  spd_ = ui_->SPD;
+  ehoSens_ = ui_->EhoSens;
+  boxLang_ = ui_->boxLang;
+  boxLang_->setCompleter(nullptr);
+
+#ifndef SONDREX_WITH_MAPS
+  // Without the map layer there is nothing for the MAP button to do.
+  controls_.erase("btnMap");
+  delete ui_->btnMap;
+  ui_->btnMap = nullptr;
+#else
+  connect(ui_->btnMap, &QPushButton::clicked, this, [this] { mapClicked(); });
+#endif
+
+  useTyp_ = new QButtonGroup(this);
+  for (const ChannelInfo& channel : kChannels) {
+    auto* r = qobject_cast<QRadioButton*>(namedControl("UseTyp" + std::to_string(channel.code)));
+    r->setText(Q(channel.button));
+    useTyp_->addButton(r, channel.code);
+  }
+
+  for (QCheckBox* b : content_->findChildren<QCheckBox*>())
     // A greyed box that the user clicks becomes a plain two-state box again.
     connect(b, &QCheckBox::clicked, b, [b] {
       if (b->checkState() != Qt::PartiallyChecked) b->setTristate(false);
     });
-    reg(b, name, settingsTag);
-    return b;
-  };
-  auto button = [&](const char* name, const char* caption, bool settingsTag = false) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), content_);
-    b->setFont(ControlFont(true));
-    b->setAutoDefault(false);
-    reg(b, name, settingsTag);
-    return b;
-  };
-  auto picture = [&](Picture which, const char* name) {
-    auto* p = new PictureBox(name, PictureSize(which).width, PictureSize(which).height, content_);
-    // Texts on the pictures (the diagram's words) keep the layout's metrics too.
-    p->setFont(PictureFont());
-    controls_[name] = p;
-    return p;
-  };
-
-  // Left: the pictures and the job's buttons.
-  auto* left = new QWidget(content_);
-  left->setFixedWidth(twipsToPixels(kNarrowTwips));
-  auto* leftBox = new QVBoxLayout(left);
-  leftBox->setContentsMargins(2, 5, 2, 0);
-  leftBox->setSpacing(4);
-  auto* pictures = new QHBoxLayout;
-  pictures->setSpacing(0);
-  echo_ = picture(Picture::ECHO, "ECHO");
-  smpl_ = picture(Picture::SMPL, "SMPL");
-  metr_ = picture(Picture::METR, "METR");
-  pictures->addWidget(echo_);
-  pictures->addWidget(smpl_);
-  pictures->addWidget(metr_);
-  pictures->addStretch();
-  leftBox->addLayout(pictures);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(3);
-  btnGO_ = button("btnGO", "!!!");
-  runSet_ = button("RunSet", kPauseCaption);
-  runEnd_ = button("RunEnd", "X");
-  auto* makeScrn = button("MakeScrn", "[-]");
-  auto* wpt = button("WPT", "/\\/");
-  auto* wpf = button("WPF", ">)>");
-  auto* btnHelp = button("btnHelp", "???");
-  frmSize_ = button("FrmSize", "<<");
-  for (QPushButton* b : {btnGO_, runSet_, runEnd_, makeScrn, wpt, wpf, btnHelp, frmSize_}) {
-    b->setFixedSize(44, 26);
-    buttons->addWidget(b);
-  }
-  buttons->addStretch();
-  leftBox->addLayout(buttons);
-  runSet_->setEnabled(false);
-  runEnd_->setEnabled(false);
-
-  auto* below = new QGridLayout;
-  below->setHorizontalSpacing(6);
-  below->setVerticalSpacing(2);
-  lblCrsHed_ = label("lblCrsHed", false);
-  lblCrsHed_->installEventFilter(this);
-  crs_ = picture(Picture::CRS, "CRS");
-  hed_ = picture(Picture::HED, "HED");
-  auto* needles = new QHBoxLayout;
-  needles->setSpacing(4);
-  needles->addWidget(crs_);
-  needles->addWidget(hed_);
-  below->addWidget(lblCrsHed_, 0, 0);
-  below->addLayout(needles, 1, 0, 2, 1, Qt::AlignLeft | Qt::AlignTop);
-  spd_ = edit(ctl::SPD, false, 90);
-  spd_->setReadOnly(true);
-  spd_->setAlignment(Qt::AlignCenter);
-  below->addWidget(spd_, 1, 1, Qt::AlignTop);
-  auto* lblEhoSens = label("lblEhoSens", false);
-  below->addWidget(lblEhoSens, 0, 2);
-  ehoSens_ = new QScrollBar(Qt::Horizontal, content_);
-  reg(ehoSens_, ctl::EhoSens);
-  ehoSens_->setRange(-100, 50);
-  ehoSens_->setPageStep(10);
-  ehoSens_->setFixedWidth(150);
-  below->addWidget(ehoSens_, 1, 2, Qt::AlignTop);
-  boxLang_ = new QComboBox(content_);
-  reg(boxLang_, "boxLang");
-  controls_[ctl::DefLang] = boxLang_;
-  boxLang_->setFont(ControlFont(true));
-  boxLang_->setEditable(true);
-  boxLang_->setInsertPolicy(QComboBox::NoInsert);
-  boxLang_->setCompleter(nullptr);
-  boxLang_->setFixedWidth(64);
-  below->addWidget(boxLang_, 1, 3, Qt::AlignTop | Qt::AlignRight);
-  below->setColumnStretch(2, 1);
-  leftBox->addLayout(below);
-  leftBox->addStretch();
-
-  // Right: the settings panel.
-  auto* right = new QWidget(content_);
-  auto* grid = new QGridLayout(right);
-  grid->setContentsMargins(4, 5, 8, 0);
-  grid->setHorizontalSpacing(4);
-  grid->setVerticalSpacing(3);
-  int row = 0;
-
-  auto pathRow = [&](const char* lbl, const char* field, const char* btn) {
-    grid->addWidget(label(lbl), row++, 0, 1, 3);
-    auto* line = new QHBoxLayout;
-    line->setSpacing(3);
-    line->addWidget(edit(field, true));
-    QPushButton* b = button(btn, "...", true);
-    b->setFixedSize(28, 21);
-    line->addWidget(b);
-    grid->addLayout(line, row++, 0, 1, 3);
-    return b;
-  };
-  auto fieldRow = [&](const char* lbl, const char* field, int width = kField) {
-    grid->addWidget(label(lbl), row, 0, 1, 2);
-    grid->addWidget(edit(field, true, width), row++, 2, Qt::AlignRight);
-  };
-  auto pairRow = [&](const char* lbl, QWidget* a, QWidget* mid, QWidget* b) {
-    grid->addWidget(label(lbl), row, 0);
-    auto* line = new QHBoxLayout;
-    line->setSpacing(3);
-    line->addStretch();
-    line->addWidget(a);
-    if (mid) line->addWidget(mid);
-    line->addWidget(b);
-    grid->addLayout(line, row++, 1, 1, 2);
-  };
-  auto checkRow = [&](const char* box, const char* lbl, bool settingsTag) {
-    auto* line = new QHBoxLayout;
-    line->setSpacing(4);
-    QCheckBox* b = check(box, settingsTag);
-    QLabel* l = label(lbl);
+  // A check box's caption is a label beside it: a click on it toggles the box,
+  // and it greys with its box (locked during a job, or by the display rule).
+  for (const char* box : {ctl::MakeCut, ctl::HideCut, ctl::SaveGraf, ctl::UseBeep, ctl::UseDcm, ctl::UseRev,
+                          ctl::UseHead, ctl::UseXYZ, ctl::UseUTM, ctl::MakeGraf, ctl::ViewOzi}) {
+    const std::string caption = std::string("lbl") + box;
+    QWidget* l = namedControl(caption);
     l->setProperty("checkBox", QString::fromUtf8(box));
     l->installEventFilter(this);
-    // The caption greys with its box (locked during a job, or by the display rule).
-    b->setProperty("caption", QString::fromUtf8(lbl));
+    QWidget* b = namedControl(box);
+    b->setProperty("caption", Q(caption));
     b->installEventFilter(this);
-    line->addWidget(b, 0, Qt::AlignTop);
-    line->addWidget(l, 1);
-    grid->addLayout(line, row++, 0, 1, 3);
-    return b;
-  };
-
-  QPushButton* btnSource = pathRow("lblSource", ctl::Source, "btnSource");
-#ifdef SONDREX_WITH_MAPS
-  {
-    // Beside the source button: a map is made of several sources at once.
-    QPushButton* btnMap = button("btnMap", "MAP", true);
-    btnMap->setFixedSize(36, 21);
-    qobject_cast<QHBoxLayout*>(grid->itemAtPosition(row - 1, 0)->layout())->addWidget(btnMap);
-    connect(btnMap, &QPushButton::clicked, this, [this] { mapClicked(); });
   }
-#endif
-  QPushButton* btnTargetPath = pathRow("lblTargetPath", ctl::TargetPath, "btnTargetPath");
-  {
-    grid->addWidget(label("lblTargetName"), row, 0);
-    grid->addWidget(edit(ctl::TargetName, true, 2 * kField + 3), row++, 1, 1, 2, Qt::AlignRight);
-  }
-  fieldRow("lblDepthMP", ctl::DepthMP);
-  fieldRow("lblMaxDiff", ctl::MaxDiff);
-  fieldRow("lblDistDiff", ctl::DistDiff);
-  fieldRow("lblDepthDiff", ctl::DepthDiff);
-  fieldRow("lblDepthSm", ctl::DepthSm);
-  fieldRow("lblDefLvl", ctl::DefLvl);
-  fieldRow("lblDefSlp", ctl::DefSlp);
-  {
-    // The word between the two fields takes its room from the first one, so the
-    // first field starts in the column of the other pairs.
-    constexpr int kToWidth = 16;
-    QLineEdit* skip = edit(ctl::ScanSkip, true, kField - kToWidth - 3);
-    QLabel* to = label("lblScanTo", false);
-    to->setFixedWidth(kToWidth);
-    to->setAlignment(Qt::AlignCenter);
-    QLineEdit* cut = edit(ctl::ScanCut, true, kField);
-    pairRow("lblScanSkip", skip, to, cut);
-  }
-  {
-    // Keeps the single field in the column of the pairs' first field.
-    auto* gap = new QWidget(content_);
-    gap->setFixedWidth(kField);
-    pairRow("lblMaxGrad", edit(ctl::MaxGrad, true, kField), nullptr, gap);
-  }
-  pairRow("lblMaxSide", edit(ctl::MaxSide, true, kField), nullptr, edit(ctl::MaxProc, true, kField));
-  pairRow("lblDucerX", edit(ctl::DucerX, true, kField), nullptr, edit(ctl::DucerY, true, kField));
-  {
-    grid->addWidget(label("lblUseTyp", false), row++, 0, 1, 3);
-    auto* line = new QHBoxLayout;
-    line->setSpacing(8);
-    useTyp_ = new QButtonGroup(this);
-    for (const ChannelInfo& channel : kChannels) {
-      const int id = channel.code;
-      auto* r = new QRadioButton(Q(channel.button), content_);
-      r->setFont(ControlFont(false));
-      const std::string name = "UseTyp" + std::to_string(id);
-      r->setObjectName(Q(name));
-      r->setProperty("tag", "s");
-      controls_[name] = r;
-      useTyp_->addButton(r, id);
-      line->addWidget(r);
-    }
-    line->addStretch();
-    grid->addLayout(line, row++, 0, 1, 3);
-  }
-  checkRow(ctl::MakeCut, "lblMakeCut", true);
-  checkRow(ctl::HideCut, "lblHideCut", true);
-  checkRow(ctl::SaveGraf, "lblSaveGraf", false);
-  checkRow(ctl::UseBeep, "lblUseBeep", false);
-  checkRow(ctl::UseDcm, "lblUseDcm", true);
-  checkRow(ctl::UseRev, "lblUseRev", true);
-  checkRow(ctl::UseHead, "lblUseHead", true);
-  checkRow(ctl::UseXYZ, "lblUseXYZ", true);
-  checkRow(ctl::UseUTM, "lblUseUTM", true);
-  checkRow(ctl::MakeGraf, "lblMakeGraf", false);
-  viewOzi_ = checkRow(ctl::ViewOzi, "lblViewOzi", false);
-  grid->setColumnStretch(0, 1);
-  grid->setRowStretch(row, 1);
-
-  // Not shown: the "to meters" box that nothing reads, and the hidden option.
-  QCheckBox* useMet = check(ctl::UseMet, false);
-  QLabel* lblUseMet = label("lblUseMet");
-  useRad_ = check(ctl::UseRad, false);
-  lblUseRad_ = label("lblUseRad");
+  viewOzi_ = ui_->ViewOzi;
+  useRad_ = ui_->UseRad;
+  lblUseRad_ = ui_->lblUseRad;
   // The hidden option's caption is the same in every language.
   lblUseRad_->setText(Q(MessageTable(kLangEng)[Msg::TrackCourseHeading]));
-  for (QWidget* w : std::initializer_list<QWidget*>{useMet, lblUseMet, useRad_, lblUseRad_}) w->hide();
-
-  att_ = new QLabel(content_);
-  att_->setObjectName("Att");
-  att_->setFont(ControlFont(false));
-  att_->setFrameShape(QFrame::StyledPanel);
-  att_->setFrameShadow(QFrame::Sunken);
-  att_->setFixedHeight(22);
-  att_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  att_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-
-  auto* top = new QVBoxLayout(content_);
-  top->setContentsMargins(0, 0, 0, 4);
-  top->setSpacing(4);
-  auto* columns = new QHBoxLayout;
-  columns->setContentsMargins(0, 0, 0, 0);
-  columns->setSpacing(0);
-  columns->addWidget(left, 0, Qt::AlignTop);
-  columns->addWidget(right, 1);
-  top->addLayout(columns, 1);
-  auto* statusLine = new QHBoxLayout;
-  statusLine->setContentsMargins(5, 0, 5, 0);
-  statusLine->addWidget(att_);
-  top->addLayout(statusLine);
+  att_ = ui_->Att;
 
   // The content keeps its full width; folding narrows the window over it.
   content_->setFixedWidth(twipsToPixels(kWideTwips));
@@ -591,17 +398,17 @@ void MainWindow::buildControls() {
     runSet_->setText(runSet_->text() == kPauseCaption ? kResumeCaption : kPauseCaption);
   });
   connect(runEnd_, &QPushButton::clicked, this, [this] { flags_.StopRequest = true; });
-  connect(wpt, &QPushButton::clicked, this, [this] { flags_.WaypointRequest = static_cast<int32_t>(WptKind::Relief); });
-  connect(makeScrn, &QPushButton::clicked, this, [this] { snapshotClicked(); });
-  connect(wpf, &QPushButton::clicked, this, [this] { flags_.WaypointRequest = static_cast<int32_t>(WptKind::Fish); });
+  connect(ui_->WPT, &QPushButton::clicked, this, [this] { flags_.WaypointRequest = static_cast<int32_t>(WptKind::Relief); });
+  connect(ui_->MakeScrn, &QPushButton::clicked, this, [this] { snapshotClicked(); });
+  connect(ui_->WPF, &QPushButton::clicked, this, [this] { flags_.WaypointRequest = static_cast<int32_t>(WptKind::Fish); });
   connect(frmSize_, &QPushButton::clicked, this, [this] { foldPanel(); });
-  connect(btnHelp, &QPushButton::clicked, this, [this] { helpClicked(); });
-  connect(btnSource, &QPushButton::clicked, this, [this] { sourceClicked(); });
-  connect(btnTargetPath, &QPushButton::clicked, this, [this] { targetClicked(); });
+  connect(ui_->btnHelp, &QPushButton::clicked, this, [this] { helpClicked(); });
+  connect(ui_->btnSource, &QPushButton::clicked, this, [this] { sourceClicked(); });
+  connect(ui_->btnTargetPath, &QPushButton::clicked, this, [this] { targetClicked(); });
   connect(viewOzi_, &QCheckBox::clicked, this, [this](bool checked) { viewOziClicked(checked); });
   // Cropping runs without drawing; the user may tick the display again.
-  auto* makeCut = qobject_cast<QCheckBox*>(namedControl(ctl::MakeCut));
-  auto* makeGraf = qobject_cast<QCheckBox*>(namedControl(ctl::MakeGraf));
+  QCheckBox* makeCut = ui_->MakeCut;
+  QCheckBox* makeGraf = ui_->MakeGraf;
   connect(makeGraf, &QCheckBox::clicked, this, [this](bool on) { applyDisplayRule(on); });
   connect(makeCut, &QCheckBox::clicked, this, [this, makeGraf](bool on) {
     if (!on) return;
@@ -611,8 +418,8 @@ void MainWindow::buildControls() {
   connect(useTyp_, &QButtonGroup::idClicked, this, [this](int id) { chooseChannel(id); });
   connect(boxLang_, &QComboBox::activated, this, [this](int) { languageChosen(); });
   connect(boxLang_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) { languageEdited(t); });
-  for (const char* name : {ctl::DucerX, ctl::DucerY})
-    connect(qobject_cast<QLineEdit*>(namedControl(name)), &QLineEdit::textChanged, this, [this] { offsetChanged(); });
+  for (QLineEdit* e : {ui_->DucerX, ui_->DucerY})
+    connect(e, &QLineEdit::textChanged, this, [this] { offsetChanged(); });
 }
 
 void MainWindow::startSequence() {
@@ -850,7 +657,7 @@ void MainWindow::viewOziClicked(bool checked) {
     if (!ozi_) ozi_ = options_.loadOzi();
     // A link switched on during a job serves that job from its next point.
     if (runningJob_) runningJob_->ozi = ozi_.get();
-    const MapLinkCheck check = CheckMapLink(*host_, messages_, ozi_.get());
+    const OziLinkCheck check = CheckOziLink(*host_, messages_, ozi_.get());
     if (check.opened) oziOpened_ = true;
     if (!check.on) viewOzi_->setChecked(false);
   } catch (...) {

@@ -25,6 +25,10 @@ class QLineEdit;
 class QPushButton;
 class QScrollBar;
 
+namespace Ui {
+class MainWindowForm;
+}
+
 namespace sondrex {
 
 class Host;
@@ -105,6 +109,7 @@ private:
 
   MainWindowOptions options_;
   std::unique_ptr<WindowHost> host_;
+  std::unique_ptr<Ui::MainWindowForm> ui_;  // the controls' places, from main_window.ui
   std::string settingsFile_;
   std::string helpFile_;
   std::shared_ptr<Dialogs> dialogs_;

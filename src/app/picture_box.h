@@ -8,6 +8,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
+#include "core/surface.h"
 #include "qtimage/qt_surface.h"
 
 namespace sondrex {
@@ -15,17 +18,20 @@ namespace sondrex {
 class PictureBox : public QWidget {
   Q_OBJECT
 public:
-  PictureBox(const QString& name, int widthPx, int heightPx, QWidget* parent = nullptr);
+  // Placed by the window's form; `setPixels` gives it its picture.
+  explicit PictureBox(QWidget* parent = nullptr);
+  // A white picture of this size, framed by the box's one-pixel border.
+  void setPixels(PicturePixels size);
 
-  void setScale(double width, double height) { surface_.setScale(width, height); }
-  double scaleWidth() const { return surface_.scaleWidth(); }
-  double scaleHeight() const { return surface_.scaleHeight(); }
+  void setScale(double width, double height) { surface_->setScale(width, height); }
+  double scaleWidth() const { return surface_->scaleWidth(); }
+  double scaleHeight() const { return surface_->scaleHeight(); }
   // White, as a cleared picture box.
   void clear();
   QPointF toPixels(double x, double y) const;
   // The picture as shown.
-  QImage image() const { return surface_.image(); }
-  QtSurface& surface() { return surface_; }
+  QImage image() const { return surface_->image(); }
+  QtSurface& surface() { return *surface_; }
 
 protected:
   void paintEvent(QPaintEvent*) override;
@@ -34,7 +40,7 @@ protected:
 private:
   void repaintIfChanged();
 
-  QtSurface surface_;
+  std::unique_ptr<QtSurface> surface_;
   QTimer repaintTimer_;
   uint64_t shownRevision_ = 0;
 };

@@ -23,12 +23,24 @@ IoFailure IoFailureFromErrno(int err) {
   }
 }
 
+Failure& Failure::onFile(std::string_view path, std::string_view reason) {
+  fileNote_.assign(path);
+  fileNote_ += ": ";
+  fileNote_ += reason;
+  return *this;
+}
+
+std::string SystemReason(int err) { return std::strerror(err ? err : EIO); }
+
 Failure IoError(int err) {
   IoFailure e = IoFailureFromErrno(err);
   return Failure(e.code, e.description);
 }
 
+Failure IoError(int err, std::string_view path) { return IoError(err).onFile(path, SystemReason(err)); }
+
 void ThrowIoFailure(int err) { throw IoError(err); }
+void ThrowIoFailure(int err, std::string_view path) { throw IoError(err, path); }
 
 std::string FailureText(std::string_view label, int code, std::string_view separator,
                         std::string_view description) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace sondrex {
 
@@ -15,8 +16,14 @@ public:
       : std::runtime_error(description), code_(code) {}
   int code() const { return code_; }
 
+  // The file it concerns and the reason, for the user beside the status:
+  // "lake.sl2: No such file or directory". Empty when it concerns no file.
+  const std::string& fileNote() const { return fileNote_; }
+  Failure& onFile(std::string_view path, std::string_view reason);
+
 private:
   int code_;
+  std::string fileNote_;
 };
 
 // Every code the program reports, in the numbering its status texts use.
@@ -42,9 +49,14 @@ struct IoFailure {
   std::string description;
 };
 IoFailure IoFailureFromErrno(int err);
-// The same as a Failure to throw; err 0 counts as an I/O error.
+// The same as a Failure to throw; err 0 counts as an I/O error. With a path,
+// its file note names the path and the system's reason for err.
 Failure IoError(int err);
+Failure IoError(int err, std::string_view path);
 [[noreturn]] void ThrowIoFailure(int err);
+[[noreturn]] void ThrowIoFailure(int err, std::string_view path);
+// The system's own words for err ("No such file or directory").
+std::string SystemReason(int err);
 
 // label + code + separator + description, the form of every failure status.
 std::string FailureText(std::string_view label, int code, std::string_view separator,
@@ -58,15 +70,21 @@ Failure CaughtFailure();
 // Runs work() and returns the empty text, or the status text of what it threw
 // (see CaughtFailure). Exceptions of other types pass through, so a job can
 // catch its own signals around it.
-template <class Work>
-std::string CatchFailure(std::string_view label, std::string_view separator, Work&& work) {
+// `seen` gets the failure first (the jobs tell the user its file note).
+template <class Work, class Seen>
+std::string CatchFailure(std::string_view label, std::string_view separator, Work&& work, Seen&& seen) {
   try {
     work();
     return {};
   } catch (const std::exception&) {
     const Failure f = CaughtFailure();
+    seen(f);
     return FailureText(label, f.code(), separator, f.what());
   }
+}
+template <class Work>
+std::string CatchFailure(std::string_view label, std::string_view separator, Work&& work) {
+  return CatchFailure(label, separator, std::forward<Work>(work), [](const Failure&) {});
 }
 
 }  // namespace sondrex

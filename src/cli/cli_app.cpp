@@ -8,10 +8,12 @@
 #include <CLI/CLI.hpp>
 
 #include "base/failure.h"
+#include "base/read_file.h"
 #include "cli/cli_host.h"
+#include "cli/conventions.h"
 #include "core/channels.h"
 #include "core/controls.h"
-#include "core/map_link_check.h"
+#include "core/ozi_link.h"
 #include "core/messages.h"
 #include "core/settings.h"
 #include "core/settings_file.h"
@@ -76,6 +78,14 @@ bool ParseWaypoint(const std::string& text, int32_t& scan, int32_t& code) {
   return true;
 }
 
+// Why the window refuses a settings-file value, in words.
+std::string RefusalReason(const SettingsRefusal& r) {
+  const SettingKey* key = FindSettingKey(r.key);
+  const bool scrollBar = key && key->kind == KeyKind::ScrollBar;
+  if (r.code == kFailTypeMismatch) return "not a number";
+  return scrollBar ? "the contrast takes -100 to 50" : "a check box takes 0, 1 or 2";
+}
+
 }  // namespace
 
 // --set KEY=VALUE: the value as the window's field would hold it.
@@ -117,13 +127,13 @@ int ExitStatus(StartOutcome outcome, const JobFlags& flags, const std::string& s
 }
 
 void AddJobOptions(CLI::App& app, JobCommandLine& line) {
-  app.add_option("--settings", line.settingsFile, "read a settings file (sondrex.ini) first, as the window does")
-      ->check(CLI::ExistingFile);
+  app.add_option("--settings", line.settingsFile,
+                 "read a settings file (sondrex.ini) first: the keys it has, the others keep their built-in values");
   app.add_option("--set", line.sets, "KEY=VALUE: a setting as the window's field would hold it (repeatable)")
       ->allow_extra_args(false);
-  app.add_option("--lang", line.lang, "language of the messages: RUS, ENG or DEU")
-      ->check(CLI::IsMember({"RUS", "ENG", "DEU"}));
-  app.add_option("--channel", line.channel, "echogram channel: primary, downscan, sidescan, 3d (or 0, 2, 5, 9)");
+  AddLanguageOption(app, line.lang);
+  app.add_option("--channel", line.channel,
+                 "echogram channel: primary, downscan, sidescan, 3d (any letter case) or 0, 2, 5, 9");
   app.add_option("--target-path", line.targetPath, "folder for the output files [current folder]");
   app.add_option("--target-name", line.targetName, "base name of the output files [the source's name]");
   app.add_option("--waypoint", line.waypoints,
@@ -133,16 +143,13 @@ void AddJobOptions(CLI::App& app, JobCommandLine& line) {
 }
 
 int RunCli(int argc, char** argv) {
-  CLI::App app{"sondrex-cli: sounder recordings and logs to depth points, tracks and maps"};
+  CLI::App app{"sondrex-cli: sounder recordings and logs to depth points, tracks and maps\n\n" + CommandsHelp()};
+  app.name("sondrex-cli");
   app.footer(KeysHelp());
+  AddCommonFlags(app);
   JobCommandLine line;
   AddJobOptions(app, line);
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
-    return code == 0 ? kExitOk : kExitUsage;
-  }
+  if (const std::optional<int> done = ParseArguments(app, argc, argv)) return *done;
 
   JobFlags flags;
   flags.Channel = kDefaultChannel;
@@ -158,22 +165,26 @@ int RunCli(int argc, char** argv) {
     host.addWaypointMark(scan, code);
   }
 
-  bool languageRefused = false;
   if (!line.settingsFile.empty()) {
-    // As the window loads it: text keys absent from the file are empty.
-    const SettingsLoad load = ReadSettings(host, line.settingsFile, ReadNumberAnyPoint);
-    if (load.failed) {
-      // The window would go on with the keys after the failure at their built-in
-      // values; a batch run does not guess.
-      host.finish();
-      std::cout << load.failureText() << std::endl;
-      return kExitFailure;
+    // The keys the file has; a key it lacks keeps its built-in value. A value
+    // the window would refuse ends the run before any job: a batch run does
+    // not guess.
+    std::string text;
+    int err = 0;
+    if (!ReadWholeFile(line.settingsFile, text, &err)) {
+      std::cerr << "--settings: " << line.settingsFile << ": " << SystemReason(err) << "\n";
+      return kExitUsage;
     }
-    if (load.languageRead) {
-      if (load.language.empty() || MessageTable::langIdFromCode(load.language) != 0)
-        host.setControl(ctl::DefLang, load.language);
-      else
-        languageRefused = true;
+    if (const auto refusal = ReadSettingsOver(host, text, ReadNumberAnyPoint)) {
+      host.finish();
+      const bool language = refusal->key == ctl::DefLang;
+      std::cerr << line.settingsFile << ": " << refusal->key << "=" << refusal->value << " is refused: "
+                << (language ? "not RUS, ENG or DEU" : RefusalReason(*refusal)) << "\n";
+      const int32_t langId = MessageTable::langIdFromCode(line.lang);
+      std::cout << (language ? MessageTable(langId ? langId : CliSystemLanguage())[Msg::ConfigErroneous]
+                             : refusal->failureText())
+                << std::endl;
+      return kExitFailure;
     }
   }
   try {
@@ -192,7 +203,6 @@ int RunCli(int argc, char** argv) {
   int32_t langId = MessageTable::langIdFromCode(host.control(ctl::DefLang));
   if (langId == 0) langId = CliSystemLanguage();
   MessageTable messages(langId);
-  if (languageRefused) host.messageBox(messages[Msg::ConfigErroneous], line.settingsFile);
 
   host.setControl(ctl::Source, line.source);
   if (!line.targetPath.empty()) host.setControl(ctl::TargetPath, line.targetPath);
@@ -201,12 +211,12 @@ int RunCli(int argc, char** argv) {
   if (!line.targetName.empty()) host.setControl(ctl::TargetName, line.targetName);
 
   JobSettings settings;
-  // The map link is checked as ticking its box checks it; the job runs on without it.
+  // The OziExplorer link is checked as ticking its box checks it; the job runs on without it.
   std::unique_ptr<OziApi> ozi;
-  MapLinkCheck link;
+  OziLinkCheck link;
   if (host.checked(ctl::ViewOzi)) {
     ozi = LoadOziApi();
-    link = CheckMapLink(host, messages, ozi.get());
+    link = CheckOziLink(host, messages, ozi.get());
     host.showLine(host.status());
     if (!link.on) host.setControl(ctl::ViewOzi, "0");
   }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "cli/cli_app.h"
 #include "cli/cli_host.h"
+#include "cli/conventions.h"
 #include "core/channels.h"
 #include "core/controls.h"
 #include "core/messages.h"
@@ -56,8 +58,8 @@ int RunImageryCommand(int argc, char** argv) {
                  image ? "KEY=VALUE: a setting, as for the jobs (EhoSens: the contrast)"
                        : "KEY=VALUE: a setting, as for the jobs (DucerX, DucerY, UseHead: the transducer offset)")
       ->allow_extra_args(false);
-  app.add_option("--lang", lang, "language of the messages: RUS, ENG or DEU")
-      ->check(CLI::IsMember({"RUS", "ENG", "DEU"}));
+  AddLanguageOption(app, lang);
+  AddCommonFlags(app);
   app.footer(image ? "\nWrites NAME_001.png, NAME_002.png, ... (at most 8192 pixels a side each), all of them or\n"
                      "none. Primary and Downscan: one column per scan on one depth scale with the logged depth in\n"
                      "blue; Sidescan: one row per scan, port on the left. The last line on standard output is the\n"
@@ -65,11 +67,7 @@ int RunImageryCommand(int argc, char** argv) {
                    : "\nWrites NAME.tif (UTM, one Byte band: 0 no data, 1-255 the echo), NAME.png (preview) and\n"
                      "NAME.kmz (Google Earth), all of them or none. The last line on standard output is the final\n"
                      "status; exit status 0, 1 when it is a failure (\" ! \"), 2 for a usage error.\n");
-  try {
-    app.parse(argc - 1, argv + 1);
-  } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? kExitOk : kExitUsage;
-  }
+  if (const std::optional<int> done = ParseArguments(app, argc - 1, argv + 1)) return *done;
   if ((image ? pictures.targetName.empty() && app.count("--target-name") : mosaic.targetName.empty())) {
     std::cerr << "--target-name: empty\n";
     return kExitUsage;
@@ -95,8 +93,8 @@ int RunImageryCommand(int argc, char** argv) {
   JobSettings settings;
   try {
     settings = ConvertJobSettings(host, ReadNumberAnyPoint);
-  } catch (const std::exception&) {
-    std::cerr << "--set: DucerX and DucerY take numbers (centimetres)\n";
+  } catch (const std::exception& e) {
+    std::cerr << "--set: a setting the jobs cannot use: " << e.what() << "\n";
     return kExitUsage;
   }
   JobContext ctx{host, settings, flags, messages, nullptr};

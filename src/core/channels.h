@@ -27,12 +27,15 @@ inline constexpr uint8_t kDefaultChannel = 2;
 
 // nullptr for a code that is no selectable channel.
 const ChannelInfo* FindChannel(int code);
-// By its command-line name or its code as text ("primary", "0"); nullptr otherwise.
+// By its command-line name in any letter case or its code as text ("primary",
+// "Primary", "0"); nullptr otherwise.
 const ChannelInfo* FindChannelByName(std::string_view text);
 
-// "2 (downscan)" for a channel the user can select, else the bare code.
+// "2 (--channel downscan)" for a channel the user can select, else the bare code.
 std::string ChannelLabel(uint8_t code);
-// The labels of the channel codes 0..255 that `which` picks, comma-separated.
+// The channel codes 0..255 that `which` picks as a user selects them
+// ("--channel primary, --channel downscan"), then those no --channel value
+// selects, by their codes.
 std::string ChannelLabels(const std::function<bool(uint8_t code)>& which);
 
 }  // namespace sondrex

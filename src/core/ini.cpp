@@ -111,7 +111,9 @@ int IniWrite(const std::string& file, std::string_view section, std::string_view
   }
   if (!written) {
     if (!sectionSeen) {
-      out.push_back("[" + std::string(section) + "]");
+      std::string header(1, '[');
+      header.append(section).push_back(']');
+      out.push_back(std::move(header));
       out.push_back(entry);
     } else {
       out.insert(out.begin() + static_cast<std::ptrdiff_t>(sectionEnd), entry);

@@ -62,7 +62,7 @@ enum class Msg : int {
   MapNoPoints = 48,  // " ! no depth points in "
   MapBadCoordinates = 49,  // " ! unusable coordinates in "
   MapNoOverlap = 50,  // " ! points do not overlap the other sources: "
-  MapTooLarge = 51,  // " ! map extent too large for memory: # cells"
+  MapTooLarge = 51,  // " ! map extent too large for memory: # cells, at most #; --cell # fits"
   MapSourceFailed = 52,  // " ! source cannot be read: "
   MapWriteFailed = 53,  // " ! map files cannot be written: "
   PointsDone = 54,  // " point files successfully created, points "
@@ -74,16 +74,20 @@ enum class Msg : int {
   ApiVersion = 59,  // " API v" (the map library's version follows)
   OziVersion = 60,  // " запущен OziExplorer v" (the map program's version follows)
   NoFinitePosition = 61,  // " ! scan without finite position, heading or course, " (a report line; the offset follows)
+  MapReachUnbounded = 62,  // " ! map extent too large for memory: --reach # m leaves the grid no bounds"
+  MapNoDepth = 63,  // " ! no cell has a depth: no cell centre lies within --reach # m of a point"
+  MapBadDepth = 64,  // " ! unusable depth (no finite number) in "
+  MapOneLine = 65,  // " * points on one straight line: ..." (a note: how their cells got depths)
   // The sonar pictures and the sidescan mosaic.
-  ImageDrawing = 62,  // " image: # scans..."
-  ImageDone = 63,  // " pictures successfully created, scans #, pictures #"
-  ImageWriteFailed = 64,  // " ! pictures cannot be written: "
-  NoScansOfChannel = 65,  // " ! no scans of channel # in " (the file and the channels found follow)
-  MosaicPainting = 66,  // " mosaic: # cells..."
-  MosaicDone = 67,  // " mosaic files successfully created, scans #, cells with echo #"
-  MosaicTooLarge = 68,  // " ! mosaic extent too large for memory: # cells"
-  MosaicWriteFailed = 69,  // " ! mosaic files cannot be written: "
-  MosaicNoGround = 70,  // " ! no Sidescan sample reaches the ground (all in the water column): "
+  ImageDrawing = 66,  // " image: # scans..."
+  ImageDone = 67,  // " pictures successfully created, scans #, pictures #"
+  ImageWriteFailed = 68,  // " ! pictures cannot be written: "
+  NoScansOfChannel = 69,  // " ! no scans of channel # in " (the file and the channels found follow)
+  MosaicPainting = 70,  // " mosaic: # cells..."
+  MosaicDone = 71,  // " mosaic files successfully created, scans #, cells with echo #"
+  MosaicTooLarge = 72,  // " ! mosaic extent too large for memory: # cells"
+  MosaicWriteFailed = 73,  // " ! mosaic files cannot be written: "
+  MosaicNoGround = 74,  // " ! no Sidescan sample reaches the ground (all in the water column): "
   Count
 };
 

@@ -54,7 +54,7 @@ void RemoveOldOutput(const std::string& path) {
   const fs::file_status st = fs::symlink_status(FsPath(path), ec);
   if (ec || !fs::exists(st)) return;
   if (fs::is_directory(st)) return;  // not an output of ours
-  if (!fs::remove(FsPath(path), ec) && ec) throw IoError(ErrnoOf(ec));
+  if (!fs::remove(FsPath(path), ec) && ec) throw IoError(ErrnoOf(ec), path);
 }
 
 OutputFile::OutputFile(std::string path, const std::string& source) : path_(std::move(path)) {
@@ -62,7 +62,7 @@ OutputFile::OutputFile(std::string path, const std::string& source) : path_(std:
   temp_ = TempNameFor(path_);
   errno = 0;
   file_ = OpenFile(temp_, "wb");
-  if (!file_) ThrowIoFailure(errno);
+  if (!file_) ThrowIoFailure(errno, path_);
   std::setvbuf(file_, nullptr, _IOFBF, kBufferBytes);
 }
 
@@ -75,7 +75,7 @@ void OutputFile::write(std::string_view bytes) {
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
     const int err = errno;
     discard();
-    ThrowIoFailure(err);
+    ThrowIoFailure(err, path_);
   }
   bytes_ += bytes.size();
 }
@@ -85,7 +85,7 @@ void OutputFile::close() {
   if (std::fflush(file_) != 0) {
     const int err = errno;
     discard();
-    ThrowIoFailure(err);
+    ThrowIoFailure(err, path_);
   }
   std::FILE* f = file_;
   file_ = nullptr;
@@ -93,7 +93,7 @@ void OutputFile::close() {
   if (std::fclose(f) != 0) {
     const int err = errno;
     discard();
-    ThrowIoFailure(err);
+    ThrowIoFailure(err, path_);
   }
 }
 
@@ -104,7 +104,7 @@ void OutputFile::commit() {
   fs::rename(FsPath(temp_), FsPath(path_), ec);
   if (ec) {
     discard();
-    ThrowIoFailure(ErrnoOf(ec));
+    ThrowIoFailure(ErrnoOf(ec), path_);
   }
   temp_.clear();
 }

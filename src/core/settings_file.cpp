@@ -6,6 +6,7 @@
 #include "core/controls.h"
 #include "core/host.h"
 #include "core/ini.h"
+#include "core/messages.h"
 #include "base/failure.h"
 #include "platform/files.h"
 
@@ -82,6 +83,32 @@ SettingsLoad ReadSettings(Host& host, const std::string& file, NumberReader read
     result.description = f.what();
   }
   return result;
+}
+
+std::string SettingsRefusal::failureText() const { return FailureText(" ! error Load: ", code, ". ", description); }
+
+std::optional<SettingsRefusal> ReadSettingsOver(Host& host, std::string_view iniText, NumberReader read) {
+  for (KeyKind kind : {KeyKind::Text, KeyKind::CheckBox, KeyKind::ScrollBar, KeyKind::Language}) {
+    for (const SettingKey& k : SettingKeys()) {
+      if (k.kind != kind) continue;
+      const std::optional<std::string> value = IniFind(iniText, kSettingsSection, k.name);
+      if (!value) continue;
+      if (kind == KeyKind::Text) {
+        host.setControl(k.name, *value);
+      } else if (kind == KeyKind::Language) {
+        if (!value->empty() && MessageTable::langIdFromCode(*value) == 0)
+          return SettingsRefusal{k.name, *value, kFailInvalidPropertyValue, "Invalid property value"};
+        host.setControl(k.name, *value);
+      } else {
+        try {
+          host.setControl(k.name, ControlValue(kind, *value, read));
+        } catch (const Failure& f) {
+          return SettingsRefusal{k.name, *value, f.code(), f.what()};
+        }
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 bool WriteSettings(const Host& host, const std::string& file) {

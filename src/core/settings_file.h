@@ -1,6 +1,7 @@
 #pragma once
 // The settings file beside the program: read into the window's controls at
 // load, written back from them at close.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,24 @@ std::string ControlValue(KeyKind kind, std::string_view text, NumberReader read)
 // that its control refuses ends the reading. The language code is handed
 // back, not set.
 SettingsLoad ReadSettings(Host& host, const std::string& file, NumberReader read);
+
+// A value of a settings file that the window refuses.
+struct SettingsRefusal {
+  std::string key;
+  std::string value;
+  int code = 0;
+  std::string description;
+
+  // " ! error Load: " code ". " description, as the window shows it
+  std::string failureText() const;
+};
+
+// The keys that settings-file text has, over the controls' current values
+// (the command line's --settings): text keys as they stand, check boxes and
+// the contrast as the load converts them, DefLang when it names a language;
+// a key the text lacks keeps its value. The first value the window would
+// refuse is handed back; the keys before it are set.
+std::optional<SettingsRefusal> ReadSettingsOver(Host& host, std::string_view iniText, NumberReader read);
 
 // Every key of section "Main" in the table's order, from the controls
 // (UseEho: the channel, DefLang: the language box's text). Stops at the first

@@ -1,5 +1,6 @@
 #include "core/start.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -61,6 +62,7 @@ StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs,
       std::error_code ec;
       std::filesystem::create_directories(FsPath(target), ec);
       if (ec || !std::filesystem::is_directory(FsPath(target), ec)) {
+        host.note(target + ": " + (ec ? ec.message() : SystemReason(ENOTDIR)));
         host.beep();
         host.setStatus(ctx.text(Msg::TargetAccessDenied));
         return StartOutcome::TargetFailed;

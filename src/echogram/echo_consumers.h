@@ -1,6 +1,6 @@
 #pragma once
 // The per-scan steps of the echogram job as consumers: the display and its
-// review, the map link, the user waypoints. The job calls every consumer at
+// review, the OziExplorer link, the user waypoints. The job calls every consumer at
 // each step, in the order they were added; a consumer overrides the steps it
 // takes part in.
 #include <cstdint>
@@ -52,7 +52,7 @@ public:
   // 0 and differs from the last one, before the turn state takes it.
   virtual void ShowCourse(EchoState&) {}
   virtual void ShowHeading(EchoState&) {}
-  // Every scan that yields a point, in this order; the map link reads
+  // Every scan that yields a point, in this order; the OziExplorer link reads
   // ViewOzi itself. The window's events are served between the two.
   virtual void PlotTrackPoint(EchoState&) {}
   virtual void ServeWaypointRequest(EchoState&) {}

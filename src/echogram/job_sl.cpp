@@ -66,7 +66,7 @@ public:
 
   void run() {
     bool started = false;
-    failure_ = CatchFailure(kLabel, kSeparator, [&] {
+    failure_ = CatchJobFailure(host_, kLabel, kSeparator, [&] {
       started = start();
       if (started) reader_->walk(*this);
     });
@@ -105,10 +105,11 @@ private:
       return false;
     }
 
+    // A source that does not open ends the job before any view or file is begun.
+    reader_ = std::make_unique<SlReader>(host_.control(ctl::Source), options_.windowBytes, channel_);
     state_.viewHeight = 0;
     began_ = true;
     each(&EchoConsumer::BeginEchoView);
-    reader_ = std::make_unique<SlReader>(host_.control(ctl::Source), options_.windowBytes, channel_);
     state_.recordingBytes = reader_->length();
     // A crop named as the source is refused before anything is written.
     if (host_.checked(ctl::MakeCut)) RefuseSource(cropPath(), host_.control(ctl::Source));
@@ -144,7 +145,7 @@ private:
         return Verdict::End;
       }
     }
-    status_.assign(" ");
+    status_.assign(1, ' ');
     AppendInt(status_, percentAt(fileOffset));
     status_ += "% ";
     status_ += ctx_.text(Msg::WordScan);
@@ -239,7 +240,7 @@ private:
     }
   }
 
-  // Point output: the distance filter, the needles, the point, the map link
+  // Point output: the distance filter, the needles, the point, the OziExplorer link
   // and the waypoints.
   void pointSteps(const SlFrame& s) {
     if (!points_.passesDistance(s, ctx_.settings.DistDiff)) return;
@@ -348,7 +349,7 @@ private:
   // A step at the end whose failure fails the job, unless it failed before.
   template <class Work>
   void keepFirstFailure(Work&& work) {
-    const std::string f = CatchFailure(kLabel, kSeparator, work);
+    const std::string f = CatchJobFailure(host_, kLabel, kSeparator, work);
     if (failure_.empty()) failure_ = f;
   }
 
@@ -391,7 +392,7 @@ private:
   EchoState state_;
   EchoDisplay display_;
   std::vector<EchoConsumer*> consumers_;
-  MapAndWaypointSteps mapAndWaypoints_{ctx_};
+  OziAndWaypointSteps mapAndWaypoints_{ctx_};
   std::string status_;
   std::string report_;
   std::string failure_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "core/source_file.h"
 #include "core/text_file.h"
 #include "formats/bytes.h"
 #include "base/failure.h"
@@ -68,16 +69,13 @@ bool DecodeSlFrame(std::span<const uint8_t> bytes, const SlLayout& l, int32_t pa
 }
 
 SlWindow::SlWindow(const std::string& path, int64_t windowBytes)
-    : windowBytes_(std::max(windowBytes, kMinWindowBytes)) {
+    : path_(path), windowBytes_(std::max(windowBytes, kMinWindowBytes)) {
+  CheckSource(path);
   in_.open(FsPath(path), std::ios::binary);
-  if (!in_) {
-    const IoFailure e = IoFailureFromErrno(errno == 0 ? ENOENT : errno);
-    throw Failure(e.code == kFailPathNotFound ? kFailFileNotFound : e.code,
-                  e.code == kFailPathNotFound ? "File not found" : e.description);
-  }
+  if (!in_) throw SourceFailure(errno == 0 ? ENOENT : errno, path);
   in_.seekg(0, std::ios::end);
   length_ = static_cast<int64_t>(in_.tellg());
-  if (length_ < 0) throw Failure(kFailPathFileAccess, "Path/File access error");
+  if (length_ < 0) throw Failure(kFailPathFileAccess, "Path/File access error").onFile(path, "cannot tell its size");
   // L + 1 bytes for short files, the window plus one otherwise. Not zeroed:
   // every byte the reader looks at comes from the file first.
   buffer_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(std::min(length_, windowBytes_) + 1));
@@ -90,7 +88,7 @@ void SlWindow::fill(int64_t fileOffset) {
   in_.seekg(fileOffset);
   in_.read(reinterpret_cast<char*>(buffer_.get()), static_cast<std::streamsize>(want));
   filled_ = static_cast<int64_t>(in_.gcount());
-  if (filled_ != want) throw Failure(kFailPathFileAccess, "Path/File access error");
+  if (filled_ != want) throw Failure(kFailPathFileAccess, "Path/File access error").onFile(path_, "read failed");
 }
 
 int64_t SlWindow::ensure(int64_t pos, int64_t need) {
@@ -106,7 +104,8 @@ SlReader::SlReader(const std::string& path, int64_t windowBytes, uint8_t selecte
 void SlReader::fillFirstWindow() { window_.fill(0); }
 
 void SlReader::readFileHeader() {
-  if (window_.length() < kSlFileHeaderBytes) throw Failure(kFailInputPastEnd, "Input past end of file");
+  if (window_.length() < kSlFileHeaderBytes)
+    throw Failure(kFailInputPastEnd, "Input past end of file").onFile(window_.path(), "shorter than a file header");
   const uint16_t format = le::U16(window_.at(0));
   if (format > 255) throw Failure(kFailOverflow, "Overflow");
   format_ = format;

@@ -46,6 +46,7 @@ public:
   // Throws Failure when the file cannot be opened.
   SlWindow(const std::string& path, int64_t windowBytes);
 
+  const std::string& path() const { return path_; }
   int64_t length() const { return length_; }
   int64_t base() const { return base_; }
   int64_t filled() const { return filled_; }
@@ -66,6 +67,7 @@ public:
   void close() { in_.close(); }
 
 private:
+  std::string path_;
   std::ifstream in_;
   int64_t windowBytes_;
   int64_t length_ = 0;

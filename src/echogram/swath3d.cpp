@@ -27,7 +27,7 @@ std::optional<float> FloatAt(const std::vector<uint8_t>& s, int at) {
   return le::F32(s.data() + at);
 }
 
-// VB CByte: nearest whole number, ties to even, 0..255.
+// The nearest whole number (ties to even) as a byte; nullopt outside 0..255.
 std::optional<uint8_t> ToByte(double x) {
   if (!std::isfinite(x)) return std::nullopt;
   const double r = std::nearbyint(x);
@@ -119,7 +119,8 @@ void Swath3d::half(Side side, const SlFrame& scan, const SwathAnchor& anchor, co
     const std::optional<uint8_t> b = DistanceByte3d(*w);
     if (y && *y != 0) lastY_ = *y;
     rows.push_back(lastY_);
-    if (!y || !b) {  // values no byte can hold: neither drawn nor written
+    // Values no byte can hold: the view repeats the last row, the record gives no point.
+    if (!y || !b) {
       ++result.badRecords;
       continue;
     }

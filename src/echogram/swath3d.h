@@ -34,12 +34,14 @@ struct Record3dValues {
   float wFt = 0;
 };
 
-// Records a half of `lengthBytes` holds: CInt(length / 8 - 2) + 1, none below 12.
+// Records a half of `lengthBytes` holds: length / 8 - 2 to the nearest whole
+// number (ties to even) plus 1, none below 12 bytes.
 int Records3dInHalf(int lengthBytes);
 
 // w as a whole number of feet (ties to even); nullopt outside 0..255.
 std::optional<uint8_t> DistanceByte3d(float wFt);
-// Row of the 3D view for v: CByte(min(v, 59) x 256 / 60); nullopt outside 0..255.
+// Row of the 3D view for v: min(v, 59 ft) x 256 / 60 to the nearest whole
+// number (ties to even); nullopt outside 0..255.
 std::optional<uint8_t> ViewByte3d(float vFt);
 
 // Where the swath is anchored: the last scan that passed the distance filter.

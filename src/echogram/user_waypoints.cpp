@@ -20,7 +20,7 @@ constexpr int32_t kSymbolSize = 17;
 
 }  // namespace
 
-void ServeWaypointRequest(JobContext& ctx, EchoMapLink& link, const MapPoint& p,
+void ServeWaypointRequest(JobContext& ctx, EchoOziTrack& link, const OziPoint& p,
                           const WaypointTexts& t, int64_t startSeconds, const SaveGraphFn& saveGraph) {
   const int32_t request = ctx.flags.WaypointRequest;
   if (request == 0) return;
@@ -35,7 +35,7 @@ void ServeWaypointRequest(JobContext& ctx, EchoMapLink& link, const MapPoint& p,
       wp.lat = p.latDeg;
       wp.lon = p.lonDeg;
       wp.altitude = p.depthM;
-      wp.date = OleDate(MapPointSeconds(startSeconds, p.elapsedMs));
+      wp.date = OleDate(OziPointSeconds(startSeconds, p.elapsedMs));
       wp.mapDisplayFormat = kMapDisplayFormat;
       wp.pointerDirection = style.pointerDirection;
       wp.backColour = style.backColour;
@@ -59,18 +59,18 @@ bool CreateUserWpt(JobContext& ctx, IoFailure* failure) {
   return WriteF(ctx.host, path, ctx.flags.UserWptText, MapCodePage(ctx.msg.langId()), failure) == 1;
 }
 
-void MapAndWaypointSteps::BeginEchoView(EchoState&) {
+void OziAndWaypointSteps::BeginEchoView(EchoState&) {
   link_.start();
   PrepareSnapshotFolder(ctx_);
 }
 
-void MapAndWaypointSteps::ShowSpeed(EchoState& state) {
+void OziAndWaypointSteps::ShowSpeed(EchoState& state) {
   // The command line's marks become requests here, as a click between scans would.
   ctx_.host.scanStarting(state.scan->frameIndex);
 }
 
-MapPoint MapAndWaypointSteps::mapPoint(const EchoState& state) const {
-  MapPoint p;
+OziPoint OziAndWaypointSteps::oziPoint(const EchoState& state) const {
+  OziPoint p;
   p.latDeg = state.point->latDeg;
   p.lonDeg = state.point->lonDeg;
   p.depthFt = state.scan->depthFt;
@@ -80,20 +80,20 @@ MapPoint MapAndWaypointSteps::mapPoint(const EchoState& state) const {
   return p;
 }
 
-void MapAndWaypointSteps::PlotTrackPoint(EchoState& state) {
-  link_.PlotTrackPoint(state.scanCount, mapPoint(state), state.startSeconds);
+void OziAndWaypointSteps::PlotTrackPoint(EchoState& state) {
+  link_.PlotTrackPoint(state.scanCount, oziPoint(state), state.startSeconds);
 }
 
-void MapAndWaypointSteps::ServeWaypointRequest(EchoState& state) {
+void OziAndWaypointSteps::ServeWaypointRequest(EchoState& state) {
   if (ctx_.flags.WaypointRequest == 0) return;
   const WaypointTexts texts{state.scan->frameIndex, state.point->depthText, state.point->latText,
                             state.point->lonText};
   Host& host = ctx_.host;
-  sondrex::ServeWaypointRequest(ctx_, link_, mapPoint(state), texts, state.startSeconds,
+  sondrex::ServeWaypointRequest(ctx_, link_, oziPoint(state), texts, state.startSeconds,
                                 [&host](const std::string& name) { SaveGraph(host, name); });
 }
 
-void MapAndWaypointSteps::CreateUserWpt(EchoState&) {
+void OziAndWaypointSteps::CreateUserWpt(EchoState&) {
   IoFailure failure{0, {}};
   if (!sondrex::CreateUserWpt(ctx_, &failure)) throw Failure(failure.code, failure.description);
 }

@@ -9,7 +9,7 @@
 #include "core/job_context.h"
 #include "core/text_file.h"
 #include "echogram/echo_consumers.h"
-#include "echogram/map_link.h"
+#include "echogram/ozi_track.h"
 
 namespace sondrex {
 
@@ -24,19 +24,19 @@ struct WaypointTexts {
 using SaveGraphFn = std::function<void(const std::string& baseName)>;
 
 // Serves a pending `WaypointRequest` (0: nothing to do).
-void ServeWaypointRequest(JobContext& ctx, EchoMapLink& link, const MapPoint& p,
+void ServeWaypointRequest(JobContext& ctx, EchoOziTrack& link, const OziPoint& p,
                           const WaypointTexts& t, int64_t startSeconds, const SaveGraphFn& saveGraph);
 
 // Writes the gathered records with their header; nothing when there are none.
 // False (with the reason) when the file could not be written.
 bool CreateUserWpt(JobContext& ctx, IoFailure* failure = nullptr);
 
-// The echogram job's steps of the map link, the waypoints and the snapshot
+// The echogram job's steps of the OziExplorer link, the waypoints and the snapshot
 // folder: the start steps, the track point and the pending request of each
 // scan that gives a point, the waypoint file at the end.
-class MapAndWaypointSteps : public EchoConsumer {
+class OziAndWaypointSteps : public EchoConsumer {
 public:
-  explicit MapAndWaypointSteps(JobContext& ctx) : ctx_(ctx), link_(ctx) {}
+  explicit OziAndWaypointSteps(JobContext& ctx) : ctx_(ctx), link_(ctx) {}
 
   void BeginEchoView(EchoState&) override;
   void ShowSpeed(EchoState& state) override;
@@ -46,10 +46,10 @@ public:
   void CreateUserWpt(EchoState&) override;
 
 private:
-  MapPoint mapPoint(const EchoState& state) const;
+  OziPoint oziPoint(const EchoState& state) const;
 
   JobContext& ctx_;
-  EchoMapLink link_;
+  EchoOziTrack link_;
 };
 
 }  // namespace sondrex

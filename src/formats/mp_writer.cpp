@@ -26,7 +26,11 @@ std::string MpHeader(std::string_view name, MpHeaderForm form) {
       "POIZipFirst=Y\r\n"
       "LcmDivDepths=Y\r\n"
       "Levels=2\r\n";
-  s += csv ? "Level0=24\r\nLevel1=18\r\n" : "Level0=28\r\nLevel1=23\r\n";
+  switch (form) {
+    case MpHeaderForm::CsvLog: s += "Level0=24\r\nLevel1=18\r\n"; break;
+    case MpHeaderForm::NmeaLog: s += "Level0=28\r\nLevel1=23\r\n"; break;
+    case MpHeaderForm::DepthMap: s += "Level0=24\r\nLevel1=20\r\n"; break;
+  }
   s +=
       "Zoom0=0\r\n"
       "Zoom1=1\r\n"

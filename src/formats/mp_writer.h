@@ -7,8 +7,10 @@
 
 namespace sondrex {
 
-// The CSV-log header names the Lowrance type set and other levels.
-enum class MpHeaderForm { CsvLog, NmeaLog };
+// The CSV-log header names the Lowrance type set and other levels. The depth
+// map's is the NMEA-log one with levels of at most 24 bits: a map compiler
+// drops finer levels, and the lines on them, for a Garmin unit.
+enum class MpHeaderForm { CsvLog, NmeaLog, DepthMap };
 
 // The header block, ending with its empty line.
 std::string MpHeader(std::string_view name, MpHeaderForm form);

@@ -184,13 +184,14 @@ bool DecTextWithValue(double x, std::string& text, double& value) {
 std::string DecText32(float x) { return FormatGeneral(static_cast<double>(x), 7); }
 
 std::string DecTextLead0(std::string text) {
-  if (!text.empty() && text[0] == '.') text.insert(0, "0");
+  if (!text.empty() && text[0] == '.') text.insert(text.begin(), '0');
   return text;
 }
 
 std::string DecTextZeroed(std::string text) {
-  if (text.size() >= 2 && text[0] == '-' && text[1] == '.') text.insert(1, "0");
-  return DecTextLead0(std::move(text));
+  const size_t at = text.size() >= 2 && text[0] == '-' ? 1 : 0;
+  if (text.size() > at && text[at] == '.') text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), '0');
+  return text;
 }
 
 std::string Ft2Mt(float feet, float correctionM, int n, bool useDcm) {

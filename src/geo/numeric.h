@@ -61,7 +61,8 @@ std::string PadDec(std::string text, int n);
 // Plain decimal reading with "." as point; nullopt-like false when the whole
 // text (blanks around it aside) is not a number.
 bool ParseDecimal(std::string_view text, double& value, char point = '.');
-// VB Val: the leading number of a text, 0 when there is none.
+// The number a text begins with (blanks, a sign, digits with one ".", an
+// exponent), ignoring what follows; 0 when it begins with none.
 double LeadingNumber(std::string_view text);
 
 }  // namespace sondrex

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/controls.h"
+#include "core/source_file.h"
 #include "base/failure.h"
 #include "geo/numeric.h"
 #include "logs/line_reader.h"
@@ -12,7 +13,7 @@
 #include "logs/log_jobs.h"
 #include "logs/log_outputs.h"
 #include "logs/log_status.h"
-#include "logs/map_link.h"
+#include "core/ozi_link.h"
 #include "logs/point_thinner.h"
 
 namespace sondrex {
@@ -58,17 +59,21 @@ public:
 
   std::string run() {
     const std::string source = host_.control(ctl::Source);
-    // Nothing is read or written when an output cannot even be begun.
+    // Nothing is read or written when the source cannot be opened or an
+    // output cannot even be begun.
     std::optional<LogOutputs> out;
-    const std::string openFailure = CatchFailure(kLabel, ": ", [&] { out.emplace(ctx_, kOutputs, source); });
+    const std::string openFailure = CatchJobFailure(host_, kLabel, ": ", [&] {
+      CheckSource(source);
+      out.emplace(ctx_, kOutputs, source);
+    });
     if (!openFailure.empty()) {
       host_.setControl(ctl::TargetName, "");
       return openFailure;
     }
     out_ = &*out;
-    std::string failure = CatchFailure(kLabel, ": ", [&] { read(source); });
+    std::string failure = CatchJobFailure(host_, kLabel, ": ", [&] { read(source); });
     // What was gathered is written after a stop or a failure too.
-    const std::string writeFailure = CatchFailure(kLabel, ": ", [&] { out_->commit(); });
+    const std::string writeFailure = CatchJobFailure(host_, kLabel, ": ", [&] { out_->commit(); });
     host_.setControl(ctl::TargetName, "");
     if (writeFailure.empty())
       host_.setStatus(ctx_.text(Msg::FilesCreated) + std::to_string(thinner_.selected()) + ctx_.text(Msg::WordFrom) +
@@ -97,7 +102,7 @@ private:
     LineReader reader(source);
     std::string_view line;
     reader.next(line);
-    link_.begin();
+    link_.start();
 
     delimiter_ = FieldDelimiter(line);
     if (!delimiter_) {
@@ -216,7 +221,7 @@ private:
     if (segment) out_->mapPoint(kMpGapType, depthText_ + " | " + std::to_string(i), latText_, lonText_);
     else out_->mapPoint(host_.control(ctl::DepthMP), depthText_, latText_, lonText_);
     out_->trackPoint(latText_, lonText_, segment, depthFt, seconds);
-    link_.point(segment, latDeg, lonDeg, depthFt);
+    link_.point(segment, latDeg, lonDeg, depthFt, TodayOleDate(host_), OziTrack::Centre::Plain);
 
     std::string& points = out_->points();
     points += latText_;
@@ -231,7 +236,7 @@ private:
   JobContext& ctx_;
   Host& host_;
   const JobSettings& s_;
-  MapLink link_;
+  OziTrack link_;
   PointThinner thinner_;
   LogOutputs* out_ = nullptr;
   int waitMs_ = 0;  // one round of the pause wait

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/controls.h"
+#include "core/source_file.h"
 #include "base/failure.h"
 #include "geo/datetime.h"
 #include "geo/numeric.h"
@@ -14,7 +15,7 @@
 #include "logs/log_jobs.h"
 #include "logs/log_outputs.h"
 #include "logs/log_status.h"
-#include "logs/map_link.h"
+#include "core/ozi_link.h"
 #include "logs/point_thinner.h"
 
 namespace sondrex {
@@ -66,8 +67,9 @@ public:
   std::string run() {
     try {
       std::string result;
-      const std::string failure = CatchFailure(kLabel, ": ", [&] {
+      const std::string failure = CatchJobFailure(host_, kLabel, ": ", [&] {
         const std::string source = host_.control(ctl::Source);
+        CheckSource(source);
         LogOutputs out(ctx_, kOutputs, source);
         out_ = &out;
         out.points() = ctx_.text(Msg::TxtHeader) + "\r\n";
@@ -121,7 +123,7 @@ private:
       host_.setStatus(ctx_.text(Msg::NoDelimiters));
       return false;
     }
-    link_.begin();
+    link_.start();
     todayDays_ = host_.localNow() / 86400;
 
     for (bool more = true; more; more = advance()) {
@@ -255,7 +257,7 @@ private:
     if (thinner_.gap()) out_->mapPoint(kMpGapType, depthText_ + " | " + std::to_string(at), latText_, lonText_);
     else out_->mapPoint(host_.control(ctl::DepthMP), depthText_, latText_, lonText_);
     out_->trackPoint(latText_, lonText_, segment_, depthFt_, fixSeconds_ + 1);
-    link_.point(segment_, latDeg_, lonDeg_, depthFt_);
+    link_.point(segment_, latDeg_, lonDeg_, depthFt_, TodayOleDate(host_), OziTrack::Centre::Plain);
     segment_ = 0;
 
     // The depth-point lines follow their header's columns.
@@ -305,7 +307,7 @@ private:
   JobContext& ctx_;
   Host& host_;
   const JobSettings& s_;
-  MapLink link_;
+  OziTrack link_;
   PointThinner thinner_;
   LogOutputs* out_ = nullptr;
   int waitMs_ = 0;  // one round of the pause wait

@@ -8,10 +8,10 @@
 #include "base/failure.h"
 #include "base/text.h"
 #include "core/output_file.h"
+#include "core/source_file.h"
 #include "core/text_file.h"
 #include "logs/line_reader.h"
 #include "logs/log_jobs.h"
-#include "platform/files.h"
 
 namespace sondrex {
 
@@ -24,21 +24,20 @@ constexpr std::string_view kLabel = " ! error ReadShp: ";
 constexpr size_t kMapLineBytes = size_t{256} << 20;
 constexpr size_t kFlushBytes = 1 << 20;
 
-// The vertex lists are not in the Polish format, or the source is missing.
-struct NotPolish {};
+// The vertex lists are not in the Polish format, or the source is missing
+// (then the note names it and why).
+struct NotPolish {
+  std::string fileNote;
+};
 
 // The source as the job opens it: missing means "not a map", locked "in use".
-void CheckSource(const std::string& source) {
-  errno = 0;
-  std::FILE* in = OpenFile(source, "rb");
-  if (in) {
-    std::fclose(in);
-    return;
-  }
-  const int err = errno;
-  if (err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG) throw NotPolish{};
-  if (err == EBUSY || err == ETXTBSY) throw Failure(kFailPermissionDenied, "Permission denied");
-  ThrowIoFailure(err);
+void CheckMapSource(const std::string& source) {
+  const int err = SourceOpenError(source);
+  if (err == 0) return;
+  if (err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG) throw NotPolish{source + ": " + SystemReason(err)};
+  if (err == EBUSY || err == ETXTBSY)
+    throw Failure(kFailPermissionDenied, "Permission denied").onFile(source, SystemReason(err));
+  throw SourceFailure(err, source);
 }
 
 // The code page a map declares in its `CodePage=` line; labels are turned
@@ -56,7 +55,8 @@ public:
   void run() {
     try {
       convert();
-    } catch (const NotPolish&) {
+    } catch (const NotPolish& e) {
+      if (!e.fileNote.empty()) host_.note(e.fileNote);
       fail(ctx_.text(Msg::SpecifyPolish));
     } catch (const std::exception&) {
       failWith(CaughtFailure());
@@ -72,7 +72,7 @@ public:
 private:
   void convert() {
     const std::string source = host_.control(ctl::Source);
-    CheckSource(source);
+    CheckMapSource(source);
     LineReader reader(source, kMapLineBytes);
     std::string_view line;
     bool more = reader.next(line);
@@ -163,6 +163,7 @@ private:
   }
 
   void failWith(const Failure& f) {
+    NoteFailedFile(host_, f);
     if (f.code() == kFailPermissionDenied) fail(ctx_.text(Msg::FileInUse));
     else fail(FailureText(kLabel, f.code(), ". ", f.what()));
   }

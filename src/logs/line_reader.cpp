@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/failure.h"
+#include "core/source_file.h"
 #include "platform/files.h"
 
 namespace sondrex::logs {
@@ -14,16 +15,6 @@ namespace sondrex::logs {
 namespace {
 
 constexpr size_t kBlockBytes = 1 << 20;
-
-std::FILE* OpenSource(const std::string& path) {
-  errno = 0;
-  std::FILE* f = OpenFile(path, "rb");
-  if (!f) {
-    if (errno == ENOENT) throw Failure(kFailFileNotFound, "File not found");
-    ThrowIoFailure(errno);
-  }
-  return f;
-}
 
 // A window no larger than the file: most logs are small, and a fresh
 // megabyte costs more to touch than a short log takes to read. A size that

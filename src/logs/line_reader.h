@@ -18,7 +18,7 @@ public:
   // is dropped): a file without line ends (/dev/zero) cannot fill memory.
   static constexpr size_t kLogLineBytes = 1 << 20;
 
-  // Throws Failure: 53 when the source does not exist, else the cause.
+  // Throws Failure as OpenSource does (53 when the source does not exist).
   explicit LineReader(const std::string& path, size_t maxLineBytes = kLogLineBytes);
   ~LineReader();
   LineReader(const LineReader&) = delete;

@@ -32,16 +32,27 @@ int UtmEpsgFor(double centreLatDeg, double centreLonDeg) {
   return (centreLatDeg < 0 ? 32700 : 32600) + UtmZoneOf(centreLonDeg);
 }
 
-bool ProjectPoints(const std::vector<DepthPoint>& points, ProjectedPoints& out) {
-  if (points.empty()) return false;
-  double minLat = 90, maxLat = -90, minLon = 180, maxLon = -180;
+void CentreOf(const std::vector<DepthPoint>& points, double& latDeg, double& lonDeg) {
+  double minLat = 90, maxLat = -90;
+  // Longitudes as given (-180..180) and moved to 0..360: the narrower box wins.
+  double min1 = 360, max1 = -360, min2 = 360, max2 = -360;
   for (const DepthPoint& p : points) {
     minLat = std::min(minLat, p.latDeg);
     maxLat = std::max(maxLat, p.latDeg);
-    minLon = std::min(minLon, p.lonDeg);
-    maxLon = std::max(maxLon, p.lonDeg);
+    const double shifted = p.lonDeg < 0 ? p.lonDeg + 360 : p.lonDeg;
+    min1 = std::min(min1, p.lonDeg), max1 = std::max(max1, p.lonDeg);
+    min2 = std::min(min2, shifted), max2 = std::max(max2, shifted);
   }
-  out.epsg = UtmEpsgFor((minLat + maxLat) / 2, (minLon + maxLon) / 2);
+  latDeg = (minLat + maxLat) / 2;
+  lonDeg = max2 - min2 < max1 - min1 ? (min2 + max2) / 2 : (min1 + max1) / 2;
+  if (lonDeg >= 180) lonDeg -= 360;
+}
+
+bool ProjectPoints(const std::vector<DepthPoint>& points, ProjectedPoints& out) {
+  if (points.empty()) return false;
+  double centreLat = 0, centreLon = 0;
+  CentreOf(points, centreLat, centreLon);
+  out.epsg = UtmEpsgFor(centreLat, centreLon);
   OGRSpatialReference wgs84, utm;
   wgs84.importFromEPSG(4326);
   wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
@@ -54,7 +65,12 @@ bool ProjectPoints(const std::vector<DepthPoint>& points, ProjectedPoints& out) 
   out.y.resize(n);
   out.depth.resize(n);
   for (size_t i = 0; i < n; ++i) {
-    out.x[i] = points[i].lonDeg;
+    // Longitudes continue across the 180° meridian (179.9 and 180.1, not
+    // -179.9), so the zone's series runs one way over the whole water.
+    double lon = points[i].lonDeg;
+    if (lon - centreLon > 180) lon -= 360;
+    else if (centreLon - lon > 180) lon += 360;
+    out.x[i] = lon;
     out.y[i] = points[i].latDeg;
     out.depth[i] = points[i].depthM;
   }
@@ -63,19 +79,47 @@ bool ProjectPoints(const std::vector<DepthPoint>& points, ProjectedPoints& out) 
   return std::all_of(ok.begin(), ok.end(), [](int v) { return v != 0; });
 }
 
+bool GridPlan::fits() const {
+  return width > 0 && height > 0 && std::isfinite(cellCount) && cellCount <= static_cast<double>(kMaxGridCells);
+}
+
 GridPlan PlanGrid(const ProjectedPoints& points, double cellM, double reachM) {
   GridPlan plan;
   plan.cellM = cellM;
   const auto [minX, maxX] = std::minmax_element(points.x.begin(), points.x.end());
   const auto [minY, maxY] = std::minmax_element(points.y.begin(), points.y.end());
   // Corners on whole multiples of the cell, so maps of one water line up.
+  // In doubles first: a tiny cell or a huge reach gives counts no integer holds.
   plan.westM = std::floor((*minX - reachM) / cellM) * cellM;
   plan.northM = std::ceil((*maxY + reachM) / cellM) * cellM;
   const double east = std::ceil((*maxX + reachM) / cellM) * cellM;
   const double south = std::floor((*minY - reachM) / cellM) * cellM;
-  plan.width = std::max<int64_t>(1, std::llround((east - plan.westM) / cellM));
-  plan.height = std::max<int64_t>(1, std::llround((plan.northM - south) / cellM));
+  const double cols = std::max(1.0, std::round((east - plan.westM) / cellM));
+  const double rows = std::max(1.0, std::round((plan.northM - south) / cellM));
+  plan.cellCount = cols * rows;
+  if (!std::isfinite(plan.cellCount) || plan.cellCount > static_cast<double>(kMaxGridCells)) {
+    if (std::isnan(plan.cellCount)) plan.cellCount = INFINITY;
+    return plan;
+  }
+  plan.width = static_cast<int64_t>(cols);
+  plan.height = static_cast<int64_t>(rows);
   return plan;
+}
+
+double CellThatFitsM(const ProjectedPoints& points, double cellM, double reachM) {
+  const GridPlan plan = PlanGrid(points, cellM, reachM);
+  if (!std::isfinite(plan.cellCount)) return 0;
+  // The count falls with the square of the cell; the rounding of the corners
+  // to whole cells may want a step more.
+  double cell = cellM * std::sqrt(plan.cellCount / static_cast<double>(kMaxGridCells));
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const double p = std::pow(10.0, std::floor(std::log10(cell)) - 1);
+    const double round = std::ceil(cell / p - 1e-9) * p;
+    if (!std::isfinite(round) || round <= 0) return 0;
+    if (PlanGrid(points, round, reachM).fits()) return round;
+    cell = round + p;
+  }
+  return 0;
 }
 
 namespace {
@@ -87,11 +131,13 @@ struct Tile {
 };
 
 // The points in square buckets one reach wide, to answer "is any point within
-// reach of here" (exactly: GDAL's search windows are squares).
+// reach of here" (exactly: GDAL's search windows are squares). A bucket is a
+// cell wide at least, so a tiny reach needs no more buckets than cells.
 class ReachIndex {
 public:
   ReachIndex(const ProjectedPoints& pts, const GridPlan& plan, double reachM)
-      : pts_(pts), west_(plan.westM), north_(plan.northM), size_(reachM), reach2_(reachM * reachM) {
+      : pts_(pts), west_(plan.westM), north_(plan.northM), size_(std::max(reachM, plan.cellM)),
+        reach2_(reachM * reachM) {
     cols_ = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(plan.width * plan.cellM / size_)) + 1);
     rows_ = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(plan.height * plan.cellM / size_)) + 1);
     start_.assign(static_cast<size_t>(cols_ * rows_) + 1, 0);
@@ -165,10 +211,30 @@ ProjectedPoints CellMeans(const ProjectedPoints& pts, const GridPlan& plan) {
   return out;
 }
 
+// True when the points lie on one straight line, or so nearly that a
+// triangulation would be slivers: their spread across the line's direction
+// is below a thousandth of that along it.
+bool OnOneLine(const std::vector<double>& x, const std::vector<double>& y) {
+  const auto n = static_cast<double>(x.size());
+  double mx = 0, my = 0;
+  for (size_t i = 0; i < x.size(); ++i) mx += x[i], my += y[i];
+  mx /= n, my /= n;
+  double sxx = 0, syy = 0, sxy = 0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    const double dx = x[i] - mx, dy = y[i] - my;
+    sxx += dx * dx, syy += dy * dy, sxy += dx * dy;
+  }
+  // Eigenvalues of the 2 x 2 scatter matrix: the squared spreads along and across.
+  const double mean = (sxx + syy) / 2, root = std::sqrt(((sxx - syy) / 2) * ((sxx - syy) / 2) + sxy * sxy);
+  const double along = mean + root, across = std::max(0.0, mean - root);
+  return across <= 1e-6 * along;
+}
+
 // Linear depths for the cells of one tile (nearest point where the points
 // have no triangulation). Returns false when GDAL fails; `error` says why.
+// `onLine` tells that the tile's points lie on one line and took the nearest.
 bool GridTile(const ProjectedPoints& pts, const GridPlan& plan, double reachM, const Tile& tile,
-              std::vector<float>& depths, std::string& error) {
+              std::vector<float>& depths, bool& onLine, std::string& error) {
   CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS", "1");
   CPLPushErrorHandler(CPLQuietErrorHandler);
   const auto n = static_cast<GUInt32>(tile.points.size());
@@ -184,7 +250,10 @@ bool GridTile(const ProjectedPoints& pts, const GridPlan& plan, double reachM, c
   const auto w = static_cast<GUInt32>(tile.cols), h = static_cast<GUInt32>(tile.rows);
   depths.assign(static_cast<size_t>(tile.cols * tile.rows), kNoDepth);
   bool ok = true;
-  if (n >= 3) {
+  // The triangulation is not even tried on a line: it fails there, and its
+  // library writes its precision reports straight to standard error.
+  onLine = n >= 3 && OnOneLine(x, y);
+  if (n >= 3 && !onLine) {
     GDALGridLinearOptions lin{};
     lin.nSizeOfStructure = sizeof(lin);
     // Cells outside the triangulation take the nearest point within reach;
@@ -195,7 +264,7 @@ bool GridTile(const ProjectedPoints& pts, const GridPlan& plan, double reachM, c
     ok = GDALGridCreate(GGA_Linear, &lin, n, x.data(), y.data(), z.data(), west, east, north, south, w, h,
                         GDT_Float32, depths.data(), nullptr, nullptr) == CE_None;
   }
-  if (n > 0 && (n < 3 || !ok)) {
+  if (n > 0 && (n < 3 || onLine || !ok)) {
     // Too few points, or all on one straight line: the nearest point holds.
     GDALGridNearestNeighborOptions nn{};
     nn.nSizeOfStructure = sizeof(nn);
@@ -213,7 +282,7 @@ bool GridTile(const ProjectedPoints& pts, const GridPlan& plan, double reachM, c
 }  // namespace
 
 bool BuildGrid(const ProjectedPoints& points, const GridPlan& plan, double reachM, const Progress& progress,
-               std::vector<float>& depths, std::string& error) {
+               std::vector<float>& depths, GridNotes& notes, std::string& error) {
   const ReachIndex reach(points, plan, reachM);
   const ProjectedPoints merged = CellMeans(points, plan);
   // The grid is made tile by tile on every core. A tile triangulates only the
@@ -241,7 +310,7 @@ bool BuildGrid(const ProjectedPoints& points, const GridPlan& plan, double reach
   }
 
   depths.assign(static_cast<size_t>(plan.cells()), kNoDepth);
-  std::atomic<size_t> next{0}, done{0};
+  std::atomic<size_t> next{0}, done{0}, lineTiles{0};
   std::atomic<bool> stop{false}, failed{false};
   std::mutex errorMutex;
   auto worker = [&] {
@@ -249,7 +318,10 @@ bool BuildGrid(const ProjectedPoints& points, const GridPlan& plan, double reach
     for (size_t t; !stop && (t = next++) < tiles.size(); ++done) {
       const Tile& tile = tiles[t];
       std::string tileError;
-      if (!GridTile(merged, plan, reachM, tile, tileDepths, tileError)) {
+      bool onLine = false;
+      const bool ok = GridTile(merged, plan, reachM, tile, tileDepths, onLine, tileError);
+      lineTiles += onLine;
+      if (!ok) {
         const std::lock_guard<std::mutex> lock(errorMutex);
         error = tileError;
         failed = stop = true;
@@ -277,6 +349,7 @@ bool BuildGrid(const ProjectedPoints& points, const GridPlan& plan, double reach
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   for (std::thread& t : pool) t.join();
+  notes.lineTiles = lineTiles;
   return !failed && done == tiles.size();
 }
 

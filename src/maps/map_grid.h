@@ -1,5 +1,6 @@
 #pragma once
-// The metric frame of a map (UTM zone of the data's centre) and the depth grid.
+// The metric frame of a map (UTM zone of the data's centre), the grid's extent
+// and memory limit, and the depth grid. Every map-like output starts here.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,13 +16,18 @@ int UtmZoneOf(double lonDeg);
 // northing 10,000 km).
 int UtmEpsgFor(double centreLatDeg, double centreLonDeg);
 
+// Middle of the points' latitude/longitude box, longitude in -180..180. The
+// box is taken on the side of the 180° meridian where it is narrower, so a
+// water across the meridian is centred on it, not half a world away.
+void CentreOf(const std::vector<DepthPoint>& points, double& latDeg, double& lonDeg);
+
 struct ProjectedPoints {
   int epsg = 0;
   std::vector<double> x, y, depth;  // metres: easting, northing, depth down
 };
 
-// Projects into the UTM zone of the points' centre (the middle of their
-// latitude/longitude box). Returns false when the transformation fails.
+// Projects into the UTM zone of the points' centre (CentreOf). Returns false
+// when the transformation fails.
 bool ProjectPoints(const std::vector<DepthPoint>& points, ProjectedPoints& out);
 
 // Grid cells are `cellM` squares; row 0 lies north. The extent is the points'
@@ -29,8 +35,10 @@ bool ProjectPoints(const std::vector<DepthPoint>& points, ProjectedPoints& out);
 struct GridPlan {
   double westM = 0, northM = 0;  // outer corner of cell (0, 0)
   double cellM = 2;
-  int64_t width = 0, height = 0;
+  int64_t width = 0, height = 0;  // 0 when the extent does not fit (fits() false)
+  double cellCount = 0;           // width x height, also beyond any integer (infinite for an unbounded extent)
   int64_t cells() const { return width * height; }
+  bool fits() const;
   double centreX(int64_t col) const { return westM + (static_cast<double>(col) + 0.5) * cellM; }
   double centreY(int64_t row) const { return northM - (static_cast<double>(row) + 0.5) * cellM; }
 };
@@ -40,15 +48,25 @@ GridPlan PlanGrid(const ProjectedPoints& points, double cellM, double reachM);
 // bytes a cell, about 520 MB at this size.
 inline constexpr int64_t kMaxGridCells = 40'000'000;
 
+// The smallest round cell (two significant digits, metres) at which the
+// points' extent fits kMaxGridCells; 0 when none does (the reach alone makes
+// the extent unbounded).
+double CellThatFitsM(const ProjectedPoints& points, double cellM, double reachM);
+
 inline constexpr float kNoDepth = -9999.0f;
 
 // Progress 0..1; returns false to stop.
 using Progress = std::function<bool(double fraction)>;
 
+// What the grid did beside the linear interpolation.
+struct GridNotes {
+  size_t lineTiles = 0;  // tiles whose points lie on one straight line: the nearest point's depth there
+};
+
 // Depths by linear interpolation over the points' triangulation, kept only in
 // cells whose centre lies within `reachM` of a point; kNoDepth elsewhere.
 // Returns false when stopped (error empty) or when GDAL fails.
 bool BuildGrid(const ProjectedPoints& points, const GridPlan& plan, double reachM, const Progress& progress,
-               std::vector<float>& depths, std::string& error);
+               std::vector<float>& depths, GridNotes& notes, std::string& error);
 
 }  // namespace sondrex::maps

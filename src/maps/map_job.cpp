@@ -45,6 +45,16 @@ std::string FixedText(double v, int decimals) {
   return s;
 }
 
+// The shortest text that reads back as `v` ("20", "0.0021", "1e+308").
+std::string ShortText(double v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+// A cell count: whole up to where doubles hold every integer, else shortest.
+std::string CountText(double cells) { return cells < 1e15 ? FixedText(cells, 0) : ShortText(cells); }
+
 struct Srs {
   OGRSpatialReference wgs84, utm;
   std::unique_ptr<OGRCoordinateTransformation> toWgs84;
@@ -179,19 +189,67 @@ private:
   std::thread thread_;
 };
 
+// A contour in WGS 84 degrees, cut where it crosses the 180° meridian: each
+// part keeps its longitudes within -180..180 and ends on the meridian itself.
+using WgsPart = std::vector<std::pair<double, double>>;  // longitude, latitude
+bool WgsParts(const Polyline& l, const Srs& srs, std::vector<WgsPart>& parts) {
+  std::vector<double> x = l.x, y = l.y;
+  if (!srs.toWgs84->Transform(x.size(), x.data(), y.data())) return false;
+  parts.assign(1, {});
+  for (size_t i = 0; i < x.size(); ++i) {
+    if (i > 0 && std::abs(x[i] - x[i - 1]) > 180) {
+      // Across the meridian: the crossing's latitude on the unwrapped segment.
+      const double side = x[i - 1] > 0 ? 180 : -180;
+      const double next = x[i] + 2 * side;
+      const double t = (side - x[i - 1]) / (next - x[i - 1]);
+      const double lat = y[i - 1] + (y[i] - y[i - 1]) * t;
+      parts.back().emplace_back(side, lat);
+      parts.emplace_back();
+      parts.back().emplace_back(-side, lat);
+    }
+    parts.back().emplace_back(x[i], y[i]);
+  }
+  return true;
+}
+
+OGRLineString LineOf(const WgsPart& part) {
+  OGRLineString ls;
+  ls.setNumPoints(static_cast<int>(part.size()));
+  for (size_t i = 0; i < part.size(); ++i) ls.setPoint(static_cast<int>(i), part[i].first, part[i].second);
+  return ls;
+}
+
+// One line as it stands, or the parts of one cut at the meridian.
+std::unique_ptr<OGRGeometry> WgsGeometry(const std::vector<WgsPart>& parts, bool multi) {
+  if (parts.size() == 1 && !multi) return std::make_unique<OGRLineString>(LineOf(parts[0]));
+  auto ml = std::make_unique<OGRMultiLineString>();
+  for (const WgsPart& p : parts) {
+    OGRLineString ls = LineOf(p);
+    ml->addGeometry(&ls);
+  }
+  return ml;
+}
+
+// The contours in the grid's own metres (GeoPackage), or in WGS 84 (GeoJSON,
+// cut at the meridian as RFC 7946 asks) when `toWgs84` is given.
 bool WriteContourLayer(GDALDataset& ds, const char* name, const OGRSpatialReference& srs,
-                       const std::vector<Polyline>& lines, OGRCoordinateTransformation* ct, char** layerOptions) {
+                       const std::vector<Polyline>& lines, const Srs* toWgs84, char** layerOptions) {
   OGRLayer* layer = ds.CreateLayer(name, const_cast<OGRSpatialReference*>(&srs), wkbLineString, layerOptions);
   if (!layer) return false;
   OGRFieldDefn field("depth", OFTReal);
   if (layer->CreateField(&field) != OGRERR_NONE) return false;
   const bool transaction = ds.StartTransaction() == OGRERR_NONE;
+  std::vector<WgsPart> parts;
   for (const Polyline& l : lines) {
     OGRFeature f(layer->GetLayerDefn());
     f.SetField(0, l.depthM);
-    OGRLineString ls = LineOf(l);
-    if (ct && ls.transform(ct) != OGRERR_NONE) return false;
-    f.SetGeometry(&ls);
+    if (toWgs84) {
+      if (!WgsParts(l, *toWgs84, parts)) return false;
+      f.SetGeometryDirectly(WgsGeometry(parts, false).release());
+    } else {
+      OGRLineString ls = LineOf(l);
+      f.SetGeometry(&ls);
+    }
     if (layer->CreateFeature(&f) != OGRERR_NONE) return false;
   }
   return !transaction || ds.CommitTransaction() == OGRERR_NONE;
@@ -204,14 +262,12 @@ bool WriteGpx(const fs::path& path, const std::vector<Polyline>& lines, const Sr
   if (!layer) return false;
   OGRFieldDefn name("name", OFTString);
   if (layer->CreateField(&name) != OGRERR_NONE) return false;
+  std::vector<WgsPart> parts;
   for (const Polyline& l : lines) {
     OGRFeature f(layer->GetLayerDefn());
     f.SetField(0, DepthLabel(l.depthM).c_str());
-    OGRLineString ls = LineOf(l);
-    if (ls.transform(srs.toWgs84.get()) != OGRERR_NONE) return false;
-    OGRMultiLineString ml;
-    ml.addGeometry(&ls);
-    f.SetGeometry(&ml);
+    if (!WgsParts(l, srs, parts)) return false;
+    f.SetGeometryDirectly(WgsGeometry(parts, true).release());
     if (layer->CreateFeature(&f) != OGRERR_NONE) return false;
   }
   ds.reset();
@@ -221,17 +277,19 @@ bool WriteGpx(const fs::path& path, const std::vector<Polyline>& lines, const Sr
 bool WriteMp(JobContext& ctx, const fs::path& path, const std::string& name, const std::vector<Polyline>& lines,
              const Srs& srs, std::string& error) {
   MpWriter mp;
+  std::vector<WgsPart> parts;
   for (const Polyline& l : lines) {
-    std::vector<double> x = l.x, y = l.y;
-    if (!srs.toWgs84->Transform(x.size(), x.data(), y.data())) return false;
-    std::vector<std::pair<std::string, std::string>> vertices;
-    vertices.reserve(x.size());
-    // Seven decimals: about a centimetre.
-    for (size_t i = 0; i < x.size(); ++i) vertices.emplace_back(FixedText(y[i], 7), FixedText(x[i], 7));
-    mp.addPolyline(kMpDepthContourType, DepthLabel(l.depthM), vertices);
+    if (!WgsParts(l, srs, parts)) return false;
+    for (const WgsPart& part : parts) {
+      std::vector<std::pair<std::string, std::string>> vertices;
+      vertices.reserve(part.size());
+      // Seven decimals: about a centimetre.
+      for (const auto& [lon, lat] : part) vertices.emplace_back(FixedText(lat, 7), FixedText(lon, 7));
+      mp.addPolyline(kMpDepthContourType, DepthLabel(l.depthM), vertices);
+    }
   }
   IoFailure io{};
-  if (WriteF(ctx.host, path.string(), mp.text(name, MpHeaderForm::NmeaLog), TextEncoding::Cp1251, &io) != 1) {
+  if (WriteF(ctx.host, path.string(), mp.text(name, MpHeaderForm::DepthMap), TextEncoding::Cp1251, &io) != 1) {
     error = io.description;
     return false;
   }
@@ -350,8 +408,13 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
   if (const long apart = SourceApart(pts, ends, options.reachM); apart >= 0)
     return SetStatus(ctx, ctx.text(Msg::MapNoOverlap) + sources[static_cast<size_t>(apart)].path);
   const GridPlan plan = PlanGrid(pts, options.cellM, options.reachM);
-  if (plan.cells() > kMaxGridCells || plan.width > INT32_MAX || plan.height > INT32_MAX)
-    return SetStatus(ctx, Replace(ctx.text(Msg::MapTooLarge), std::to_string(plan.cells())));
+  if (!plan.fits()) {
+    const double fitM = CellThatFitsM(pts, options.cellM, options.reachM);
+    if (fitM <= 0) return SetStatus(ctx, Replace(ctx.text(Msg::MapReachUnbounded), ShortText(options.reachM)));
+    return SetStatus(ctx, Replace(Replace(Replace(ctx.text(Msg::MapTooLarge), CountText(plan.cellCount)),
+                                          std::to_string(kMaxGridCells)),
+                                  ShortText(fitM)));
+  }
 
   PointsWriter gpkgPoints(w / files[1], pts);
 
@@ -362,9 +425,12 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
     ctx.host.progress(0.3 + 0.45 * f);
     return Poll(ctx);
   };
-  if (!BuildGrid(pts, plan, options.reachM, progress, depths, error))
+  GridNotes notes;
+  if (!BuildGrid(pts, plan, options.reachM, progress, depths, notes, error))
     return SetStatus(ctx, error.empty() ? ctx.text(Msg::AbortedByUser) : ctx.text(Msg::MapWriteFailed) + error);
+  if (notes.lineTiles > 0) ctx.host.note(ctx.text(Msg::MapOneLine));
   const auto filled = std::count_if(depths.begin(), depths.end(), [](float d) { return d != kNoDepth; });
+  if (filled == 0) return SetStatus(ctx, Replace(ctx.text(Msg::MapNoDepth), ShortText(options.reachM)));
 
   const Srs srs(pts.epsg);
   DatasetPtr grid = GridDataset(plan, depths, srs);
@@ -398,7 +464,7 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
   {
     DatasetPtr json = Create("GeoJSON", w / files[2], 0, 0, 0, GDT_Unknown);
     const char* jsonOptions[] = {"COORDINATE_PRECISION=7", nullptr};
-    if (!json || !WriteContourLayer(*json, "contours", srs.wgs84, contours, srs.toWgs84.get(),
+    if (!json || !WriteContourLayer(*json, "contours", srs.wgs84, contours, &srs,
                                     const_cast<char**>(jsonOptions)))
       return fail(GdalError(files[2].c_str()));
   }

@@ -31,13 +31,21 @@ bool IsNmeaPointHeader(std::string_view line) {
   return false;
 }
 
+enum class LineFault { None, Coordinates, Depth };
+
 // `f` is the caller's field buffer, kept from line to line.
+LineFault ReadLatLonDepth(std::string_view line, SourceKind kind, std::vector<std::string_view>& f, double& lat,
+                          double& lon, double& depth) {
+  logs::SplitFields(line, kind == SourceKind::NmeaPoints ? ';' : ',', f);
+  if (f.size() < 3) return LineFault::Coordinates;
+  const int latField = kind == SourceKind::NmeaPoints ? 1 : 0;
+  if (!ParseDecimal(f[latField], lat) || !ParseDecimal(f[1 - latField], lon)) return LineFault::Coordinates;
+  return ParseDecimal(f[2], depth) ? LineFault::None : LineFault::Depth;
+}
+
 bool LatLonDepth(std::string_view line, SourceKind kind, std::vector<std::string_view>& f, double& lat, double& lon,
                  double& depth) {
-  logs::SplitFields(line, kind == SourceKind::NmeaPoints ? ';' : ',', f);
-  if (f.size() < 3) return false;
-  const int latField = kind == SourceKind::NmeaPoints ? 1 : 0;
-  return ParseDecimal(f[latField], lat) && ParseDecimal(f[1 - latField], lon) && ParseDecimal(f[2], depth);
+  return ReadLatLonDepth(line, kind, f, lat, lon, depth) == LineFault::None;
 }
 
 // The terminal of a map job's inner jobs: their status and progress go to the
@@ -171,7 +179,7 @@ SourceKind SourceKindOf(const std::string& path, std::string_view text) {
 }
 
 bool ParsePointText(std::string_view text, SourceKind kind, double offsetM, std::vector<DepthPoint>& out,
-                    long& badLine) {
+                    long& badLine, bool* badDepth) {
   long number = 0;
   size_t pos = 0;
   std::vector<std::string_view> fields;
@@ -184,15 +192,20 @@ bool ParsePointText(std::string_view text, SourceKind kind, double offsetM, std:
     if (pos < text.size() && text[end] == '\r' && text[pos] == '\n') ++pos;
     if (line.empty()) continue;
     double lat, lon, depth;
-    if (!LatLonDepth(line, kind, fields, lat, lon, depth)) {
+    if (const LineFault fault = ReadLatLonDepth(line, kind, fields, lat, lon, depth); fault != LineFault::None) {
       if (number == 1 && kind == SourceKind::NmeaPoints) continue;  // the column header
       badLine = number;
+      if (badDepth) *badDepth = fault == LineFault::Depth;
       return false;
     }
     // UTM needs latitudes within 80 S .. 84 N; grid or UTM metres fail here too.
-    if (!std::isfinite(lat) || !std::isfinite(lon) || !std::isfinite(depth) || lat < -80 || lat > 84 ||
-        lon < -180 || lon > 180) {
+    if (!std::isfinite(lat) || !std::isfinite(lon) || lat < -80 || lat > 84 || lon < -180 || lon > 180) {
       badLine = number;
+      return false;
+    }
+    if (!std::isfinite(depth + offsetM)) {
+      badLine = number;
+      if (badDepth) *badDepth = true;
       return false;
     }
     out.push_back({lat, lon, depth + offsetM});
@@ -219,9 +232,11 @@ std::string ReadSourcePoints(JobContext& ctx, const MapSource& source, const std
   }
   const size_t before = out.size();
   long badLine = 0;
-  if (!ParsePointText(text, kind, source.offsetM, out, badLine)) {
+  bool badDepth = false;
+  if (!ParsePointText(text, kind, source.offsetM, out, badLine, &badDepth)) {
     out.resize(before);
-    return ctx.text(Msg::MapBadCoordinates) + source.path + ctx.text(Msg::WordInLine) + std::to_string(badLine);
+    return ctx.text(badDepth ? Msg::MapBadDepth : Msg::MapBadCoordinates) + source.path + ctx.text(Msg::WordInLine) +
+           std::to_string(badLine);
   }
   if (out.size() == before) return ctx.text(Msg::MapNoPoints) + source.path;
   return {};

@@ -39,8 +39,9 @@ std::string ReadSourcePoints(JobContext& ctx, const MapSource& source, const std
 
 // Lines of a point file: "lat,lon,depth[,...]" or, for NMEA depth points after
 // their header, "lon;lat;depth;...". Returns false with the 1-based line
-// number of the first line that holds no usable point (empty lines skipped).
+// number of the first line that holds no usable point (empty lines skipped);
+// `badDepth` tells that its coordinates were usable but not its depth.
 bool ParsePointText(std::string_view text, SourceKind kind, double offsetM, std::vector<DepthPoint>& out,
-                    long& badLine);
+                    long& badLine, bool* badDepth = nullptr);
 
 }  // namespace sondrex::maps

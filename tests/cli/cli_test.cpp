@@ -74,6 +74,55 @@ TEST(Cli, UsageErrors) {
   EXPECT_EQ(cli.run({"--set", "DistDiff=5", "UseUTM=1", "x.sl2"}).exit, 2);
 }
 
+// Usage errors in plain words, each on one line of standard error.
+TEST(Cli, UsageErrorsSayWhatIsWrong) {
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"lake.sl2", "--chanel", "0"}, "sondrex-cli: unknown option --chanel (did you mean --channel?)"},
+      {{"--frobnicate", "lake.sl2"}, "sondrex-cli: unknown option --frobnicate (see"},
+      {{"--target-path", "a", "--target-path", "b", "lake.sl2"}, "sondrex-cli: --target-path given twice"},
+      {{"lake.sl2", "boat.log"}, "sondrex-cli: unexpected argument boat.log"},
+      {{"--set"}, "sondrex-cli: --set needs a value"},
+      {{}, "sondrex-cli: SOURCE missing"},
+      {{"--lang", "FRA", "lake.sl2"}, "sondrex-cli: --lang: FRA not in {RUS,ENG,DEU}"},
+  };
+  for (const auto& c : cases) {
+    Cli cli;
+    const Result r = cli.run(c.args);
+    EXPECT_EQ(r.exit, 2) << c.err;
+    EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+}
+
+// Values in any letter case, as the extensions are.
+TEST(Cli, OptionValuesInAnyLetterCase) {
+  Cli cli;
+  const std::string src = cli.dir.file("lake.sl2");
+  WriteSurvey(src, 3);
+  const Result r = cli.run({"--lang", "rus", "--channel", "Primary", "--target-path", cli.dir.path(), src});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_NE(r.lastLine().find(" * выполнено"), std::string::npos) << r.lastLine();
+  EXPECT_EQ(CommaFields(NonEmptyLines(ReadFile(cli.dir.file("lake.csv"))).at(0)).at(2), "3.05");  // primary
+}
+
+TEST(Cli, VersionAndCommands) {
+  Cli cli;
+  Result r = cli.run({"--version"});
+  EXPECT_EQ(r.exit, 0);
+  EXPECT_EQ(r.out.rfind("sondrex-cli ", 0), 0u) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+  r = cli.run({"--help"});
+  EXPECT_EQ(r.exit, 0);
+  EXPECT_NE(r.out.find("\n  sondrex-cli [OPTIONS] SOURCE "), std::string::npos) << r.out;
+#ifdef SONDREX_WITH_MAPS
+  EXPECT_NE(r.out.find("\n  sondrex-cli map [OPTIONS] FILE[@OFFSET]... "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n  sondrex-cli points [OPTIONS] FILE[@OFFSET]... "), std::string::npos) << r.out;
+#endif
+}
+
 TEST(Cli, SetTakesOneValueThenTheSourceAndMoreOptions) {
   Cli cli;
   const std::string src = cli.dir.file("x.sl2");
@@ -144,8 +193,8 @@ TEST(Cli, ChannelWithoutDepthsIsNamedOnStandardError) {
   const Result r = cli.run({"--target-path", cli.dir.file("out"), "--lang", "ENG", src});
   EXPECT_EQ(r.exit, 0) << r.err;
   EXPECT_EQ(r.lastLine(), " 100%  scan 5 ^00:00:00 * done");
-  EXPECT_NE(r.err.find("no point written: the scans of channel 2 (downscan) log no depth; channels with depths: "
-                       "0 (primary)\n"),
+  EXPECT_NE(r.err.find("no point written: the scans of channel 2 (--channel downscan) log no depth; channels with "
+                       "depths: --channel primary\n"),
             std::string::npos)
       << r.err;
   EXPECT_EQ(ReadFile(cli.dir.file("out/lake.csv")), "\r\n");
@@ -172,9 +221,9 @@ TEST(Cli, SettingsFileThenSetThenLanguage) {
   EXPECT_EQ(std::count(points.begin(), points.end(), '\n'), 21);
 }
 
-// --settings loads as the window does: a text key the file lacks is empty, a
-// value a check box refuses is the load failure and no job runs.
-TEST(Cli, SettingsFileLoadsAsTheWindowDoes) {
+// --settings: the keys the file has; a key it lacks keeps its built-in value;
+// a value the window refuses ends the run before any job, naming key and value.
+TEST(Cli, SettingsFileKeysOverBuiltInValues) {
   const struct {
     std::string ini;
     int exit;
@@ -182,14 +231,17 @@ TEST(Cli, SettingsFileLoadsAsTheWindowDoes) {
     int points;          // lines of lake.csv, -1: no file
     const char* err = "";  // a part of standard error
   } cases[] = {
-      {SettingsText({}, "DistDiff"), 0, " 100%", 21},  // absent text key: empty, no distance filter
-      {SettingsText({{"DistDiff", ""}}), 0, " 100%", 21},
-      {SettingsText({}), 0, " 100%", 11},  // the built-in 1 m: every other scan
-      {SettingsText({{"UseUTM", "x"}}), 1, " ! error Load: 13. Type mismatch", -1},
-      {SettingsText({{"MakeGraf", "3"}}), 1, " ! error Load: 380. Invalid property value", -1},
-      {SettingsText({{"EhoSens", "-101"}}), 1, " ! error Load: 380. Invalid property value", -1},
-      {SettingsText({}, "UseBeep"), 1, " ! error Load: 13. Type mismatch", -1},
-      {SettingsText({{"DefLang", "FRA"}}), 0, " 100%", 11, " ! configuration file contains erroneous data"},
+      {SettingsText({}, "DistDiff"), 0, " 100%", 11},  // absent: the built-in 1 m, every other scan
+      {SettingsText({}, "UseBeep"), 0, " 100%", 11},
+      {"[Main]\r\nDistDiff=5\r\n", 0, " 100%", 5},  // a file of one key
+      {SettingsText({{"DistDiff", ""}}), 0, " 100%", 21},  // present but empty: no distance filter
+      {SettingsText({{"UseUTM", "x"}}), 1, " ! error Load: 13. Type mismatch", -1, "a.ini: UseUTM=x is refused: not a number\n"},
+      {SettingsText({{"MakeGraf", "3"}}), 1, " ! error Load: 380. Invalid property value", -1,
+       "a.ini: MakeGraf=3 is refused: a check box takes 0, 1 or 2\n"},
+      {SettingsText({{"EhoSens", "-101"}}), 1, " ! error Load: 380. Invalid property value", -1,
+       "a.ini: EhoSens=-101 is refused: the contrast takes -100 to 50\n"},
+      {SettingsText({{"DefLang", "FRA"}}), 1, " ! configuration file contains erroneous data", -1,
+       "a.ini: DefLang=FRA is refused: not RUS, ENG or DEU\n"},
   };
   for (const auto& c : cases) {
     Cli cli;
@@ -209,6 +261,20 @@ TEST(Cli, SettingsFileLoadsAsTheWindowDoes) {
       EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.points) << c.ini;
     }
   }
+}
+
+// A text key a short settings file lacks keeps its built-in value too: MaxDiff
+// 300 m still marks the gap of a CSV log (an empty MaxDiff would mark none).
+TEST(Cli, ShortSettingsFileKeepsTheOtherTextKeys) {
+  Cli cli;
+  const std::string src = cli.dir.file("track.csv");
+  WriteFile(src, "55.0,37.0,5\r\n55.0,37.0,5\r\n55.0001,37.0,6\r\n55.01,37.0,7\r\n");
+  WriteFile(cli.dir.file("two.ini"), "[Main]\r\nDistDiff=5\r\nUseUTM=0\r\n");
+  const Result r = cli.run({"--settings", cli.dir.file("two.ini"), "--target-path", cli.dir.path(), src});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  const std::string track = ReadFile(cli.dir.file("track.plt"));
+  // The 1.1 km step starts a segment.
+  EXPECT_NE(track.find("\r\n55.01,37.0,1,"), std::string::npos) << track;
 }
 
 // A settings file the window wrote under a locale with a decimal comma reads as typed.
@@ -238,6 +304,64 @@ TEST(Cli, FailureGivesExitStatusOne) {
   EXPECT_EQ(r.lastLine(), " ! target folder access denied");
 }
 
+// A source that cannot be opened, in every job: its failure status, exit 1,
+// the path and the system's reason on standard error, and no file anywhere.
+TEST(Cli, SourceThatCannotBeOpenedLeavesNothingBehind) {
+  const struct {
+    const char* source;
+    bool folder;
+    const char* status;
+  } cases[] = {
+      {"absent.sl2", false, " ! error JobSl: 53. File not found"},
+      {"absent.SL3", false, " ! error JobSl: 53. File not found"},
+      {"absent.csv", false, " ! error JobCsv: 53: File not found"},
+      {"help", false, " ! error JobCsv: 53: File not found"},
+      {"absent.log", false, " ! error JobLog: 53: File not found"},
+      {"absent.mp", false, " * specify the source file in 'polish' format to continue"},
+      {"lake.sl2", true, " ! error JobSl: 75. Path/File access error"},
+      {"lake.csv", true, " ! error JobCsv: 75: Path/File access error"},
+      {"boat.log", true, " ! error JobLog: 75: Path/File access error"},
+      {"lake.mp", true, " ! error ReadShp: 75. Path/File access error"},
+  };
+  for (const auto& c : cases) {
+    Cli cli;
+    const std::string out = cli.dir.file("out");
+    std::filesystem::create_directory(out);
+    const std::string src = cli.dir.file(c.source);
+    if (c.folder) std::filesystem::create_directory(src);
+    const Result r = cli.run({"--lang", "ENG", "--target-path", out, src});
+    EXPECT_EQ(r.exit, 1) << c.source;
+    EXPECT_EQ(r.lastLine(), c.status) << c.source;
+    const std::string reason = c.folder ? ": Is a directory\n" : ": No such file or directory\n";
+    EXPECT_NE(r.err.find(src + reason), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::is_empty(out)) << c.source;
+    // The MP job writes beside its source: nothing there either.
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(cli.dir.path())) files += e.is_regular_file();
+    EXPECT_EQ(files, 2u) << c.source;  // standard output and error
+  }
+}
+
+// A source the user may not read: its status and the system's reason.
+TEST(Cli, SourceWithoutPermissionNamesIt) {
+  Cli cli;
+  const std::string src = cli.dir.file("locked.csv");
+  WriteFile(src, "a;b\r\n");
+  std::filesystem::permissions(src, std::filesystem::perms::none);
+  std::FILE* probe = std::fopen(src.c_str(), "rb");
+  if (probe) {
+    std::fclose(probe);
+    GTEST_SKIP() << "this user reads files without permission";
+  }
+  const std::string out = cli.dir.file("out");
+  std::filesystem::create_directory(out);
+  const Result r = cli.run({"--lang", "ENG", "--target-path", out, src});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.lastLine(), " ! error JobCsv: 70: Permission denied");
+  EXPECT_NE(r.err.find(src + ": Permission denied\n"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::is_empty(out));
+}
+
 // Refusals whose status is a notice are failures of the run all the same.
 TEST(Cli, RefusalsGiveExitStatusOne) {
   Cli cli;
@@ -258,6 +382,10 @@ TEST(Cli, RefusalsGiveExitStatusOne) {
     const Result r = cli.run({"--lang", "ENG", "--target-path", cli.dir.path(), c.source});
     EXPECT_EQ(r.exit, 1) << c.source << ": " << r.lastLine();
     EXPECT_EQ(r.lastLine().rfind(c.status, 0), 0u) << r.lastLine();
+    // An output that cannot be written is named with the system's reason.
+    if (c.source == cli.dir.file("lake.sl2")) {
+      EXPECT_NE(r.err.find(cli.dir.file("lake.csv") + ": Is a directory\n"), std::string::npos) << r.err;
+    }
     // A status that reads " 100... * done" gets its reason on standard error.
     if (c.source == cli.dir.file("zeros.sl2")) {
       EXPECT_NE(r.err.find("no point written: no frame of the recording could be read\n"), std::string::npos) << r.err;

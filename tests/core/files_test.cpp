@@ -1,6 +1,8 @@
 // Messages, text encodings, whole-file writing and the settings file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/ini.h"
 #include "core/messages.h"
 #include "core/text_file.h"
@@ -29,6 +31,16 @@ TEST(MessageTable, ThreeLanguages) {
   EXPECT_EQ(MessageTable(kLangEng)[Msg::SpeedUnit], " km/h ");
   EXPECT_EQ(MessageTable(kLangRus).ducerWidth(), -95);
   EXPECT_EQ(MessageTable(kLangEng).ducerWidth(), -70);
+}
+
+// The NMEA point file's header has the six ";" columns of its lines in every language.
+TEST(MessageTable, PointFileHeaderHasSixColumns) {
+  for (const int32_t lang : {kLangRus, kLangEng, kLangDeu}) {
+    const std::string header = MessageTable(lang)[Msg::TxtHeader];
+    EXPECT_EQ(std::count(header.begin(), header.end(), ';'), 5) << header;
+  }
+  EXPECT_EQ(MessageTable(kLangDeu)[Msg::TxtHeader],
+            "Länge;Breite;Tiefe,m;Abweichung,m;Satelliten,Stk.;Genauigkeit HDOP,m");
 }
 
 TEST(MessageTable, OtherLanguageChangesNothing) {

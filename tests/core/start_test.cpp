@@ -243,7 +243,9 @@ TEST(NumberFields, EitherDecimalPoint) {
   for (const auto& c : cases) {
     double v = 0;
     EXPECT_EQ(ReadNumberAnyPoint(c.text, v), c.ok) << c.text;
-    if (c.ok) EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
   }
 }
 

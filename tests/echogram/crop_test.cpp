@@ -1,6 +1,8 @@
 // Cropping an echogram into a new SL2 recording, and reading the crop back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -404,9 +406,9 @@ TEST(Crop, FramesOfDifferentLengthFollowEachOther) {
   for (const slb::FrameSpec& f : frames) {
     std::vector<uint8_t> bytes = slb::EncodeFrame(3, f, static_cast<uint32_t>(b.size()));
     // Samples where the reader takes them (after 168 bytes), tail after them.
-    std::vector<uint8_t> moved(bytes.begin(), bytes.begin() + 168);
-    moved.insert(moved.end(), f.samples.begin(), f.samples.end());
-    moved.resize(bytes.size(), 0xEE);
+    std::vector<uint8_t> moved(bytes.size(), 0xEE);
+    std::copy_n(bytes.begin(), 168, moved.begin());
+    std::copy_n(f.samples.begin(), std::min(f.samples.size(), bytes.size() - 168), moved.begin() + 168);
     le::PutU16(moved.data() + kSl3Layout.packetSize, 3072);
     b.addRaw(moved);
   }

@@ -233,7 +233,7 @@ TEST_F(Display, ThreeDHalvesAndTheirWhiteFill) {
   run({f}, kChannel3d, 3);
   const RecordingSurface& echo = pic(Picture::ECHO);
   EXPECT_EQ(echo.ops[0], "scale 512,512");
-  // y = CByte(3 x 256 / 60) = 13; 59 ft is row 252.
+  // y = 3 x 256 / 60 = 12.8, rounded to 13; 59 ft is row 252.
   EXPECT_EQ(OpsStarting(echo, "point"),
             (std::vector<std::string>{"point 511,255 #f2f2f2", "point 511,254 #f2f2f2", "point 511,253 #f2f2f2",
                                       "point 511,252 #f2f2f2", "point 511,257 #030303", "point 511,258 #030303"}));

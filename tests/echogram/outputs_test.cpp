@@ -77,9 +77,16 @@ TEST(EchogramOutputs, ChannelWithoutDepthsNamesTheChannelsWithDepths) {
     std::vector<uint8_t> withDepth;
     const char* note;  // empty: none
   } cases[] = {
-      {2, {0, 1}, "no point written: the scans of channel 2 (downscan) log no depth; channels with depths: 0 (primary), 1"},
-      {5, {}, "no point written: the scans of channel 5 (sidescan) log no depth; no channel of the recording logs one"},
-      {9, {0}, "no point written: no scan of channel 9 (3d) was found; channels found: 0 (primary), 1, 2 (downscan), 5 (sidescan)"},
+      {2, {0, 7, 8},
+       "no point written: the scans of channel 2 (--channel downscan) log no depth; channels with depths: "
+       "--channel primary; channels 7, 8 (no --channel value selects them)"},
+      {2, {7},
+       "no point written: the scans of channel 2 (--channel downscan) log no depth; channels with depths: "
+       "channel 7 (no --channel value selects it)"},
+      {5, {}, "no point written: the scans of channel 5 (--channel sidescan) log no depth; no channel of the recording logs one"},
+      {9, {0},
+       "no point written: no scan of channel 9 (--channel 3d) was found; channels found: --channel primary, "
+       "--channel downscan, --channel sidescan; channels 7, 8 (no --channel value selects them)"},
       {0, {0}, ""},
   };
   for (const auto& c : cases) {
@@ -87,9 +94,9 @@ TEST(EchogramOutputs, ChannelWithoutDepthsNamesTheChannelsWithDepths) {
     EchoRun r;
     slb::RecordingBuilder b(3);
     for (int32_t i = 0; i < 4; ++i)
-      for (uint8_t ch : {0, 1, 2, 5}) {
+      for (uint8_t ch : {0, 2, 5, 7, 8}) {
         const bool depth = std::find(c.withDepth.begin(), c.withDepth.end(), ch) != c.withDepth.end();
-        b.add(Scan(i * 4 + ch, kE + 5 * i, kN, depth ? 10.0f : 0.0f, ch, 64));
+        b.add(Scan(i * 10 + ch, kE + 5 * i, kN, depth ? 10.0f : 0.0f, ch, 64));
       }
     r.write(b, "in.sl3");
     r.run(c.selected);

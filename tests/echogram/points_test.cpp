@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "echo_fixture.h"
+#include "support/compiler_faults.h"
 #include "geo/geodesic.h"
 #include "geo/numeric.h"
 #include "geo/utm.h"
@@ -50,7 +51,11 @@ TEST(EchogramPoints, OffsetAheadAndBehind) {
   ahead.job.host.controls["DucerY"] = "250";
   behind.job.host.controls["DucerY"] = "-250";
   for (EchoRun* r : {&ahead, &behind}) {
+    // GCC 12 sees an overlap in this one-character string assignment that
+    // cannot be (its -Wrestrict fault, GCC bug 105329).
+    SONDREX_GCC_RESTRICT_FAULT_BEGIN
     r->job.host.controls["UseHead"] = "0";
+    SONDREX_GCC_RESTRICT_FAULT_END
     r->write(slb::RecordingBuilder(2).add(Heading(0.0f, 1.0f)));
     r->run();
   }

@@ -1,6 +1,7 @@
 // Snapshot files: names, folders and failures.
 #include <gtest/gtest.h>
 
+#include "support/compiler_faults.h"
 #include "base/failure.h"
 #include "echogram/snapshots.h"
 #include "support/test_host.h"
@@ -20,7 +21,10 @@ struct SnapRig {
   TestJob job;
   SnapRig() {
     job.host.controls["TargetPath"] = dir.path() + "/";
+    // GCC 12's -Wrestrict fault on a one-character string assignment (GCC bug 105329).
+    SONDREX_GCC_RESTRICT_FAULT_BEGIN
     job.host.controls["SaveGraf"] = "1";
+    SONDREX_GCC_RESTRICT_FAULT_END
   }
 };
 
@@ -53,7 +57,9 @@ TEST(SnapshotFolder, MadeWithSaveGrafAndItsReviewSnapshotsGoThere) {
   EXPECT_EQ(ReadFile(r.dir.file("a/b/echo/250.bmp")), "BM graphs");
 
   SnapRig off;
+  SONDREX_GCC_RESTRICT_FAULT_BEGIN  // as above
   off.job.host.controls["SaveGraf"] = "0";
+  SONDREX_GCC_RESTRICT_FAULT_END
   PrepareSnapshotFolder(off.job.ctx);
   EXPECT_FALSE(FileExists(off.dir.file("echo")));
 }

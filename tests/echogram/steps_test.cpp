@@ -1,6 +1,8 @@
 // The per-scan steps of the echogram job, in the order the consumers see them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "echo_fixture.h"
 #include "echogram/echo_consumers.h"
 #include "formats/sl_layout.h"
@@ -90,8 +92,8 @@ TEST(EchoSteps, ThreeDScansDrawTheirColumnWithTheirRecords) {
   EXPECT_TRUE(swaths.steps.empty());  // 3D scans have no depth scale and no review
 }
 
-// A job refused before it reads anything runs no step; one that fails at
-// its source still ends its view.
+// A job refused before it reads anything runs no step, and so does one whose
+// source does not open: not even the snapshot folder is made.
 TEST(EchoSteps, RefusedAndFailedJobs) {
   {
     EchoRun r;
@@ -106,12 +108,14 @@ TEST(EchoSteps, RefusedAndFailedJobs) {
   {
     EchoRun r;
     r.job.host.controls["Source"] = r.source("missing.sl2");
+    r.job.host.controls["SaveGraf"] = "1";
     StepLog log;
     SlReaderOptions o;
     o.observer = &log;
     r.run(2, o);
-    EXPECT_EQ(log.steps, (std::vector<std::string>{"Begin", "UserWpt", "End"}));
+    EXPECT_TRUE(log.steps.empty());
     EXPECT_EQ(r.status(), " ! error JobSl: 53. File not found");
+    EXPECT_FALSE(std::filesystem::exists(r.job.host.controls["TargetPath"] + "echo"));
   }
 }
 

@@ -94,6 +94,10 @@ TEST(MpWriter, HeaderFormsOfTheTwoJobs) {
   size_t lines = 0;
   for (char c : MpHeader("lake", MpHeaderForm::NmeaLog)) lines += c == '\n';
   EXPECT_EQ(lines, 23u);
+  // The depth map's form: the NMEA-log lines, no level finer than 24 bits.
+  std::string map = HeaderLines(false);
+  map.replace(map.find("Level0=28\r\nLevel1=23"), 20, "Level0=24\r\nLevel1=20");
+  EXPECT_EQ(MpHeader("lake", MpHeaderForm::DepthMap), map);
 }
 
 TEST(MpWriter, RecordsArePrecededByAnEmptyLine) {

@@ -210,7 +210,9 @@ TEST(JobCsv, SourceThatCannotBeOpened) {
   LogRun run;
   run.job.host.setControl("Source", run.dir.file("missing.csv"));
   EXPECT_EQ(JobCsv(run.job.ctx), " ! error JobCsv: 53: File not found");
-  EXPECT_EQ(run.out(".plt"), kPltHead + "0\r\n\r\n");
+  // Nothing is begun before the source opened; the note names it.
+  for (const char* suffix : {".txt", ".plt", ".mp", "_bad.txt"}) EXPECT_FALSE(run.has(suffix)) << suffix;
+  EXPECT_EQ(run.job.host.notes, std::vector<std::string>{run.dir.file("missing.csv") + ": No such file or directory"});
 }
 
 TEST(JobCsv, UnwritableTargetIsNoSuccess) {

@@ -50,7 +50,7 @@ std::vector<LatLon> PltPoints(const std::string& plt) {
     if (std::sscanf(lines[k].c_str(), "%lf,%lf,%*[^,],%*[^,],%*[^,],%2d-%3c-%2d,%8c", &p.lat, &p.lon, &day, month,
                     &year, time) != 6)
       continue;
-    char date[16];
+    char date[40];  // room for any int the format may meet
     std::snprintf(date, sizeof date, "%04d/%02d/%02d", year < 30 ? 2000 + year : 1900 + year,
                   static_cast<int>(kMonths.find(month) / 3 + 1), day);
     p.date = date;

@@ -240,7 +240,7 @@ TEST_F(Mosaic, RefusesWithoutOutputs) {
     std::string status;
   };
   const Case cases[] = {
-      {{"down.sl2"}, " ! no scans of channel 5 (sidescan) in " + dir.file("down.sl2") + "; channels found: 2 (downscan)"},
+      {{"down.sl2"}, " ! no scans of channel 5 (--channel sidescan) in " + dir.file("down.sl2") + "; channels found: --channel downscan"},
       {{"nofix.sl2"}, " ! unusable coordinates in " + dir.file("nofix.sl2")},
       {{"near.sl2", "far.sl2"}, " ! mosaic extent too large for memory: "},
       {{"missing.sl2"}, " ! source cannot be read: " + dir.file("missing.sl2") + ": 53. File not found"},
@@ -341,6 +341,61 @@ TEST(SonarImage, NamesNumberThePicturesInOrder) {
   EXPECT_EQ(maps::PictureName("trip", 0, 2), "trip_001.png");
   EXPECT_EQ(maps::PictureName("trip", 1233, 1500), "trip_1234.png");
   EXPECT_EQ(maps::PictureName("trip", 11, 12), "trip_012.png");
+}
+
+}  // namespace
+}  // namespace sondrex::test
+
+namespace sondrex::test {
+namespace {
+
+// The real SL3 recordings through sondrex-cli: the mosaic's CRS and its
+// ground overlay as gdalinfo reads them, the pictures of every channel.
+TEST(RealRecordingsImagery, MosaicAndPicturesOpenInGdal) {
+  const std::string path = SamplePath("fionnbanks_22mm_20MCAL1.sl3");
+  if (path.empty()) GTEST_SKIP() << "no real recordings beside the checkout";
+  TempDir dir;
+  const std::string cli = Quoted(SONDREX_CLI_PATH);
+  const ToolRun mosaic = RunTool(cli + " mosaic --target-path " + Quoted(dir.path()) + " " + Quoted(path));
+  ASSERT_EQ(mosaic.exitCode, 0) << mosaic.output;
+  EXPECT_NE(mosaic.output.find(" mosaic files successfully created, scans 223,"), std::string::npos) << mosaic.output;
+  const ToolRun tif = RunTool("gdalinfo " + Quoted(dir.file("mosaic.tif")));
+  EXPECT_NE(tif.output.find("WGS 84 / UTM zone 55S"), std::string::npos) << tif.output;
+  const ToolRun kmz = RunTool("gdalinfo " + Quoted(dir.file("mosaic.kmz")));
+  EXPECT_EQ(kmz.exitCode, 0) << kmz.output;
+  EXPECT_NE(kmz.output.find("GEOGCRS[\"WGS 84\""), std::string::npos) << kmz.output;
+  for (const char* channel : {"primary", "Downscan", "sidescan"}) {
+    const ToolRun image = RunTool(cli + " image --channel " + channel + " --target-name " + channel + " --target-path " +
+                                  Quoted(dir.path()) + " " + Quoted(path));
+    EXPECT_EQ(image.exitCode, 0) << image.output;
+    EXPECT_NE(image.output.find(" pictures successfully created, scans 223, pictures 1"), std::string::npos)
+        << image.output;
+    EXPECT_GT(ReadRaster(dir.file(std::string(channel) + "_001.png")).width, 0) << channel;
+  }
+}
+
+TEST(ImageryCommands, UsageErrors) {
+  TempDir dir;
+  const std::string cli = Quoted(SONDREX_CLI_PATH);
+  struct Case {
+    std::string args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"mosaic --cell 0 x.sl2", "--cell"},
+      {"mosaic --cell abc x.sl2", "--cell"},
+      {"image --channel 3d x.sl2", "--channel: primary, downscan or sidescan, not 3d"},
+      {"image a.sl2 b.sl2", ""},
+      {"mosaic --set NoSuchKey=1 x.sl2", "unknown key"},
+      {"mosaic", "FILE"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = RunTool(cli + " " + c.args);
+    EXPECT_EQ(r.exitCode, 2) << c.args << ": " << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << ": " << r.output;
+  }
+  const ToolRun help = RunTool(cli + " --help");
+  EXPECT_NE(help.output.find("sondrex-cli mosaic [OPTIONS] FILE..."), std::string::npos) << help.output;
 }
 
 }  // namespace

@@ -222,9 +222,14 @@ TEST_F(LakeMap, MkgmapCompilesTheMpAndOurMpJobReadsTheContoursBack) {
   ASSERT_EQ(run_.exitCode, 0) << run_.output;
   const ToolRun gmap = RunTool("cd " + Quoted(dir_->path()) + " && mkgmap --output-dir=garmin " + Quoted(Out("map.mp")));
   ASSERT_EQ(gmap.exitCode, 0) << gmap.output;
-  bool img = false;
-  for (const auto& e : fs::directory_iterator(dir_->file("garmin"))) img |= e.path().extension() == ".img";
-  EXPECT_TRUE(img);
+  // The unit draws what the tile's RGN holds: every contour, some 10 bytes
+  // each at least, beyond the RGN's own header.
+  const std::vector<Contour> drawn = ReadContours(Out("map_contours.geojson"));
+  long rgn = -1;
+  for (const auto& e : fs::directory_iterator(dir_->file("garmin")))
+    if (e.path().extension() == ".img" && e.path().stem() != "osmmap") rgn = GarminRgnBodyBytes(ReadFile(e.path().string()));
+  EXPECT_EQ(gmap.output.find("cannot be written"), std::string::npos) << gmap.output;
+  EXPECT_GE(rgn, static_cast<long>(10 * drawn.size())) << rgn;
 
   const CliRun back = RunCli(Quoted(Out("map.mp")));
   ASSERT_EQ(back.exitCode, 0) << back.output;

@@ -8,6 +8,8 @@
 
 #include <ogr_spatialref.h>
 
+#include "formats/bytes.h"
+
 namespace sondrex::test {
 
 struct ToolRun {
@@ -25,6 +27,25 @@ inline ToolRun RunTool(const std::string& command) {
   const int status = pclose(p);
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+// Bytes of the RGN subfile (the map's points and lines) of a Garmin IMG past
+// its own header; -1 when the image holds no readable RGN. The directory
+// follows the 512-byte image header in 512-byte entries: flag 1, name (8),
+// type (3), size (u32 LE) and the subfile's first block (u16 LE at 0x20).
+inline long GarminRgnBodyBytes(const std::string& image) {
+  const auto* d = reinterpret_cast<const uint8_t*>(image.data());
+  if (image.size() < 0x200) return -1;
+  const size_t block = size_t{1} << (d[0x61] + d[0x62]);
+  for (size_t at = 0x200; at + 0x22 <= image.size() && at < 0x200 * 256; at += 0x200) {
+    if (d[at] != 1 || image.compare(at + 9, 3, "RGN") != 0 || le::U16(d + at + 0x10) != 0) continue;
+    const size_t size = le::U32(d + at + 12);
+    const size_t start = size_t{le::U16(d + at + 0x20)} * block;
+    if (start + 2 > image.size() || start + size > image.size()) return -1;
+    const size_t header = le::U16(d + start);
+    return header <= size ? static_cast<long>(size - header) : -1;
+  }
+  return -1;
 }
 
 inline std::string Quoted(const std::string& path) { return "'" + path + "'"; }

@@ -1,6 +1,7 @@
 // The inputs of a map: offsets, the UTM frame, recordings, logs and point
 // files together, and the failures that leave no file behind.
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -64,6 +65,51 @@ TEST(MapFrame, UtmZoneOfTheCentreWithTheSouthernFalseNorthing) {
     EXPECT_NEAR(p.y[i], std::stod(n) + 10'000'000, 0.02);
     EXPECT_EQ(p.depth[i], points[i].depthM);
   }
+}
+
+// A water across the 180° meridian lies in the zone of its own centre there,
+// and its eastings run on without a jump.
+TEST(MapFrame, CentreOfAWaterAcrossTheMeridian) {
+  struct Case {
+    std::vector<double> lons;
+    double centre;
+    int epsg;
+  } cases[] = {{{179.99, -179.97}, 179.99 + 0.02, 32701},
+               {{179.95, 179.99, -179.999}, 179.9755, 32760},
+               {{-179.9, 179.98}, -179.96, 32701},
+               {{37.1, 37.3}, 37.2, 32737},
+               {{-10, 10}, 0, 32731}};
+  for (const Case& c : cases) {
+    std::vector<maps::DepthPoint> points;
+    for (double lon : c.lons) points.push_back({-16.5, lon, 3});
+    double lat = 0, lon = 0;
+    maps::CentreOf(points, lat, lon);
+    EXPECT_NEAR(lon, c.centre > 180 ? c.centre - 360 : c.centre, 1e-9) << c.lons[0];
+    maps::ProjectedPoints p;
+    ASSERT_TRUE(maps::ProjectPoints(points, p));
+    EXPECT_EQ(p.epsg, c.epsg) << c.lons[0];
+    // Neighbours on the ground stay neighbours in metres.
+    for (size_t i = 1; i < points.size(); ++i) EXPECT_LT(std::abs(p.x[i] - p.x[0]), 2.5e6) << c.lons[0];
+  }
+}
+
+// The cell suggested for an extent too large: it fits, a tenth less does not.
+TEST(MapFrame, CellThatFitsTheMemoryLimit) {
+  maps::ProjectedPoints p;
+  p.x = {430000, 436000, 431000};
+  p.y = {6184000, 6181000, 6188000};
+  for (double cell : {1e-9, 0.01, 0.5}) {
+    const maps::GridPlan plan = maps::PlanGrid(p, cell, 20);
+    EXPECT_FALSE(plan.fits());
+    EXPECT_GT(plan.cellCount, 4e7);
+    const double fit = maps::CellThatFitsM(p, cell, 20);
+    ASSERT_GT(fit, 0);
+    EXPECT_TRUE(maps::PlanGrid(p, fit, 20).fits()) << fit;
+    EXPECT_FALSE(maps::PlanGrid(p, fit * 0.9, 20).fits()) << fit;
+  }
+  EXPECT_TRUE(maps::PlanGrid(p, 2, 20).fits());
+  EXPECT_EQ(maps::PlanGrid(p, 2, 1e308).cellCount, INFINITY);
+  EXPECT_EQ(maps::CellThatFitsM(p, 2, 1e308), 0);
 }
 
 TEST(MapPointText, OurPointFilesAndUnusableCoordinates) {
@@ -190,6 +236,21 @@ TEST(MapFailures, ReasonAndNoFileLeft) {
   WriteFile(dir.file("utm.csv"), "430511.25,6184010.55,3.05,2019-05-01T10:12:34\r\n");
   WriteFile(dir.file("wide.csv"), "55.80,37.90,3.1\r\n55.81,37.91,3.4\r\n");
   WriteFile(dir.file("empty.csv"), "lat;lon;depth\r\n");
+  WriteFile(dir.file("nan.csv"), "55.80,37.90,3.1\r\n55.8002,37.9002,nan\r\n");
+  WriteFile(dir.file("inf.csv"), "55.80,37.90,3.1\r\n55.8002,37.9002,1e999\r\n");
+  // Points on cell corners (even metres): no cell centre within a metre of them.
+  {
+    const UtmFrame frame(32637);
+    std::string corners;
+    for (const auto& [x0, y0] : {std::pair{430000.0, 6184000.0}, {430010.0, 6184000.0}, {430000.0, 6184010.0}}) {
+      double x = x0, y = y0;
+      frame.toDegrees(x, y);
+      char line[64];
+      std::snprintf(line, sizeof line, "%.9f,%.9f,3\r\n", y, x);
+      corners += line;
+    }
+    WriteFile(dir.file("corners.csv"), corners);
+  }
   struct Case {
     std::string args;
     std::string status;
@@ -199,6 +260,13 @@ TEST(MapFailures, ReasonAndNoFileLeft) {
       {Quoted(dir.file("a.csv")) + " " + Quoted(dir.file("utm.csv")),
        " ! unusable coordinates in " + dir.file("utm.csv") + " in line 1"},
       {"--cell 0.1 " + Quoted(dir.file("wide.csv")), " ! map extent too large for memory: "},
+      {"--cell 1e-9 " + Quoted(dir.file("a.csv")), " ! map extent too large for memory: "},
+      {"--reach 1e308 " + Quoted(dir.file("a.csv")),
+       " ! map extent too large for memory: --reach 1e+308 m leaves the grid no bounds"},
+      {Quoted(dir.file("nan.csv")), " ! unusable depth (no finite number) in " + dir.file("nan.csv") + " in line 2"},
+      {Quoted(dir.file("inf.csv")), " ! unusable depth (no finite number) in " + dir.file("inf.csv") + " in line 2"},
+      {"--reach 1 " + Quoted(dir.file("corners.csv")),
+       " ! no cell has a depth: no cell centre lies within --reach 1 m of a point"},
       {Quoted(dir.file("empty.csv")), " ! no depth points in " + dir.file("empty.csv")},
       {Quoted(dir.file("missing.csv")), " ! source cannot be read: " + dir.file("missing.csv")},
   };
@@ -208,6 +276,12 @@ TEST(MapFailures, ReasonAndNoFileLeft) {
     const CliRun r = RunCli("map --target-path " + Quoted(out) + " " + c.args);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(LastLine(r.output).rfind(c.status, 0), 0u) << r.output;
+    if (c.status.find("too large") != std::string::npos && c.status.find("--reach") == std::string::npos) {
+      // The count as it is (no overflow to a negative number), the limit and a cell to try.
+      EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(LastLine(r.output)[c.status.size()]))) << r.output;
+      EXPECT_NE(LastLine(r.output).find(" cells, at most 40000000; --cell "), std::string::npos) << r.output;
+      EXPECT_EQ(LastLine(r.output).substr(LastLine(r.output).size() - 5), " fits") << r.output;
+    }
     ASSERT_TRUE(fs::is_directory(out));
     EXPECT_TRUE(fs::is_empty(out)) << fs::directory_iterator(out)->path();
     fs::remove_all(out);

@@ -1,4 +1,4 @@
-// The echogram job with the map link and user waypoints: the calls it makes
+// The echogram job with the OziExplorer link and user waypoints: the calls it makes
 // in order, the waypoint file, the snapshots and their failures.
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ struct MapRun : EchoRun {
   }
 };
 
-TEST(EchoJobMapLink, StartStepsThenTrackPointsBySpeed) {
+TEST(EchoJobOziTrack, StartStepsThenTrackPointsBySpeed) {
   MapRun r;
   r.ozi.onMapResult = 0;
   r.run();
@@ -75,7 +75,7 @@ TEST(EchoJobMapLink, StartStepsThenTrackPointsBySpeed) {
   EXPECT_FALSE(FileExists(r.dir.file("out_usr.wpt")));  // no waypoint marked
 }
 
-TEST(EchoJobMapLink, RequestMadeBetweenJobsIsServedAtTheFirstPoint) {
+TEST(EchoJobOziTrack, RequestMadeBetweenJobsIsServedAtTheFirstPoint) {
   MapRun r(10);
   r.ozi.nextWaypoint = 12;
   r.job.flags.WaypointRequest = static_cast<int32_t>(WptKind::Fish);
@@ -93,7 +93,7 @@ TEST(EchoJobMapLink, RequestMadeBetweenJobsIsServedAtTheFirstPoint) {
   EXPECT_EQ(ReadFile(r.dir.file("0.bmp")), "BM graphs");
 }
 
-TEST(EchoJobMapLink, WithoutTheLinkNoCallsAndNumberZero) {
+TEST(EchoJobOziTrack, WithoutTheLinkNoCallsAndNumberZero) {
   MapRun r(10);
   r.job.host.controls["ViewOzi"] = "0";
   r.job.flags.WaypointRequest = static_cast<int32_t>(WptKind::Relief);
@@ -102,7 +102,7 @@ TEST(EchoJobMapLink, WithoutTheLinkNoCallsAndNumberZero) {
   EXPECT_EQ(ReadFile(r.dir.file("out_usr.wpt")).substr(WptHeader().size(), 2), "0,");
 }
 
-TEST(EchoJobMapLink, ThreeDimensionalScansMarkTheirOwnPoint) {
+TEST(EchoJobOziTrack, ThreeDimensionalScansMarkTheirOwnPoint) {
   MapRun r(12);
   std::vector<slb::FrameSpec> frames = Survey(12, 9);
   for (auto& f : frames) {
@@ -120,7 +120,7 @@ TEST(EchoJobMapLink, ThreeDimensionalScansMarkTheirOwnPoint) {
   EXPECT_EQ(fields[10].substr(0, 3), "#0 ");
 }
 
-TEST(EchoJobMapLink, SnapshotThatCannotBeSavedEndsTheJobAndKeepsTheOutputs) {
+TEST(EchoJobOziTrack, SnapshotThatCannotBeSavedEndsTheJobAndKeepsTheOutputs) {
   MapRun r(40);
   r.job.host.controls["ViewOzi"] = "0";
   r.job.host.bitmap = "";  // the pictures cannot be written
@@ -134,7 +134,7 @@ TEST(EchoJobMapLink, SnapshotThatCannotBeSavedEndsTheJobAndKeepsTheOutputs) {
   EXPECT_EQ(r.job.flags.WaypointRequest, 0);
 }
 
-TEST(EchoJobMapLink, SnapshotFolderThatCannotBeMadeLetsTheJobRunOn) {
+TEST(EchoJobOziTrack, SnapshotFolderThatCannotBeMadeLetsTheJobRunOn) {
   MapRun r(10);
   r.job.host.controls["ViewOzi"] = "0";
   r.job.host.controls["SaveGraf"] = "1";
@@ -150,7 +150,7 @@ TEST(EchoJobMapLink, SnapshotFolderThatCannotBeMadeLetsTheJobRunOn) {
   EXPECT_EQ(r.status().substr(r.status().size() - 7), " * done");
 }
 
-TEST(EchoJobMapLink, WaypointFileThatCannotBeWrittenFailsTheJob) {
+TEST(EchoJobOziTrack, WaypointFileThatCannotBeWrittenFailsTheJob) {
   MapRun r(10);
   r.job.host.controls["ViewOzi"] = "0";
   r.job.host.controls["TargetName"] = "out";

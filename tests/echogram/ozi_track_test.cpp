@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "echogram/map_link.h"
+#include "echogram/ozi_track.h"
 #include "echogram/user_waypoints.h"
 #include "formats/wpt_writer.h"
 #include "geo/datetime.h"
@@ -20,7 +20,7 @@ constexpr int64_t kStart = 1556705554;  // 2019-05-01T10:12:34
 struct LinkRig {
   TestJob job;
   RecordingOzi ozi;
-  EchoMapLink link{job.ctx};
+  EchoOziTrack link{job.ctx};
   explicit LinkRig(bool on = true) {
     job.ctx.ozi = &ozi;
     job.host.controls["ViewOzi"] = on ? "1" : "0";
@@ -32,8 +32,8 @@ struct LinkRig {
   }
 };
 
-MapPoint Point(float speed = 1, int32_t elapsedMs = 0) {
-  MapPoint p;
+OziPoint Point(float speed = 1, int32_t elapsedMs = 0) {
+  OziPoint p;
   p.latDeg = 55.751234567;
   p.lonDeg = 37.501234567;
   p.depthFt = 11.25f;
@@ -43,7 +43,7 @@ MapPoint Point(float speed = 1, int32_t elapsedMs = 0) {
   return p;
 }
 
-TEST(EchoMapLink, StartShowsTrackOneAndSetsTheWaypointNumber) {
+TEST(EchoOziTrack, StartShowsTrackOneAndSetsTheWaypointNumber) {
   LinkRig on;
   on.link.start();
   EXPECT_EQ(on.names(), (std::vector<std::string>{"oziShowAllTracks", "oziShowTrack"}));
@@ -61,7 +61,7 @@ TEST(EchoMapLink, StartShowsTrackOneAndSetsTheWaypointNumber) {
   EXPECT_EQ(absent.link.currentWaypoint(), 0);
 }
 
-TEST(EchoMapLink, TrackIntervalFollowsTheSpeedAtEachTrackPoint) {
+TEST(EchoOziTrack, TrackIntervalFollowsTheSpeedAtEachTrackPoint) {
   struct Case {
     int32_t firstCount;
     std::vector<std::pair<int32_t, float>> speedFrom;  // scan count, speed from then on
@@ -91,12 +91,12 @@ TEST(EchoMapLink, TrackIntervalFollowsTheSpeedAtEachTrackPoint) {
   }
 }
 
-TEST(EchoMapLink, TrackPointArgumentsAndTheNewTrackFlag) {
+TEST(EchoOziTrack, TrackPointArgumentsAndTheNewTrackFlag) {
   LinkRig r;
   r.link.start();
   r.ozi.calls.clear();
   r.link.PlotTrackPoint(0, Point(1, 2500), kStart);
-  MapPoint second = Point(1, 3500);
+  OziPoint second = Point(1, 3500);
   second.depthFt = 7.04f;
   r.link.PlotTrackPoint(200, second, kStart);
   ASSERT_EQ(r.names(), (std::vector<std::string>{"oziCreateTrackPoint", "oziCenterMapAtPositionWithMark",
@@ -111,7 +111,7 @@ TEST(EchoMapLink, TrackPointArgumentsAndTheNewTrackFlag) {
   EXPECT_TRUE(r.job.host.messageBoxes.empty());
 }
 
-TEST(EchoMapLink, DatesPastNineHoursDoNotOverflow) {
+TEST(EchoOziTrack, DatesPastNineHoursDoNotOverflow) {
   LinkRig r;
   r.link.start();
   r.link.PlotTrackPoint(0, Point(1, 32767500), kStart);
@@ -119,10 +119,10 @@ TEST(EchoMapLink, DatesPastNineHoursDoNotOverflow) {
   ASSERT_EQ(r.ozi.calls.size(), 7u);
   EXPECT_EQ(r.ozi.calls[2].numbers[5], OleDate(kStart + 32768));
   EXPECT_EQ(r.ozi.calls[5].numbers[5], OleDate(kStart + 40 * 3600));
-  EXPECT_EQ(MapPointSeconds(kStart, -1500), kStart - 2);
+  EXPECT_EQ(OziPointSeconds(kStart, -1500), kStart - 2);
 }
 
-TEST(EchoMapLink, FirstPointOffEveryMapAsksOnceAndSearches) {
+TEST(EchoOziTrack, FirstPointOffEveryMapAsksOnceAndSearches) {
   LinkRig r;
   r.ozi.onMapResult = 0;
   r.link.start();
@@ -136,7 +136,7 @@ TEST(EchoMapLink, FirstPointOffEveryMapAsksOnceAndSearches) {
                                                  "oziCenterMapAtPositionWithMark"}));
 }
 
-TEST(EchoMapLink, LinkSwitchedOffMakesNoCalls) {
+TEST(EchoOziTrack, LinkSwitchedOffMakesNoCalls) {
   LinkRig r;
   r.link.start();
   r.job.host.controls["ViewOzi"] = "0";
@@ -235,7 +235,7 @@ TEST(CreateUserWpt, UnwritableTargetIsReported) {
   EXPECT_EQ(failure.code, kFailPathNotFound);
 }
 
-TEST(EchoMapLink, CallsReachTheLoadedLibraryInOrder) {
+TEST(EchoOziTrack, CallsReachTheLoadedLibraryInOrder) {
   StandInEnv env("1", "0", "5");
   auto api = LoadOziApiFile(StandInPath(SONDREX_OZI_STANDIN_DIR));
   ASSERT_NE(api, nullptr);
@@ -243,7 +243,7 @@ TEST(EchoMapLink, CallsReachTheLoadedLibraryInOrder) {
   job.ctx.ozi = api.get();
   job.host.controls["ViewOzi"] = "1";
   job.host.controls["SPD"] = "4.8 km/h ";
-  EchoMapLink link(job.ctx);
+  EchoOziTrack link(job.ctx);
   link.start();
   link.PlotTrackPoint(0, Point(1, 2500), kStart);
   job.flags.WaypointRequest = 65535;

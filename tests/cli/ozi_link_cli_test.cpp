@@ -1,4 +1,4 @@
-// The map link through sondrex-cli: the check of the library, and the calls
+// The OziExplorer link through sondrex-cli: the check of the library, and the calls
 // the jobs make on a loaded one, in their order.
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +12,7 @@ namespace {
 
 const char* kCsv = "lat;lon;depth\r\n55.1;37.1;3.05\r\n55.2;37.2;3.07\r\n55.3;37.3;3.30\r\n";
 
-TEST(CliMapLink, WithoutTheLibraryTheMessageShowsAndTheJobRunsOn) {
+TEST(CliOziLink, WithoutTheLibraryTheMessageShowsAndTheJobRunsOn) {
   Cli cli;
   WriteFile(cli.dir.file("track.csv"), kCsv);
   const Result r = cli.run({"--set", "ViewOzi=1", "--lang", "ENG", "--target-path", cli.dir.path(),
@@ -25,7 +25,7 @@ TEST(CliMapLink, WithoutTheLibraryTheMessageShowsAndTheJobRunsOn) {
   EXPECT_TRUE(FileExists(cli.dir.file("track.txt")));
 }
 
-TEST(CliMapLink, PartialLibraryIsRefusedAsAbsent) {
+TEST(CliOziLink, PartialLibraryIsRefusedAsAbsent) {
   StandInEnv env;
   LibraryFolder path(SONDREX_OZI_PARTIAL_DIR);
   Cli cli;
@@ -37,7 +37,7 @@ TEST(CliMapLink, PartialLibraryIsRefusedAsAbsent) {
   EXPECT_TRUE(env.calls().empty());
 }
 
-TEST(CliMapLink, OziExplorerNotRunning) {
+TEST(CliOziLink, OziExplorerNotRunning) {
   StandInEnv env("0");
   LibraryFolder path(SONDREX_OZI_STANDIN_DIR);
   Cli cli;
@@ -59,7 +59,7 @@ std::vector<std::string> WithoutTrackDates(std::vector<std::string> calls) {
   return calls;
 }
 
-TEST(CliMapLink, CsvLogTrackOnTheMap) {
+TEST(CliOziLink, CsvLogTrackOnTheMap) {
   StandInEnv env("1", "0");
   LibraryFolder path(SONDREX_OZI_STANDIN_DIR);
   Cli cli;
@@ -83,7 +83,7 @@ TEST(CliMapLink, CsvLogTrackOnTheMap) {
                 "oziFindMapAtPosition 55.300000000 37.300000000", "oziCloseApi"}));
 }
 
-TEST(CliMapLink, NmeaLogTrackOnTheMap) {
+TEST(CliOziLink, NmeaLogTrackOnTheMap) {
   StandInEnv env;
   LibraryFolder path(SONDREX_OZI_STANDIN_DIR);
   Cli cli;
@@ -132,7 +132,7 @@ std::string Output(const std::string& command) {
   return out;
 }
 
-TEST(CliMapLink, MarksNoScanReachedAreNamed) {
+TEST(CliOziLink, MarksNoScanReachedAreNamed) {
   Cli cli;
   const std::string src = cli.dir.file("lake.sl2");
   WriteEvenScans(src, 30);
@@ -143,7 +143,7 @@ TEST(CliMapLink, MarksNoScanReachedAreNamed) {
   EXPECT_FALSE(FileExists(cli.dir.file("lake_usr.wpt")));
 }
 
-TEST(CliMapLink, WaypointsOnTheMapInTheFileAndAsSnapshots) {
+TEST(CliOziLink, WaypointsOnTheMapInTheFileAndAsSnapshots) {
 #ifndef SONDREX_WITH_QTIMAGE
   GTEST_SKIP() << "sondrex-cli built without Qt draws no pictures and saves no snapshots";
 #endif
@@ -211,7 +211,7 @@ TEST(CliMapLink, WaypointsOnTheMapInTheFileAndAsSnapshots) {
   }
 }
 
-TEST(CliMapLink, WaypointOptionUsage) {
+TEST(CliOziLink, WaypointOptionUsage) {
   Cli cli;
   for (const char* bad : {"12=rock", "=fish", "x=fish", "12", "99999999999=relief"})
     EXPECT_EQ(cli.run({"--waypoint", bad, "x.sl2"}).exit, 2) << bad;

@@ -1,8 +1,8 @@
 #include "maps/sidescan_mosaic.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <thread>
@@ -16,7 +16,6 @@
 #include "geo/constants.h"
 #include "maps/map_files.h"
 #include "maps/map_grid.h"
-#include "maps/map_picture.h"
 #include "maps/sonar_scans.h"
 
 namespace sondrex::maps {
@@ -114,18 +113,24 @@ void EachCell(const Footprint& f, const GridPlan& plan, int64_t rowFrom, int64_t
   const double dPx = f.x1 - f.x, dPy = f.y1 - f.y, dUx = f.ux1 - f.ux, dUy = f.uy1 - f.uy;
   const double qa = -(dPx * dUy - dPy * dUx);
   const double crossPU = dPx * f.uy - dPy * f.ux;
+  // The edges as x = ax + (y - ay) k between their lowest and highest y.
+  struct Edge {
+    double ax, ay, k, yLo, yHi, xLo, xHi;
+    bool level;  // the row meets it along its whole length
+  } edges[4];
+  for (int e = 0; e < 4; ++e) {
+    const double ax = px[e], ay = py[e], bx = px[(e + 1) % 4], by = py[(e + 1) % 4];
+    edges[e] = Edge{ax, ay, by != ay ? (bx - ax) / (by - ay) : 0, std::min(ay, by), std::max(ay, by),
+                    std::min(ax, bx), std::max(ax, bx), by == ay};
+  }
   const int64_t r0 = std::max(rowFrom, f.row0), r1 = std::min(rowTo, f.row1);
   for (int64_t r = r0; r <= r1; ++r) {
     const double cy = plan.centreY(r);
     double lo = INFINITY, hi = -INFINITY;
-    for (int e = 0; e < 4; ++e) {
-      const double ax = px[e], ay = py[e], bx = px[(e + 1) % 4], by = py[(e + 1) % 4];
-      if ((ay <= cy && by >= cy) || (by <= cy && ay >= cy)) {
-        const double t = by != ay ? (cy - ay) / (by - ay) : 0;
-        const double xe = ax + (bx - ax) * t;
-        lo = std::min(lo, xe), hi = std::max(hi, xe);
-        if (by == ay) lo = std::min(lo, std::min(ax, bx)), hi = std::max(hi, std::max(ax, bx));
-      }
+    for (const Edge& d : edges) {
+      if (cy < d.yLo || cy > d.yHi) continue;
+      const double xe = d.level ? d.xLo : std::clamp(d.ax + (cy - d.ay) * d.k, d.xLo, d.xHi);
+      lo = std::min(lo, xe), hi = std::max(hi, d.level ? d.xHi : xe);
     }
     if (!(lo <= hi)) continue;
     const int64_t c0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor((lo - plan.westM) / plan.cellM - 0.5)));
@@ -141,10 +146,9 @@ void EachCell(const Footprint& f, const GridPlan& plan, int64_t rowFrom, int64_t
       const double qb = (wx * dUy - wy * dUx) - crossPU;
       if (qb == 0) continue;
       double a = -qc / qb;
-      for (int step = 0; step < 1 && qa != 0; ++step) {
+      if (qa != 0) {
         const double slope = 2 * qa * a + qb;
-        if (slope == 0) break;
-        a -= ((qa * a + qb) * a + qc) / slope;
+        if (slope != 0) a -= ((qa * a + qb) * a + qc) / slope;
       }
       if (!(a >= 0 && a < 1)) continue;
       const double vx = f.ux + a * dUx, vy = f.uy + a * dUy;
@@ -216,18 +220,23 @@ double ConvergenceRad(int epsg, double latDeg, double lonDeg) {
 // The echo as a grey picture (red, green and blue alike, or one band) with an
 // alpha band (no data transparent), at most maxSide pixels a side,
 // georeferenced as the mosaic.
-DatasetPtr GreyAlpha(GDALDataset& mosaic, const GridPlan& plan, int maxSide, int greyBands) {
+DatasetPtr GreyAlpha(GDALDataset& mosaic, const std::vector<uint8_t>& echo, const GridPlan& plan, int maxSide,
+                     int greyBands) {
   const double scale =
       std::max(1.0, static_cast<double>(std::max(plan.width, plan.height)) / static_cast<double>(maxSide));
   const int w = std::max(1, static_cast<int>(std::lround(static_cast<double>(plan.width) / scale)));
   const int h = std::max(1, static_cast<int>(std::lround(static_cast<double>(plan.height) / scale)));
+  // Nearest cells: an average would mix the echo with no data at the edges.
   std::vector<uint8_t> grey(static_cast<size_t>(w) * static_cast<size_t>(h));
-  GDALRasterIOExtraArg extra;
-  INIT_RASTERIO_EXTRA_ARG(extra);
-  extra.eResampleAlg = GRIORA_NearestNeighbour;
-  if (mosaic.GetRasterBand(1)->RasterIO(GF_Read, 0, 0, static_cast<int>(plan.width), static_cast<int>(plan.height),
-                                        grey.data(), w, h, GDT_Byte, 0, 0, &extra) != CE_None)
-    return nullptr;
+  std::vector<int64_t> column(static_cast<size_t>(w));
+  for (int x = 0; x < w; ++x)
+    column[static_cast<size_t>(x)] = std::min<int64_t>(plan.width - 1, static_cast<int64_t>((x + 0.5) * plan.width / w));
+  for (int y = 0; y < h; ++y) {
+    const int64_t row = std::min<int64_t>(plan.height - 1, static_cast<int64_t>((y + 0.5) * plan.height / h));
+    const uint8_t* from = &echo[static_cast<size_t>(row * plan.width)];
+    uint8_t* to = &grey[static_cast<size_t>(y) * static_cast<size_t>(w)];
+    for (int x = 0; x < w; ++x) to[x] = from[column[static_cast<size_t>(x)]];
+  }
   std::vector<uint8_t> alpha(grey.size());
   for (size_t i = 0; i < grey.size(); ++i) alpha[i] = grey[i] ? 255 : 0;
   DatasetPtr ds = Create("MEM", "", w, h, greyBands + 1, GDT_Byte);
@@ -452,28 +461,33 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
     if (built != CE_None) return fail(GdalError(outputs[0].c_str()));
   }
   {
-    DatasetPtr preview = GreyAlpha(*mem, plan, kPreviewMaxSide, 1);
+    DatasetPtr preview = GreyAlpha(*mem, echo, plan, kPreviewMaxSide, 1);
     GDALDriver* png = GetGDALDriverManager()->GetDriverByName("PNG");
-    DatasetPtr out(preview && png ? png->CreateCopy((w / outputs[1]).string().c_str(), preview.get(), FALSE, nullptr,
-                                                    nullptr, nullptr)
+    const char* pngOptions[] = {"ZLEVEL=3", nullptr};
+    DatasetPtr out(preview && png ? png->CreateCopy((w / outputs[1]).string().c_str(), preview.get(), FALSE,
+                                                    const_cast<char**>(pngOptions), nullptr, nullptr)
                                   : nullptr);
     if (!out) return fail(GdalError(outputs[1].c_str()));
   }
   ctx.host.progress(0.92);
   {
     // The overlay's driver takes red, green, blue and alpha in degrees of WGS 84.
-    DatasetPtr rgba = GreyAlpha(*mem, plan, kOverlayMaxSide, 3);
+    DatasetPtr rgba = GreyAlpha(*mem, echo, plan, kOverlayMaxSide, 3);
     OGRSpatialReference wgs84;
     wgs84.importFromEPSG(4326);
     char* wkt = nullptr;
     wgs84.exportToWkt(&wkt);
-    DatasetPtr overlay(rgba ? GDALDataset::FromHandle(GDALAutoCreateWarpedVRT(rgba.get(), nullptr, wkt,
-                                                                             GRA_NearestNeighbour, 0.0, nullptr))
-                            : nullptr);
+    DatasetPtr warped(rgba ? GDALDataset::FromHandle(GDALAutoCreateWarpedVRT(rgba.get(), nullptr, wkt,
+                                                                            GRA_NearestNeighbour, 0.125, nullptr))
+                           : nullptr);
     CPLFree(wkt);
+    // Warped once: the overlay's driver reads every tile of every level.
+    GDALDriver* memory = GetGDALDriverManager()->GetDriverByName("MEM");
+    DatasetPtr overlay(warped && memory ? memory->CreateCopy("", warped.get(), FALSE, nullptr, nullptr, nullptr)
+                                        : nullptr);
     GDALDriver* kml = GetGDALDriverManager()->GetDriverByName("KMLSUPEROVERLAY");
     const std::string title = "NAME=" + name;
-    const char* kmlOptions[] = {"FORMAT=PNG", title.c_str(), nullptr};
+    const char* kmlOptions[] = {"FORMAT=AUTO", title.c_str(), nullptr};
     ProgressArg arg{&ctx, 0.92, 0.07};
     DatasetPtr out(overlay && kml ? kml->CreateCopy((w / outputs[2]).string().c_str(), overlay.get(), FALSE,
                                                     const_cast<char**>(kmlOptions), JobProgress, &arg)

@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Fresh machine: installs what is missing, builds, and turns the bundled
-# sample recording into points.
+# Fresh machine: installs what is missing, builds, makes the sample survey of
+# a small lake in every source format (where the README's examples look for
+# them) and turns the recording into points.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)"
-mkdir -p build/samples out
-build/bin/sondrex-make-sample build/samples/lake.sl2
-build/bin/sondrex-cli --lang ENG --target-path out build/samples/lake.sl2
+mkdir -p build/samples
+cd build/samples
+../bin/sondrex-make-sample lake.sl2
+../bin/sondrex-make-sample --3d lake.sl3
+../bin/sondrex-make-sample track.csv
+../bin/sondrex-make-sample boat.log
+../bin/sondrex-make-sample contours.mp
+../bin/sondrex-cli --lang ENG --target-path out lake.sl2
 echo
-echo "Sample recording: build/samples/lake.sl2"
-echo "Outputs: $(ls -1 out/lake* | tr '\n' ' ')"
+echo "Samples in build/samples: lake.sl2, lake.sl3 (with 3D scans), track.csv, boat.log, contours.mp"
+echo "Outputs: $(cd out && ls -1 lake* | sed 's|^|build/samples/out/|' | tr '\n' ' ')"
+echo "The README's examples run there:  export PATH=\"\$PWD/build/bin:\$PATH\"; cd build/samples"

@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(build-essential cmake qt6-base-dev libcli11-dev libgtest-dev libgmock-dev
           libgeographiclib-dev libgdal-dev gdal-bin gpsbabel mkgmap xvfb xauth locales imagemagick
-          fonts-wine g++-mingw-w64-x86-64-posix googletest wine wine64 zip clang libclang-rt-14-dev)
+          fonts-wine g++-mingw-w64-x86-64-posix googletest wine wine64 zip clang libclang-rt-14-dev
+          faketime)
 . "$(dirname "$0")/install_missing.sh"
 install_missing "${packages[@]}"
 # A German locale lets the tests show that output numbers ignore the locale.

@@ -155,7 +155,11 @@ public:
 
   bool askYesNo(const std::string& text, const std::string& title) override {
     if (w_.options_.askYesNo) return w_.options_.askYesNo(text, title);
-    return QMessageBox::question(&w_, Q(title), Q(text), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, Q(title), Q(text), QMessageBox::Yes | QMessageBox::No, &w_);
+    // The buttons speak the window's language, not the toolkit's.
+    for (auto [button, word] : {std::pair{QMessageBox::Yes, Msg::WordYes}, std::pair{QMessageBox::No, Msg::WordNo}})
+      if (!w_.messages_[word].empty()) box.button(button)->setText(Q(w_.messages_[word]));
+    return box.exec() == QMessageBox::Yes;
   }
 
   void messageBox(const std::string& text, const std::string& title) override {
@@ -608,7 +612,9 @@ void MainWindow::helpClicked() {
     QWidget* depthSm = namedControl("lblDepthSm");
     info.fontName = depthSm->font().family().toStdString();
     info.charset = depthSm->property("charset").toInt();
-    if (WriteF(*host_, helpFile_, HelpText(langId_, info))) ShellOpen(*host_, messages_, options_.shellOpen, helpFile_);
+    // Where nothing opens the file, the user at least learns where it is.
+    if (WriteF(*host_, helpFile_, HelpText(langId_, info)) && !options_.shellOpen(helpFile_))
+      host_->setStatus(messages_[Msg::HelpNotOpened] + helpFile_);
   });
   if (!failure.empty()) host_->setStatus(failure);
 }

@@ -159,7 +159,7 @@ int RunCli(int argc, char** argv) {
   for (const std::string& w : line.waypoints) {
     int32_t scan = 0, code = 0;
     if (!ParseWaypoint(w, scan, code)) {
-      std::cerr << "--waypoint: expected SCAN=relief or SCAN=fish, not \"" << w << "\"\n";
+      std::cerr << app.get_name() << ": --waypoint: expected SCAN=relief or SCAN=fish, not \"" << w << "\"\n";
       return kExitUsage;
     }
     host.addWaypointMark(scan, code);
@@ -191,11 +191,11 @@ int RunCli(int argc, char** argv) {
     for (const std::string& s : line.sets) ApplySet(host, flags, s);
     if (!line.channel.empty()) {
       const ChannelInfo* c = FindChannelByName(line.channel);
-      if (!c) throw UsageError("--channel: unknown channel " + line.channel);
+      if (!c) throw UsageError("--channel: unknown channel " + line.channel + " (primary, downscan, sidescan, 3d or 0, 2, 5, 9)");
       flags.Channel = c->code;
     }
   } catch (const UsageError& e) {
-    std::cerr << e.what() << "\n";
+    std::cerr << app.get_name() << ": " << e.what() << "\n";
     return kExitUsage;
   }
   if (!line.lang.empty()) host.setControl(ctl::DefLang, line.lang);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "cli/cli_app.h"
 #include "cli/cli_host.h"
+#include "cli/conventions.h"
 #include "core/channels.h"
 #include "core/controls.h"
 #include "core/messages.h"
@@ -26,6 +28,15 @@ const CLI::Validator kPositiveMetres(
       return "a number of metres above 0, not " + text;
     },
     "M > 0");
+
+// Metres from 0 up.
+const CLI::Validator kNoNegativeMetres(
+    [](std::string& text) -> std::string {
+      double v = 0;
+      if (CLI::detail::lexical_cast(text, v) && std::isfinite(v) && v >= 0) return {};
+      return "a number of metres from 0 up, not " + text;
+    },
+    "M >= 0");
 
 }  // namespace
 
@@ -52,35 +63,42 @@ int RunMapCommand(int argc, char** argv) {
     app.add_option("--interval", options.intervalM, "contour interval, m")
         ->capture_default_str()
         ->check(kPositiveMetres);
+    app.add_option("--smooth", options.smoothM,
+                   "contours drawn from the grid smoothed over about M metres (a Gaussian's sigma), 0 none "
+                   "[two cells]")
+        ->check(kNoNegativeMetres);
+    app.add_option("--shore", options.shorePath,
+                   "shoreline (polygons or lines of any file GDAL reads: GPX, GeoJSON, KML, GeoPackage, shapefile): "
+                   "no depth on land");
   }
   app.add_option("--target-path", options.targetPath, "folder for the output files [current folder]");
   app.add_option("--target-name", options.targetName, "base name of the output files")->capture_default_str();
-  app.add_option("--channel", channel, "echogram channel of the recordings: primary, downscan, sidescan, 3d (or 0, 2, 5, 9) [downscan]");
-  app.add_option("--lang", lang, "language of the messages: RUS, ENG or DEU")
-      ->check(CLI::IsMember({"RUS", "ENG", "DEU"}));
+  app.add_option("--channel", channel,
+                 "echogram channel of the recordings: primary, downscan, sidescan, 3d (any letter case) or 0, 2, 5, 9 "
+                 "[downscan]");
+  AddLanguageOption(app, lang);
+  AddCommonFlags(app);
   app.add_option("FILE", files,
-                 "SL2/SL3 recording, CSV or NMEA log, MP map or point file; FILE@+0.35 adds 0.35 m to its depths")
+                 "SL2/SL3 recording, CSV or NMEA log, MP map or point file; FILE@+0.35 (or @+0,35) adds 0.35 m to "
+                 "its depths")
       ->required();
   app.footer(map ? "\nWrites NAME.tif, NAME.gpkg (layers \"points\", \"contours\"), NAME_contours.geojson, NAME.gpx,\n"
                    "NAME.mp and NAME.png, all of them or none. The last line on standard output is the final\n"
                    "status; exit status 0, 1 when it is a failure (\" ! \"), 2 for a usage error, 130 after Ctrl-C.\n"
                  : "\nWrites NAME.gpkg and NAME.geojson (WGS 84, attribute \"depth\").\n");
-  try {
-    app.parse(argc - 1, argv + 1);
-  } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? kExitOk : kExitUsage;
-  }
+  if (const std::optional<int> done = ParseArguments(app, argc - 1, argv + 1)) return *done;
   std::vector<maps::MapSource> sources;
   for (const std::string& f : files) {
     const auto s = maps::ParseMapSource(f);
     if (!s) {
-      std::cerr << "FILE: the offset of \"" << f << "\" is no number (FILE@+0.35)\n";
+      std::cerr << app.get_name() << ": " << f << ": no such file, and what follows its last @ is no depth offset "
+                << "(FILE@+0.35 or FILE@+0,35)\n";
       return kExitUsage;
     }
     sources.push_back(*s);
   }
   if (options.targetName.empty()) {
-    std::cerr << "--target-name: empty\n";
+    std::cerr << app.get_name() << ": --target-name is empty\n";
     return kExitUsage;
   }
 
@@ -88,7 +106,7 @@ int RunMapCommand(int argc, char** argv) {
   if (!channel.empty()) {
     const ChannelInfo* c = FindChannelByName(channel);
     if (!c) {
-      std::cerr << "--channel: unknown channel " << channel << "\n";
+      std::cerr << app.get_name() << ": --channel: unknown channel " << channel << "\n";
       return kExitUsage;
     }
     flags.Channel = c->code;

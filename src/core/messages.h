@@ -78,16 +78,22 @@ enum class Msg : int {
   MapNoDepth = 63,  // " ! no cell has a depth: no cell centre lies within --reach # m of a point"
   MapBadDepth = 64,  // " ! unusable depth (no finite number) in "
   MapOneLine = 65,  // " * points on one straight line: ..." (a note: how their cells got depths)
+  MapShoreFailed = 66,  // " ! shoreline without polygon or line, or unreadable: "
+  ReviewCutShort = 67,  // " ! review cut short, own depth row beyond 16 bits, " (a report line; the offset follows)
+  WordYes = 68,  // "Yes" (the reader's question)
+  WordNo = 69,  // "No"
+  HelpNotOpened = 70,  // " * no program opens the help file: " (its path follows)
+  AlreadyRunning = 71,  // "sondrex is already running." (a second start of the window)
   // The sonar pictures and the sidescan mosaic.
-  ImageDrawing = 66,  // " image: # scans..."
-  ImageDone = 67,  // " pictures successfully created, scans #, pictures #"
-  ImageWriteFailed = 68,  // " ! pictures cannot be written: "
-  NoScansOfChannel = 69,  // " ! no scans of channel # in " (the file and the channels found follow)
-  MosaicPainting = 70,  // " mosaic: # cells..."
-  MosaicDone = 71,  // " mosaic files successfully created, scans #, cells with echo #"
-  MosaicTooLarge = 72,  // " ! mosaic extent too large for memory: # cells"
-  MosaicWriteFailed = 73,  // " ! mosaic files cannot be written: "
-  MosaicNoGround = 74,  // " ! no Sidescan sample reaches the ground (all in the water column): "
+  ImageDrawing = 72,  // " image: # scans..."
+  ImageDone = 73,  // " pictures successfully created, scans #, pictures #"
+  ImageWriteFailed = 74,  // " ! pictures cannot be written: "
+  NoScansOfChannel = 75,  // " ! no scans of channel # in " (the file and the channels found follow)
+  MosaicPainting = 76,  // " mosaic: # cells..."
+  MosaicDone = 77,  // " mosaic files successfully created, scans #, cells with echo #"
+  MosaicTooLarge = 78,  // " ! mosaic extent too large for memory: # cells"
+  MosaicWriteFailed = 79,  // " ! mosaic files cannot be written: "
+  MosaicNoGround = 80,  // " ! no Sidescan sample reaches the ground (all in the water column): "
   Count
 };
 

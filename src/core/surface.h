@@ -58,6 +58,9 @@ public:
   virtual void circle(double x, double y, double radius, Rgb colour) = 0;
   // Text with its top left corner at the position.
   virtual void text(double x, double y, std::string_view utf8, Rgb colour) = 0;
+  // The room a text takes as drawn, in scale units; 0 where the surface draws no letters.
+  virtual double textWidth(std::string_view) const { return 0; }
+  virtual double textHeight() const { return 0; }
   // Block copy of the picture onto itself, `pixels` screen pixels to the
   // left; the rightmost columns keep what they held.
   virtual void scrollLeft(int pixels) = 0;

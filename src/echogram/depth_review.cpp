@@ -20,11 +20,6 @@ constexpr float kLargeJumpM = 2.0f;
 
 [[noreturn]] void Overflow() { throw Failure(kFailOverflow, "Overflow"); }
 
-int16_t Row16(double row) {
-  if (!(row >= -32768 && row <= 32767)) Overflow();
-  return static_cast<int16_t>(row);
-}
-
 }  // namespace
 
 int32_t ReviewSearchStart(int32_t prevLoggedRow) {
@@ -66,6 +61,7 @@ ReviewOutcome FinishReview(DepthReview& r, const ReviewScanInput& in) {
     A = D;
   } else {
     if (D > 0 && in.scanCount == 1) A = D;
+    const float searched = A;
     if (r.prevOwnRow > 0 && r.bestRow > 0) {
       const float P = r.prevOwnDepthM;
       const float J = std::fabs(A - P);
@@ -80,7 +76,15 @@ ReviewOutcome FinishReview(DepthReview& r, const ReviewScanInput& in) {
         } else {
           A = static_cast<float>(up ? P + J * kSmoothing : P - J * kSmoothing);
         }
-        r.bestRow = Row16(std::floor(static_cast<double>(n * A / R)));
+        // A sudden change of range can take the smoothed row beyond 16 bits:
+        // then this scan keeps its own search result and its review stops here.
+        const double row = std::floor(static_cast<double>(n * A / R));
+        if (row >= -32768 && row <= 32767) {
+          r.bestRow = static_cast<int16_t>(row);
+        } else {
+          A = searched;
+          out.cutShort = true;
+        }
       }
     }
   }
@@ -91,7 +95,7 @@ ReviewOutcome FinishReview(DepthReview& r, const ReviewScanInput& in) {
   out.ownM = A;
   out.ownRow = r.bestRow;
 
-  if (in.displayOn) {
+  if (in.displayOn && !out.cutShort) {
     out.defect = D != 0 && std::fabs(static_cast<double>(out.deltaM)) > in.thresholdCm / 100.0;
     out.fish = out.deltaM < kFishJumpM && std::abs(r.prevOwnRow - r.bestRow) > kFishDistanceRows;
   }

@@ -62,12 +62,15 @@ struct ReviewOutcome {
   int16_t ownRow = 0;     // the best row after smoothing
   bool defect = false;   // display on, D not 0 and |delta| above the threshold
   bool fish = false;     // display on, the strongest echo well above the bottom
+  // The smoothed row left 16 bits: the scan keeps its searched row and depth,
+  // is neither a defect nor a fish, and its review goes no further.
+  bool cutShort = false;
 };
 
 // Steps 4 to 8 of the review (the search done or, display off, skipped):
 // own depth, logged row, smoothing, difference, defect and fish; the state
-// moves on to this scan. Throws Failure 6 where a row leaves 16 bits or the
-// logged row is no 32-bit number (a range that is no number).
+// moves on to this scan. Throws Failure 6 where the scan's rows do not fit
+// 16 bits or the logged row is no 32-bit number (a range that is no number).
 ReviewOutcome FinishReview(DepthReview& r, const ReviewScanInput& in);
 
 // DefLvl as a whole number of centimetres, 1 when empty or below 1.

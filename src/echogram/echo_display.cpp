@@ -1,5 +1,6 @@
 #include "echogram/echo_display.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -121,18 +122,37 @@ void EchoDisplay::drawNeedle(EchoState& s, Picture picture, float angleRad, bool
 void EchoDisplay::ShowCourse(EchoState& s) { drawNeedle(s, Picture::CRS, s.scan->courseRad, false); }
 void EchoDisplay::ShowHeading(EchoState& s) { drawNeedle(s, Picture::HED, s.scan->headingRad, true); }
 
+int32_t DepthScaleRowsPerM(int32_t sampleCount, float rangeM) {
+  // Divided in 32-bit float: 1920 samples over 6.4 m are 300 rows per metre.
+  const float rows = std::floor(static_cast<float>(sampleCount) / rangeM);
+  if (!(rows >= 0 && rows <= 2147483647.0f)) return 0;
+  return static_cast<int32_t>(rows);
+}
+
 void EchoDisplay::DrawDepthScale(EchoState& s) {
   if (!DisplayOn(s)) return;
   const float R = DisplayRangeM(s.scan->rangeM);
   if (R > 0 && R != previousRangeM_) {
     Surface& metr = surface(s, Picture::METR);
     metr.clear();
-    const double rowsPerM = std::floor(static_cast<double>(s.scan->packetSize) / R);
+    const double rowsPerM = DepthScaleRowsPerM(s.scan->packetSize, R);
     const int step = s.channel == kChannelSidescan ? 10 : 2;
+    // Every tick is drawn; a label that would run into the one above it is
+    // left out, and labels are kept inside the picture.
+    const double labelHeight = metr.textHeight();
+    double freeFrom = 0;  // first row below the last label drawn
     for (int d = step; d < R; d += step) {
       const double y = rowsPerM * d;
       metr.line(0, y, kTickLength, y, kBlack);
-      metr.text(kLabelX, y - kLabelAboveTick, PictureNumber(d), kBlack);
+      const std::string label = PictureNumber(d);
+      double top = y - kLabelAboveTick;
+      if (labelHeight > 0) {
+        top = std::clamp(top, 0.0, std::max(0.0, metr.scaleHeight() - labelHeight));
+        if (top < freeFrom) continue;
+      }
+      const double x = std::max(0.0, std::min(kLabelX, metr.scaleWidth() - metr.textWidth(label)));
+      metr.text(x, top, label, kBlack);
+      freeFrom = top + labelHeight;
     }
   }
   previousRangeM_ = R;
@@ -212,6 +232,22 @@ void EchoDisplay::draw3d(EchoState& s) {
   half(s.swath->rightY, false);
 }
 
+namespace {
+
+// " p%  scan k ^h:mm:ss": how far the job is, for the status line.
+std::string ProgressText(const EchoState& s) {
+  std::string att = " ";
+  att += Int(PercentOfRecording(s.scan->fileOffset, s.recordingBytes));
+  att += "% ";
+  att += s.ctx->text(Msg::WordScan);
+  att += Int(s.scanCount);
+  att += " ^";
+  att += MsToHms(s.scan->elapsedMs);
+  return att;
+}
+
+}  // namespace
+
 void EchoDisplay::ReviewScan(EchoState& s) {
   const SlFrame& f = *s.scan;
   JobContext& ctx = *s.ctx;
@@ -229,6 +265,19 @@ void EchoDisplay::ReviewScan(EchoState& s) {
   in.thresholdCm = ReviewThresholdCm(host.control(ctl::DefLvl));
   const ReviewOutcome r = FinishReview(review_, in);
 
+  if (on && r.cutShort) {
+    // Only this scan's review stops; the report names it by its place in the file.
+    std::string att = ProgressText(s);
+    att += ctx.text(Msg::ReviewCutShort);
+    att += ctx.text(Msg::WordOffset);
+    att += " ";
+    att += Int(f.fileOffset);
+    *s.report += att;
+    *s.report += "\r\n";
+    host.setStatus(att);
+    return;
+  }
+
   if (on && marks) {
     Surface& smpl = surface(s, Picture::SMPL);
     Surface& echo = surface(s, Picture::ECHO);
@@ -244,13 +293,7 @@ void EchoDisplay::ReviewScan(EchoState& s) {
   }
   if (on) host.processEvents();
 
-  std::string att = " ";
-  att += Int(PercentOfRecording(f.fileOffset, s.recordingBytes));
-  att += "% ";
-  att += ctx.text(Msg::WordScan);
-  att += Int(s.scanCount);
-  att += " ^";
-  att += MsToHms(f.elapsedMs);
+  std::string att = ProgressText(s);
   if (on) {
     if (r.fish) {
       att += ctx.text(Msg::Fish);

@@ -40,6 +40,9 @@ private:
 // leading zero (".5"); empty for a value that is no number.
 std::string SpeedText(float speed);
 
+// Rows per metre of the depth scale: the whole part of samples / range.
+int32_t DepthScaleRowsPerM(int32_t sampleCount, float rangeM);
+
 // A number as the pictures show it: a blank before numbers that are not negative.
 std::string PictureNumber(double v);
 

@@ -21,7 +21,7 @@ struct EchoPoint {
 struct PointPlacement {
   bool useHeading = false;     // UseHead: the heading, not the course, turns the offset
   bool useUtm = false;         // UTM easting and northing instead of degrees
-  float offsetDistanceM = 0;   // transducer to antenna, metres
+  double offsetDistanceM = 0;  // transducer to antenna, metres
   double offsetAzimuthRad = 0; // relative to the boat's direction
 };
 

@@ -21,14 +21,22 @@ constexpr Glyph kGlyphs[] = {
     {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}}, {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}},
     {':', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}},
     {'m', {0x00, 0x00, 0x1A, 0x15, 0x15, 0x15, 0x15}}, {'k', {0x10, 0x10, 0x12, 0x14, 0x18, 0x14, 0x12}},
+    {'n', {0x00, 0x00, 0x16, 0x19, 0x11, 0x11, 0x11}}, {'o', {0x00, 0x00, 0x0E, 0x11, 0x11, 0x11, 0x0E}},
+    {'d', {0x01, 0x01, 0x0D, 0x13, 0x11, 0x11, 0x0F}}, {'a', {0x00, 0x00, 0x0E, 0x01, 0x0F, 0x11, 0x0F}},
+    {'t', {0x08, 0x08, 0x1C, 0x08, 0x08, 0x09, 0x06}}, {'N', {0x11, 0x19, 0x15, 0x13, 0x11, 0x11, 0x11}},
     {' ', {0, 0, 0, 0, 0, 0, 0}},
 };
 
 }  // namespace
 
 void Canvas::box(int x0, int y0, int x1, int y1, const uint8_t c[3]) {
-  for (int y = std::max(y0, 0); y < std::min(y1, height_); ++y)
-    for (int x = std::max(x0, 0); x < std::min(x1, width_); ++x) pixel(x, y, c);
+  for (int y = std::max(y0, 0); y < std::min(y1, bottom_); ++y)
+    for (int x = std::max(x0, 0); x < std::min(x1, right_); ++x) pixel(x, y, c);
+}
+
+void Canvas::frame(int x0, int y0, int x1, int y1, const uint8_t c[3]) {
+  line(x0, y0, x1 - 1, y0, c), line(x0, y1 - 1, x1 - 1, y1 - 1, c);
+  line(x0, y0, x0, y1 - 1, c), line(x1 - 1, y0, x1 - 1, y1 - 1, c);
 }
 
 void Canvas::line(double x0, double y0, double x1, double y1, const uint8_t c[3]) {
@@ -40,7 +48,7 @@ void Canvas::line(double x0, double y0, double x1, double y1, const uint8_t c[3]
   }
 }
 
-int Canvas::text(int x, int y, const std::string& s, const uint8_t c[3]) {
+int Canvas::text(int x, int y, const std::string& s, const uint8_t c[3], int scale) {
   int cx = x;
   for (char ch : s) {
     for (const Glyph& g : kGlyphs) {
@@ -48,9 +56,9 @@ int Canvas::text(int x, int y, const std::string& s, const uint8_t c[3]) {
       for (int r = 0; r < 7; ++r)
         for (int col = 0; col < 5; ++col)
           if (g.rows[r] & (0x10 >> col))
-            box(cx + col * kTextScale, y + r * kTextScale, cx + (col + 1) * kTextScale, y + (r + 1) * kTextScale, c);
+            box(cx + col * scale, y + r * scale, cx + (col + 1) * scale, y + (r + 1) * scale, c);
     }
-    cx += kCharWidth;
+    cx += 6 * scale;
   }
   return cx - x;
 }

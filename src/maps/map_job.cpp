@@ -21,9 +21,11 @@
 #include "core/output_file.h"
 #include "core/text_file.h"
 #include "formats/mp_writer.h"
+#include "maps/map_contours.h"
 #include "maps/map_files.h"
 #include "maps/map_grid.h"
 #include "maps/map_picture.h"
+#include "maps/map_shore.h"
 
 namespace sondrex::maps {
 
@@ -398,6 +400,8 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
   if (std::string f = Gather(ctx, sources, options.targetPath, name, files, 0.3, g); !f.empty())
     return SetStatus(ctx, f);
   const fs::path& target = g.target;
+  if (!options.shorePath.empty())
+    if (std::string f = RefuseSources(ctx, target, files, {{options.shorePath, 0}}); !f.empty()) return SetStatus(ctx, f);
   const WorkDir& work = *g.work;
   const fs::path& w = work.path();
   std::vector<DepthPoint>& points = g.points;
@@ -429,6 +433,12 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
   if (!BuildGrid(pts, plan, options.reachM, progress, depths, notes, error))
     return SetStatus(ctx, error.empty() ? ctx.text(Msg::AbortedByUser) : ctx.text(Msg::MapWriteFailed) + error);
   if (notes.lineTiles > 0) ctx.host.note(ctx.text(Msg::MapOneLine));
+  std::vector<Ring> shore;
+  if (!options.shorePath.empty()) {
+    if (!ReadShore(options.shorePath, pts.epsg, shore, error))
+      return SetStatus(ctx, ctx.text(Msg::MapShoreFailed) + options.shorePath);
+    MaskLand(plan, shore, pts, depths);
+  }
   const auto filled = std::count_if(depths.begin(), depths.end(), [](float d) { return d != kNoDepth; });
   if (filled == 0) return SetStatus(ctx, Replace(ctx.text(Msg::MapNoDepth), ShortText(options.reachM)));
 
@@ -437,7 +447,17 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
   if (!grid || !srs.toWgs84) return SetStatus(ctx, ctx.text(Msg::MapWriteFailed) + GdalError("grid"));
   ctx.host.setStatus(ctx.text(Msg::MapContours));
   bool stopped = false;
-  const std::vector<Polyline> contours = Contours(*grid, options.intervalM, ctx, stopped, error);
+  // Contours from the grid lightly smoothed, so a flat bottom's noise draws
+  // no tangle of lines; the GeoTIFF keeps the depths as gridded.
+  // The picture shows the same depths, so its colours meet its lines.
+  std::vector<Polyline> contours;
+  std::vector<float> smoothed = SmoothedDepths(plan, depths, options.smoothM < 0 ? 2 * plan.cellM : options.smoothM);
+  {
+    DatasetPtr smooth = GridDataset(plan, smoothed, srs);
+    if (!smooth) return SetStatus(ctx, ctx.text(Msg::MapWriteFailed) + GdalError("grid"));
+    contours = Contours(*smooth, options.intervalM, ctx, stopped, error);
+  }
+  DropShortRings(contours, plan.cellM);
   if (stopped) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
   if (!error.empty()) return SetStatus(ctx, ctx.text(Msg::MapWriteFailed) + error);
 
@@ -470,7 +490,7 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
   }
   if (!WriteGpx(w / files[3], contours, srs)) return fail(GdalError(files[3].c_str()));
   if (!WriteMp(ctx, w / files[4], name, contours, srs, error)) return fail(files[4] + ": " + error);
-  if (!WritePng(w / files[5], RenderPicture(plan, depths, contours, options.intervalM)))
+  if (!WritePng(w / files[5], RenderPicture(plan, smoothed, contours, shore, options.intervalM)))
     return fail(GdalError(files[5].c_str()));
   if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
   if (!Publish(w, target, files, error)) return fail(error);

@@ -13,6 +13,8 @@ struct MapOptions {
   double cellM = 2;      // grid cell
   double reachM = 20;    // farthest a cell may lie from a point and still get a depth
   double intervalM = 1;  // contour interval
+  double smoothM = -1;   // contours' smoothing (Gaussian sigma); 0 none, below 0 two cells
+  std::string shorePath;  // polygons or lines OGR reads; empty: no shoreline
   std::string targetPath;
   std::string targetName = "map";
 };

@@ -10,6 +10,16 @@ namespace sondrex::maps {
 
 namespace {
 
+// A depth label: up to two decimals, trailing zeros dropped.
+std::string LevelText(double v) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+  std::string t(buf, r.ptr);
+  while (t.back() == '0') t.pop_back();
+  if (t.back() == '.') t.pop_back();
+  return t == "-0" ? "0" : t;
+}
+
 std::string Number(double v) {
   char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, std::abs(v - std::round(v)) < 1e-9 ? 0 : 1);
@@ -18,12 +28,15 @@ std::string Number(double v) {
 
 }  // namespace
 
-void DepthColour(double depthM, double minM, double maxM, uint8_t rgb[3]) {
-  // Shallow water light, deep water dark blue.
+void DepthColour(double depthM, double bandM, int lastBand, uint8_t rgb[3]) {
+  // Shallow water light, deep water dark blue; one flat colour a band.
   static const double stops[][3] = {{222, 245, 255}, {120, 198, 235}, {45, 130, 200}, {15, 60, 140}, {5, 25, 80}};
   constexpr int kLast = 4;
-  double t = maxM > minM ? (depthM - minM) / (maxM - minM) : 0;
-  t = std::clamp(t, 0.0, 1.0) * kLast;
+  // The ramp spans twelve bands at least, so that neighbouring bands of a
+  // shallow map (noise about one level) differ gently.
+  const int band = std::clamp(static_cast<int>(std::floor(depthM / bandM)), 0, std::max(lastBand, 0));
+  double t = static_cast<double>(band) / std::max(lastBand, kBandsAtMost - 1);
+  t *= kLast;
   const int i = std::min(static_cast<int>(t), kLast - 1);
   const double f = t - i;
   for (int k = 0; k < 3; ++k) rgb[k] = static_cast<uint8_t>(std::lround(stops[i][k] + (stops[i + 1][k] - stops[i][k]) * f));
@@ -38,7 +51,7 @@ double RoundLengthM(double limitM) {
 }
 
 Picture RenderPicture(const GridPlan& plan, const std::vector<float>& depths, const std::vector<Polyline>& contours,
-                      double intervalM) {
+                      const std::vector<std::vector<std::pair<double, double>>>& shore, double intervalM) {
   Picture pic;
   const int64_t side = std::max(plan.width, plan.height);
   // Small grids are enlarged so that the legend's text stays readable beside them.
@@ -48,67 +61,125 @@ Picture RenderPicture(const GridPlan& plan, const std::vector<float>& depths, co
   pic.metresPerPixel = plan.cellM * cellsPerPixel;
   pic.mapWidth = std::max(1, static_cast<int>(std::ceil(plan.width / cellsPerPixel)));
   const int mapHeight = std::max(1, static_cast<int>(std::ceil(plan.height / cellsPerPixel)));
-  constexpr int kLegend = 130;
-  pic.width = pic.mapWidth + kLegend;
-  pic.height = std::max(mapHeight, 260);
-  pic.rgb.assign(static_cast<size_t>(pic.width) * pic.height * 3, 255);
-  Canvas canvas(pic.rgb.data(), pic.width, pic.height, 3);
+  // Text, legend, arrow and scale bar grow with the picture: 2 pixels a dot
+  // up to 900 pixels, 3 on a 1500-pixel map, 4 at 2000 pixels.
+  const int u = pic.textScale = std::max(2, static_cast<int>(std::lround(std::max(pic.mapWidth, mapHeight) / 500.0)));
 
-  double minD = 0, maxD = 0;
+  double maxD = 0;
   bool any = false;
   for (float d : depths) {
     if (d == kNoDepth) continue;
-    if (!any) minD = maxD = d, any = true;
-    minD = std::min<double>(minD, d);
-    maxD = std::max<double>(maxD, d);
+    maxD = any ? std::max<double>(maxD, d) : d;
+    any = true;
   }
-  const uint8_t empty[3] = {240, 240, 236};
+  // Colour bands of the contour interval from 0 m, doubled until at most twelve.
+  pic.bandM = intervalM > 0 ? intervalM : 1;
+  while (std::floor(std::max(maxD, 0.0) / pic.bandM) + 1 > kBandsAtMost) pic.bandM *= 2;
+  const int lastBand = static_cast<int>(std::floor(std::max(maxD, 0.0) / pic.bandM));
+
+  const int legendW = 75 * u, rowH = 12 * u, legendTop = 17 * u;
+  pic.width = pic.mapWidth + legendW;
+  pic.height = std::max({mapHeight, 130 * u, legendTop + (lastBand + 2) * rowH + 6 * u});
+  pic.rgb.assign(static_cast<size_t>(pic.width) * pic.height * 3, 255);
+  Canvas canvas(pic.rgb.data(), pic.width, pic.height, 3);
+
   for (int py = 0; py < mapHeight; ++py) {
     const auto row = std::min<int64_t>(plan.height - 1, static_cast<int64_t>((py + 0.5) * cellsPerPixel));
     for (int px = 0; px < pic.mapWidth; ++px) {
       const auto col = std::min<int64_t>(plan.width - 1, static_cast<int64_t>((px + 0.5) * cellsPerPixel));
       const float d = depths[static_cast<size_t>(row * plan.width + col)];
       uint8_t c[3];
-      if (d == kNoDepth) std::copy(empty, empty + 3, c);
-      else DepthColour(d, minD, maxD, c);
+      if (d == kNoDepth) std::copy_n((px + py) % (4 * u) < u ? kNoDataHatchRgb : kNoDataRgb, 3, c);
+      else DepthColour(d, pic.bandM, lastBand, c);
       canvas.pixel(px, py, c);
     }
   }
-  const uint8_t ink[3] = {30, 30, 30};
+  canvas.clip(pic.mapWidth, mapHeight);
+  const auto px = [&](double x) { return (x - plan.westM) / pic.metresPerPixel; };
+  const auto py = [&](double y) { return (plan.northM - y) / pic.metresPerPixel; };
+  const uint8_t ink[3] = {30, 30, 30}, white[3] = {255, 255, 255};
   for (const Polyline& l : contours)
-    for (size_t i = 1; i < l.x.size(); ++i)
-      canvas.line((l.x[i - 1] - plan.westM) / pic.metresPerPixel, (plan.northM - l.y[i - 1]) / pic.metresPerPixel,
-                  (l.x[i] - plan.westM) / pic.metresPerPixel, (plan.northM - l.y[i]) / pic.metresPerPixel, ink);
+    for (size_t i = 1; i < l.x.size(); ++i) canvas.line(px(l.x[i - 1]), py(l.y[i - 1]), px(l.x[i]), py(l.y[i]), ink);
+  const uint8_t shoreInk[3] = {120, 80, 20};
+  for (const auto& ring : shore)
+    for (size_t i = 0; i < ring.size(); ++i) {
+      const auto& [x0, y0] = ring[i];
+      const auto& [x1, y1] = ring[(i + 1) % ring.size()];
+      canvas.line(px(x0), py(y0), px(x1), py(y1), shoreInk);
+    }
+
+  // Each contour long enough is labelled with its depth halfway along it,
+  // on white, where no other label stands.
+  struct Box {
+    int x0, y0, x1, y1;
+  };
+  std::vector<Box> placed;
+  // The north arrow's and the scale bar's corners are kept free.
+  placed.push_back({0, 0, 16 * u, 28 * u});
+  placed.push_back({0, mapHeight - 24 * u, pic.mapWidth / 3 + 30 * u, mapHeight});
+  for (const Polyline& l : contours) {
+    const std::string label = LevelText(l.depthM);
+    const int tw = Canvas::TextWidth(label, u), th = 7 * u;
+    double length = 0;
+    for (size_t i = 1; i < l.x.size(); ++i) length += std::hypot(px(l.x[i]) - px(l.x[i - 1]), py(l.y[i]) - py(l.y[i - 1]));
+    if (length < 4.0 * tw) continue;
+    double along = 0;
+    size_t at = 1;
+    for (; at < l.x.size(); ++at) {
+      along += std::hypot(px(l.x[at]) - px(l.x[at - 1]), py(l.y[at]) - py(l.y[at - 1]));
+      if (along >= length / 2) break;
+    }
+    at = std::min(at, l.x.size() - 1);
+    const int cx = static_cast<int>(px(l.x[at])), cy = static_cast<int>(py(l.y[at]));
+    const Box b{cx - tw / 2 - u, cy - th / 2 - u, cx + tw / 2 + u, cy + th / 2 + u};
+    if (b.x0 < 0 || b.y0 < 0 || b.x1 > pic.mapWidth || b.y1 > mapHeight) continue;
+    const bool free = std::none_of(placed.begin(), placed.end(), [&](const Box& o) {
+      return b.x0 < o.x1 + 2 * u && o.x0 < b.x1 + 2 * u && b.y0 < o.y1 + 2 * u && o.y0 < b.y1 + 2 * u;
+    });
+    if (!free) continue;
+    placed.push_back(b);
+    canvas.box(b.x0, b.y0, b.x1, b.y1, white);
+    canvas.text(b.x0 + u, b.y0 + u, label, ink, u);
+  }
+
+  // North arrow at the top left: the grid is north-up.
+  {
+    const int x0 = 4 * u, y0 = 4 * u, cx = x0 + 4 * u;
+    canvas.box(x0 - u, y0 - u, x0 + 9 * u, y0 + 21 * u, white);
+    canvas.text(x0 + u + u / 2, y0, "N", ink, u);
+    for (int y = 0; y <= 10 * u; ++y) {
+      const double half = 4.0 * u * y / (10.0 * u);
+      canvas.line(cx - half, y0 + 9 * u + y, cx + half, y0 + 9 * u + y, ink);
+    }
+  }
 
   // Scale bar at the bottom left, a quarter of the map wide at most.
-  const uint8_t white[3] = {255, 255, 255};
   pic.scaleBarM = RoundLengthM(pic.mapWidth * pic.metresPerPixel / 4);
   const int barPx = std::max(1, static_cast<int>(std::lround(pic.scaleBarM / pic.metresPerPixel)));
   const std::string barText = pic.scaleBarM >= 1000 ? Number(pic.scaleBarM / 1000) + " km" : Number(pic.scaleBarM) + " m";
-  const int y0 = mapHeight - 40;
-  canvas.box(4, y0 - 4, 16 + std::max(barPx, static_cast<int>(barText.size()) * 12) + 8, mapHeight - 4, white);
-  canvas.box(12, y0 + 18, 12 + barPx, y0 + 24, ink);
-  canvas.box(12, y0 + 12, 14, y0 + 24, ink);
-  canvas.box(12 + barPx - 2, y0 + 12, 12 + barPx, y0 + 24, ink);
-  canvas.text(12, y0, barText, ink);
+  const int y0 = mapHeight - 20 * u;
+  canvas.box(2 * u, y0 - 2 * u, 8 * u + std::max(barPx, Canvas::TextWidth(barText, u)) + 4 * u, mapHeight - 2 * u, white);
+  canvas.box(6 * u, y0 + 9 * u, 6 * u + barPx, y0 + 12 * u, ink);
+  canvas.box(6 * u, y0 + 6 * u, 7 * u, y0 + 12 * u, ink);
+  canvas.box(6 * u + barPx - u, y0 + 6 * u, 6 * u + barPx, y0 + 12 * u, ink);
+  canvas.text(6 * u, y0, barText, ink, u);
 
-  // Legend: depth bands in steps of the contour interval (at most ten of them).
-  const int lx = pic.mapWidth + 12;
-  canvas.text(lx, 10, "m", ink);
-  double step = intervalM > 0 ? intervalM : 1;
-  while (any && (maxD - minD) / step > 10) step *= 2;
-  int ly = 34;
-  for (double d = any ? std::floor(minD / step) * step : 0; any && d <= maxD + 1e-9 && ly < pic.height - 20; d += step) {
+  // Legend: a swatch a band from 0 m (its shallow edge named), then no data.
+  canvas.clip(pic.width, pic.height);
+  const int lx = pic.mapWidth + 6 * u;
+  canvas.text(lx, 5 * u, "m", ink, u);
+  int ly = legendTop;
+  for (int band = 0; any && band <= lastBand; ++band, ly += rowH) {
     uint8_t c[3];
-    DepthColour(d, minD, maxD, c);
-    canvas.box(lx, ly, lx + 28, ly + 18, c);
-    canvas.line(lx, ly, lx + 27, ly, ink);
-    canvas.line(lx, ly + 17, lx + 27, ly + 17, ink);
-    canvas.line(lx, ly, lx, ly + 17, ink);
-    canvas.line(lx + 27, ly, lx + 27, ly + 17, ink);
-    canvas.text(lx + 36, ly + 2, Number(d), ink);
-    ly += 24;
+    DepthColour((band + 0.5) * pic.bandM, pic.bandM, lastBand, c);
+    canvas.box(lx, ly, lx + 14 * u, ly + 9 * u, c);
+    canvas.frame(lx, ly, lx + 14 * u, ly + 9 * u, ink);
+    canvas.text(lx + 18 * u, ly + u, LevelText(band * pic.bandM), ink, u);
   }
+  for (int y = ly; y < ly + 9 * u; ++y)
+    for (int x = lx; x < lx + 14 * u; ++x) canvas.pixel(x, y, (x + y) % (4 * u) < u ? kNoDataHatchRgb : kNoDataRgb);
+  canvas.frame(lx, ly, lx + 14 * u, ly + 9 * u, ink);
+  canvas.text(lx + 18 * u, ly + u, "no data", ink, u);
   return pic;
 }
 

@@ -2,6 +2,7 @@
 // The map as a picture: depth colour ramp, contour lines, scale bar and legend.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "maps/map_grid.h"
@@ -19,16 +20,29 @@ struct Picture {
   int mapWidth = 0;          // the legend panel lies right of this column
   double metresPerPixel = 0;
   double scaleBarM = 0;      // length the scale bar shows
+  int textScale = 2;         // pixels a glyph dot: text, legend and arrow grow with the picture
+  double bandM = 1;          // depth step of the colours, from 0 m
 };
+
+// Cells without depth: grey, hatched, unlike any water colour.
+inline constexpr uint8_t kNoDataRgb[3] = {200, 200, 200};
+inline constexpr uint8_t kNoDataHatchRgb[3] = {165, 165, 165};
 
 // Longest side of the map part of the picture, in pixels.
 inline constexpr int kPictureMaxSide = 2000;
 
+// `shore`: rings in grid metres drawn over the map (may be empty).
 Picture RenderPicture(const GridPlan& plan, const std::vector<float>& depths, const std::vector<Polyline>& contours,
-                      double intervalM);
+                      const std::vector<std::vector<std::pair<double, double>>>& shore, double intervalM);
 
-// The colour of a depth between the shallowest and deepest of the map.
-void DepthColour(double depthM, double minM, double maxM, uint8_t rgb[3]);
+// Colour bands of the picture: the contour interval, doubled until there
+// are no more than this many from 0 m to the deepest depth.
+inline constexpr int kBandsAtMost = 12;
+
+// The colour of a depth: one flat colour per band of `bandM` from 0 m, the
+// shallowest light, deeper ones darker; band `lastBand` (the map's deepest)
+// dark blue when the map has kBandsAtMost bands.
+void DepthColour(double depthM, double bandM, int lastBand, uint8_t rgb[3]);
 
 // A round length (1, 2 or 5 times a power of ten) not above `limitM`.
 double RoundLengthM(double limitM);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <system_error>
 
 #include "base/read_file.h"
 #include "base/text.h"
@@ -12,6 +13,7 @@
 #include "geo/numeric.h"
 #include "jobs/all_jobs.h"
 #include "logs/log_fields.h"
+#include "platform/files.h"
 
 namespace sondrex::maps {
 
@@ -147,22 +149,20 @@ std::string RunJob(JobContext& ctx, const MapSource& source, const std::string& 
 std::optional<MapSource> ParseMapSource(std::string_view text) {
   MapSource s;
   const size_t at = text.rfind('@');
-  if (at == std::string_view::npos || at == 0) {
+  std::error_code ec;
+  // A file whose own name holds "@" is taken whole.
+  if (at == std::string_view::npos || at == 0 || std::filesystem::exists(FsPath(text), ec)) {
     s.path = std::string(text);
     return s;
   }
-  const std::string_view number = text.substr(at + 1);
-  std::string_view digits = number;
-  if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
+  std::string_view number = text.substr(at + 1);
+  if (!number.empty() && number[0] == '+') number.remove_prefix(1);
+  // "." or "," as the decimal point, as the window's fields take them.
   double value = 0;
-  if (!digits.empty() && (digits[0] == '-' || digits[0] == '.' || (digits[0] >= '0' && digits[0] <= '9'))) {
-    if (!ParseDecimal(digits, value) || !std::isfinite(value)) return std::nullopt;
-    s.path = std::string(text.substr(0, at));
-    s.offsetM = value;
-    return s;
-  }
-  if (number.empty() || number[0] == '+') return std::nullopt;
-  s.path = std::string(text);
+  if (number.empty() || number[0] == ' ' || !ReadNumberAnyPoint(number, value) || !std::isfinite(value))
+    return std::nullopt;
+  s.path = std::string(text.substr(0, at));
+  s.offsetM = value;
   return s;
 }
 

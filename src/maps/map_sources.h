@@ -15,8 +15,8 @@ struct MapSource {
   double offsetM = 0;  // metres added to every depth of the file
 };
 
-// "FILE" or "FILE@+0.35" / "FILE@-0.2"; nullopt when the offset is no number.
-// A path that holds "@" without a number after the last one is taken whole.
+// "FILE" or "FILE@+0.35" / "FILE@-0,2"; nullopt when the offset is no number.
+// An existing file whose name holds "@" is taken whole.
 std::optional<MapSource> ParseMapSource(std::string_view text);
 
 struct DepthPoint {

@@ -130,6 +130,14 @@ void QtSurface::text(double x, double y, std::string_view utf8, Rgb colour) {
   refresh();
 }
 
+double QtSurface::textWidth(std::string_view utf8) const {
+  const QFontMetrics fm(font_);
+  const int px = fm.horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+  return px * scaleW_ / image_.width();
+}
+
+double QtSurface::textHeight() const { return QFontMetrics(font_).height() * scaleH_ / image_.height(); }
+
 void QtSurface::scrollLeft(int pixels) {
   const int w = image_.width();
   if (pixels <= 0) return;

@@ -29,6 +29,8 @@ public:
   void point(double x, double y, Rgb colour) override;
   void circle(double x, double y, double radius, Rgb colour) override;
   void text(double x, double y, std::string_view utf8, Rgb colour) override;
+  double textWidth(std::string_view utf8) const override;
+  double textHeight() const override;
   void scrollLeft(int pixels) override;
   bool saveBitmap(const std::string& path) override;
 

@@ -101,13 +101,19 @@ TEST(HelpButton, WritesTheFileBesideTheProgramAndOpensIt) {
   EXPECT_EQ(ReadFile(rig.helpPath()).rfind("\r\n\r\n\r\nWindows version: ", 0), 0u);
 }
 
-TEST(HelpButton, NoAssociatedProgramIsReported) {
-  WindowRig rig;
-  rig.shellAnswer = false;
-  auto w = rig.open();
-  Child<QPushButton>(*w, "btnHelp")->click();
-  EXPECT_TRUE(FileExists(rig.helpPath()));
-  EXPECT_EQ(w->host().status(), "неизвестный тип файла...");
+TEST(HelpButton, NoAssociatedProgramShowsWhereTheFileIs) {
+  const std::pair<int32_t, std::string> cases[] = {{kLangEng, " * no program opens the help file: "},
+                                                   {kLangRus, " * нет программы для файла справки: "},
+                                                   {kLangDeu, " * kein Programm öffnet die Hilfedatei: "}};
+  for (const auto& [lang, text] : cases) {
+    WindowRig rig;
+    rig.shellAnswer = false;
+    rig.systemLang = lang;
+    auto w = rig.open();
+    Child<QPushButton>(*w, "btnHelp")->click();
+    EXPECT_TRUE(FileExists(rig.helpPath()));
+    EXPECT_EQ(w->host().status(), text + rig.helpPath()) << lang;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "app/captions.h"
 #include "window_rig.h"
@@ -122,6 +124,31 @@ TEST(Languages, ChangingTheLanguageRedrawsTheTransducerWord) {
     }
   }
   EXPECT_TRUE(found);
+}
+
+TEST(Languages, TheReadersQuestionAnswersInTheWindowsLanguage) {
+  const struct {
+    const char* code;
+    const char* yes;
+    const char* no;
+  } cases[] = {{"RUS", "Да", "Нет"}, {"ENG", "Yes", "No"}, {"DEU", "Ja", "Nein"}};
+  for (const auto& c : cases) {
+    WindowRig rig;
+    rig.askYesNo = nullptr;  // the window's own box
+    auto w = rig.open();
+    Choose(*w, c.code);
+    std::string yes, no;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      yes = box->button(QMessageBox::Yes)->text().toStdString();
+      no = box->button(QMessageBox::No)->text().toStdString();
+      box->button(QMessageBox::No)->click();
+    });
+    EXPECT_FALSE(w->host().askYesNo("No scans of the selected channel up to scan 9000. Go on?", "sondrex")) << c.code;
+    EXPECT_EQ(yes, c.yes) << c.code;
+    EXPECT_EQ(no, c.no) << c.code;
+  }
 }
 
 }  // namespace

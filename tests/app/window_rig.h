@@ -58,6 +58,10 @@ struct WindowRig {
   int32_t systemLang = kLangEng;
   std::function<std::unique_ptr<OziApi>()> loadOzi = [] { return std::unique_ptr<OziApi>(); };
   std::optional<JobTable> jobs;  // empty: the real jobs
+  // Empty: the window's own question box.
+  std::function<bool(const std::string&, const std::string&)> askYesNo = [](const std::string&, const std::string&) {
+    return true;
+  };
 
   std::string programFile() const { return dir.file("sondrex"); }
   std::string settingsPath() const { return dir.file("sondrex.ini"); }
@@ -72,7 +76,7 @@ struct WindowRig {
       shellOpened.push_back(path);
       return shellAnswer;
     };
-    o.askYesNo = [](const std::string&, const std::string&) { return true; };
+    o.askYesNo = askYesNo;
     o.messageBox = [this](const std::string& text, const std::string&) { messageBoxes.push_back(text); };
     o.loadOzi = [this] { return loadOzi(); };
     o.jobs = jobs;

@@ -164,6 +164,31 @@ TEST(DepthReview, RowsBeyondSixteenBitsFailTheJob) {
   EXPECT_THROW(FinishReview(r, Input(1000, NAN, 3)), Failure);
 }
 
+TEST(DepthReview, SmoothedRowBeyondSixteenBitsKeepsTheSearchedRow) {
+  const struct {
+    float prevOwnM;
+    bool displayOn;
+  } cases[] = {{90, true}, {90, false}, {-90, true}};
+  for (const auto& c : cases) {
+    DepthReview r;
+    r.prevOwnRow = 850;
+    r.prevOwnDepthM = c.prevOwnM;
+    r.prevLoggedRow = 900;
+    Search(r, Samples(1000, {{850, 200}}));
+    ReviewScanInput in = Input(1000, 1, 0.5f);  // 1 m over 1000 rows: 89.99 m would be row 89986
+    in.displayOn = c.displayOn;
+    const ReviewOutcome o = FinishReview(r, in);
+    EXPECT_TRUE(o.cutShort) << c.prevOwnM;
+    EXPECT_EQ(o.ownRow, 850);
+    EXPECT_FLOAT_EQ(o.ownM, 0.85f);
+    EXPECT_FALSE(o.defect);
+    EXPECT_FALSE(o.fish);
+    EXPECT_EQ(r.prevOwnRow, 850);
+    EXPECT_FLOAT_EQ(r.prevOwnDepthM, 0.85f);
+    EXPECT_EQ(r.prevLoggedRow, 500);
+  }
+}
+
 TEST(DepthReview, ThresholdAndRange) {
   EXPECT_EQ(ReviewThresholdCm(""), 1);
   EXPECT_EQ(ReviewThresholdCm("0"), 1);

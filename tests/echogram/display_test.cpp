@@ -95,6 +95,7 @@ TEST_F(Display, DepthScaleRowsAndLabels) {
       {2, 20, 1000, {"100", "200", "300", "400", "500", "600", "700", "800", "900"}},
       {5, 60, 1000, {"160", "320", "480", "640", "800"}},
       {0, 200, 1000, {"132", "264", "396", "528", "660", "792", "924"}},  // 200 m is taken as 15 m
+      {2, 6.4f, 1920, {"600", "1200", "1800"}},  // 300 rows per metre in 32-bit float, not 299
   };
   for (const auto& c : cases) {
     EchoRun run;
@@ -117,6 +118,68 @@ TEST_F(Display, DepthScaleRowsAndLabels) {
     const int step = c.channel == 5 ? 10 : 2;
     EXPECT_EQ(texts[0], "text 22," + std::to_string(std::stoi(c.ticks[0]) - 20) + " #000000  " + std::to_string(step));
     EXPECT_EQ(std::count(metr.ops.begin(), metr.ops.end(), "clear"), 2);  // setup, then one scale
+  }
+}
+
+TEST(DepthScale, RowsPerMetreDivideIn32BitFloat) {
+  const struct {
+    int32_t samples;
+    float rangeM;
+    int32_t rows;
+  } cases[] = {{1920, 6.4f, 300}, {1000, 20, 50}, {1000, 15, 66}, {1920, 146, 13}, {300, 146, 2}, {100, 150, 0}};
+  for (const auto& c : cases) EXPECT_EQ(DepthScaleRowsPerM(c.samples, c.rangeM), c.rows) << c.samples << "/" << c.rangeM;
+}
+
+TEST_F(Display, DeepScaleKeepsEveryTickAndLabelsThatDoNotOverlap) {
+  // 146 m over 1920 rows: a tick every 26 rows; a label is about 59 rows
+  // high (13 of the picture's 420 pixels) and a letter 23 units wide.
+  RecordingSurface& metr = pic(Picture::METR);
+  metr.letterHeight = 1920.0 / 420 * 13;
+  metr.letterWidth = 23;
+  std::vector<slb::FrameSpec> frames;
+  for (int i = 0; i < 2; ++i) {
+    slb::FrameSpec f = Scan(i, kE + 10 * i, kN, 10, 2, 1920);
+    f.lowerLimitFt = RangeFt(146);
+    frames.push_back(f);
+  }
+  run(frames);
+  EXPECT_EQ(OpsStarting(metr, "line 0,").size(), 72u);  // 2 m to 144 m
+  std::vector<std::string> labels;
+  for (const std::string& op : OpsStarting(metr, "text")) labels.push_back(op);
+  std::vector<std::string> expected;
+  // Every third label fits under the one above; " 2" and " 98" stand at x 22, three digits further left.
+  for (int d = 2; d <= 144; d += 6) {
+    const int x = d >= 100 ? 100 - 4 * 23 : 22;
+    expected.push_back("text " + std::to_string(x) + "," + std::to_string(13 * d - 20) + " #000000  " + std::to_string(d));
+  }
+  EXPECT_EQ(labels, expected);
+}
+
+TEST(DepthScale, LabelsStayInsideThePicture) {
+  const struct {
+    float rangeM;
+    double letterWidth, letterHeight;
+    std::string first;
+  } cases[] = {
+      {146, 1, 5, "text 22,0 #000000  2"},       // 2 rows per metre: the label would start above the picture
+      {2.5f, 40, 90, "text 20,210 #000000  2"},  // its tick at row 240: the label would end below the picture
+  };
+  for (const auto& c : cases) {
+    EchoRun run;
+    run.job.host.controls["MakeGraf"] = "1";
+    run.job.host.withSurfaces = true;
+    RecordingSurface& metr = run.job.host.picture(Picture::METR);
+    metr.letterWidth = c.letterWidth;
+    metr.letterHeight = c.letterHeight;
+    slb::RecordingBuilder b(2);
+    slb::FrameSpec f = Scan(0, kE, kN, 5, 2, 300);
+    f.lowerLimitFt = RangeFt(c.rangeM);
+    b.add(f);
+    run.write(b);
+    run.run(2);
+    const std::vector<std::string> texts = OpsStarting(metr, "text");
+    ASSERT_FALSE(texts.empty()) << c.rangeM;
+    EXPECT_EQ(texts.front(), c.first) << c.rangeM;
   }
 }
 
@@ -166,6 +229,31 @@ TEST_F(Display, ReviewLinesMarksAndDefects) {
   const std::vector<std::string> smplTexts = OpsStarting(pic(Picture::SMPL), "text");
   EXPECT_EQ(smplTexts.front(), "text 210,1350 #000000  0");
   EXPECT_EQ(r.job.host.beeps, 0);
+}
+
+// The range drops from 100 m to 1 m: smoothing would put the own depth's row
+// near 90000. Only that scan's review stops, and the report names it.
+TEST_F(Display, RangeDropCutsOnlyThatScansReviewShort) {
+  const float ranges[] = {100, 1, 1}, logged[] = {90, 0.5f, 0.5f};
+  std::vector<slb::FrameSpec> frames;
+  for (int i = 0; i < 3; ++i) {
+    slb::FrameSpec f = Scan(i, kE + 10 * i, kN, RangeFt(logged[i]), 2, 1000);
+    f.samples.assign(1000, 3);
+    f.samples[850] = 200;
+    f.lowerLimitFt = RangeFt(ranges[i]);
+    frames.push_back(f);
+  }
+  run(frames);
+  const size_t frame = 144 + 1000;
+  const std::vector<std::string> lines = SplitCrLf(r.report());
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], " 0%  scan 1 ^00:00:00 offset  8 - L90<>A90...");
+  EXPECT_EQ(lines[1], " 33%  scan 2 ^00:00:01 ! review cut short, own depth row beyond 16 bits, offset  " +
+                          std::to_string(8 + frame));
+  // The next scan goes on from the cut scan's own search result, 0.85 m at row 850.
+  EXPECT_EQ(lines[2], " 66%  scan 3 ^00:00:02 offset  " + std::to_string(8 + 2 * frame) + " - L.5<>A.85...");
+  EXPECT_EQ(r.points().size(), 3u);
+  EXPECT_EQ(r.status().substr(r.status().size() - 7), " * done");
 }
 
 // After a crop start the first scan is searched, not taken as logged.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/compiler_faults.h"
 #include "core/settings.h"
 #include "echogram/job_sl.h"
 #include "slbuilder/sl_builder.h"
@@ -48,11 +49,14 @@ inline std::vector<std::string> SplitCrLf(const std::string& text) {
 // off (as on the command line) unless a test ticks MakeGraf.
 inline void PrepareEchoJob(TestJob& job, const TempDir& dir, const std::string& source, const std::string& name,
                            uint8_t channel) {
+  // GCC 12's -Wrestrict fault on one-character string assignments (GCC bug 105329).
+  SONDREX_GCC_RESTRICT_FAULT_BEGIN
   job.host.controls["MakeGraf"] = "0";
   job.host.controls["Source"] = source;
   job.host.controls["TargetPath"] = dir.path() + "/";
   job.host.controls["TargetName"] = name;
   job.host.controls["DistDiff"] = "0";
+  SONDREX_GCC_RESTRICT_FAULT_END
   job.flags.Channel = channel;
 }
 

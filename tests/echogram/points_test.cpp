@@ -7,6 +7,7 @@
 #include "geo/numeric.h"
 #include "geo/utm.h"
 
+#include <cmath>
 #include <limits>
 
 namespace sondrex::test {
@@ -64,6 +65,32 @@ TEST(EchogramPoints, OffsetAheadAndBehind) {
   // 2.5 m is about 2.25e-5 degrees of latitude.
   EXPECT_NEAR(north - kLat, 2.5 / 111300, 2e-7);
   EXPECT_NEAR(kLat - south, 2.5 / 111300, 2e-7);
+}
+
+// The offset distance keeps all 64 bits of its square root: narrowed to 32,
+// this point's longitude ends in ...239.
+TEST(EchogramPoints, OffsetDistanceIsNotNarrowed) {
+  constexpr int32_t kNorthing = 7500308;
+  EchoRun r;
+  r.job.host.controls["DucerX"] = "-40";
+  r.job.host.controls["DucerY"] = "-100";
+  r.job.host.controls["UseHead"] = "1";
+  slb::FrameSpec f = Scan(1, kE, kNorthing, 10);
+  f.headingRad = 0.5f;
+  r.write(slb::RecordingBuilder(2).add(f));
+  r.run();
+  ASSERT_EQ(r.points().size(), 1u);
+  const auto fields = CommaFields(r.points()[0]);
+  EXPECT_EQ(fields[0], "55.834494466");
+  EXPECT_EQ(fields[1], "37.856153238");
+
+  // The case is one where the narrowing shows.
+  const double x = -0.4f, y = -1.0f;
+  const double metres = std::sqrt(x * x + y * y);
+  const double bearing = 0.5f + Atan2(x, y);
+  const double lat = MercY2Lat(kNorthing, 9), lon = MercX2Lon(kE, 9);
+  EXPECT_EQ(GeoDirect(lat, lon, bearing, metres, 9).lonText, "37.856153238");
+  EXPECT_EQ(GeoDirect(lat, lon, bearing, static_cast<float>(metres), 9).lonText, "37.856153239");
 }
 
 TEST(EchogramPoints, UtmLinesStartWithTheEasting) {

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <limits>
 #include <random>
-#include <regex>
+#include <string>
+#include <string_view>
 #include <algorithm>
 
 #include "echo_fixture.h"
@@ -65,9 +66,17 @@ slb::FrameSpec RandomScan(Draw& d, int32_t index, uint8_t channel, int32_t easti
   return f;
 }
 
+// yyyy-mm-ddThh:mm:ss, digits where digits belong.
+bool IsDateTime(const std::string& text) {
+  static constexpr std::string_view kForm = "dddd-dd-ddTdd:dd:dd";
+  if (text.size() != kForm.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (kForm[i] == 'd' ? !(text[i] >= '0' && text[i] <= '9') : text[i] != kForm[i]) return false;
+  return true;
+}
+
 TEST(EchogramProperties, EveryPointLineHoldsFiniteNumbersInRange) {
   static const uint8_t kChannels[] = {0, 2, 5, 9};
-  const std::regex date(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)");
   Draw d(20261218);
   size_t lines = 0;
   for (int recording = 0; recording < 200; ++recording) {
@@ -109,7 +118,7 @@ TEST(EchogramProperties, EveryPointLineHoldsFiniteNumbersInRange) {
         EXPECT_TRUE(o >= -180 && o <= 180);
       }
       EXPECT_TRUE(depth >= (channel == kChannel3d ? -kMaxDepthM : 0) && depth <= kMaxDepthM);
-      EXPECT_TRUE(std::regex_match(f[3], date));
+      EXPECT_TRUE(IsDateTime(f[3])) << f[3];
       ++lines;
     }
   }

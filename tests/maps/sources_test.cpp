@@ -17,6 +17,7 @@
 #include "maps/map_job.h"
 #include "maps/map_sources.h"
 #include "slbuilder/sample_survey.h"
+#include "platform/files.h"
 #include "support/test_host.h"
 
 namespace sondrex::test {
@@ -33,17 +34,25 @@ TEST(MapSource, FileAndWaterLevelOffset) {
   } cases[] = {
       {"lake.sl2", true, "lake.sl2", 0},        {"lake.sl2@+0.35", true, "lake.sl2", 0.35},
       {"a/b.csv@-0.2", true, "a/b.csv", -0.2},  {"boat.log@1", true, "boat.log", 1},
-      {"me@home/lake.sl2", true, "me@home/lake.sl2", 0}, {"lake.sl2@+x", false, "", 0},
+      {"lake.sl2@+0,35", true, "lake.sl2", 0.35}, {"lake.sl2@-0,2", true, "lake.sl2", -0.2},
+      {"me@home.csv", true, "me@home.csv", 0},  // an existing file named so
+      {"me@home/lake.sl2", false, "", 0},       // no such file: "home/lake.sl2" is no offset
+      {"lake.sl2@abc", false, "", 0},           {"lake.sl2@+x", false, "", 0},
       {"lake.sl2@", false, "", 0},              {"lake.sl2@-", false, "", 0},
   };
+  TempDir dir;
+  WriteFile(dir.file("me@home.csv"), "55.1,37.1,3\r\n");
+  const fs::path here = fs::current_path();
+  fs::current_path(FsPath(dir.path()));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const auto s = maps::ParseMapSource(c.text);
-    ASSERT_EQ(s.has_value(), c.ok);
-    if (!c.ok) continue;
+    EXPECT_EQ(s.has_value(), c.ok);
+    if (!s || !c.ok) continue;
     EXPECT_EQ(s->path, c.path);
     EXPECT_DOUBLE_EQ(s->offsetM, c.offsetM);
   }
+  fs::current_path(here);
 }
 
 TEST(MapFrame, UtmZoneOfTheCentreWithTheSouthernFalseNorthing) {
@@ -298,6 +307,30 @@ TEST(MapFailures, ReasonAndNoFileLeft) {
     EXPECT_NE(errors.find(option + ": a number of metres above 0, not "), std::string::npos) << errors;
   }
   EXPECT_EQ(RunCli("map " + Quoted(dir.file("a.csv") + "@+x")).exitCode, 2);
+  // The conventions of every command: plain usage errors, an offset with a
+  // decimal comma, values in any letter case, --version.
+  const struct {
+    std::string args;
+    int exit;
+    const char* err;  // a part of standard error
+  } usages[] = {
+      {"map " + Quoted(dir.file("a.csv") + "@abc"), 2,
+       "@abc: no such file, and what follows its last @ is no depth offset (FILE@+0.35 or FILE@+0,35)\n"},
+      {"map --chanel 0 " + Quoted(dir.file("a.csv")), 2,
+       "sondrex-cli map: unknown option --chanel (did you mean --channel?)"},
+      {"points --target-path a --target-path b " + Quoted(dir.file("a.csv")), 2,
+       "sondrex-cli points: --target-path given twice"},
+      {"points --lang deu --channel Primary --target-path " + Quoted(dir.file("p")) + " " +
+           Quoted(dir.file("a.csv") + "@+0,35"),
+       0, ""},
+  };
+  for (const auto& c : usages) {
+    std::string errors;
+    const int exit = RunShell(Quoted(SONDREX_CLI_PATH) + " " + c.args, errors, true);
+    EXPECT_EQ(exit, c.exit) << c.args << ": " << errors;
+    EXPECT_NE(errors.find(c.err), std::string::npos) << errors;
+  }
+  EXPECT_EQ(LastLine(RunCli("points --version").output).rfind("sondrex-cli ", 0), 0u);
 }
 
 // A map is never written over one of its sources, here an MP map of ours.

@@ -35,6 +35,8 @@ public:
   void text(double x, double y, std::string_view t, Rgb c) override {
     add("text " + Num(x) + "," + Num(y) + " " + ColourText(c) + " " + std::string(t));
   }
+  double textWidth(std::string_view t) const override { return letterWidth * static_cast<double>(t.size()); }
+  double textHeight() const override { return letterHeight; }
   void scrollLeft(int pixels) override { add("scroll " + std::to_string(pixels)); }
   bool saveBitmap(const std::string& path) override {
     add("save " + path);
@@ -42,6 +44,8 @@ public:
   }
 
   std::vector<std::string> ops;
+  // The room of one letter, in scale units; 0: texts take no room.
+  double letterWidth = 0, letterHeight = 0;
 
   static std::string Num(double v) {
     char b[32];

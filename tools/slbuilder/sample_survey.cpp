@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 #include "formats/sl_layout.h"
 
@@ -12,6 +13,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegPerRad = 57.2957795132;
+constexpr double kGridRadiusM = 6356752.31424518;  // sphere of the Lowrance grid
 constexpr double kEarthMeanRadiusM = 6371000;      // local metres to degrees
 constexpr double kFeetPerMetre = 1 / 0.3048;
 constexpr double kKmhPerMph = 1.609344;
@@ -31,6 +33,7 @@ constexpr int kFrameMsJitter = 4;
 constexpr int32_t kFirstElapsedMs = 350;
 
 constexpr float kSideRangeFt = 100;
+constexpr float k3dRangeFt = 210;
 constexpr double kAltitudeM = 148;
 
 // Auto range of the sounder, feet; steps up above 80 % of the range and
@@ -275,12 +278,29 @@ void DrawSidescan(std::vector<uint8_t>& out, double rangeM, double depthM, doubl
   }
 }
 
+// 3D: bottom points square to the heading, 1 m to 36 m out on each side,
+// each at the lake's depth there.
+constexpr int k3dPointsASide = 24;
+constexpr double k3dFirstM = 1.0;
+constexpr double k3dStepM = 1.5;
+
+std::vector<Record3d> Side3d(double eastM, double northM, double bearingRad) {
+  std::vector<Record3d> records;
+  for (int k = 0; k < k3dPointsASide; ++k) {
+    const double outM = k3dFirstM + k * k3dStepM;
+    const double depthM = LakeDepthM(eastM + outM * std::sin(bearingRad), northM + outM * std::cos(bearingRad));
+    records.push_back({static_cast<float>(depthM * kFeetPerMetre), static_cast<float>(outM * kFeetPerMetre)});
+  }
+  return records;
+}
+
 }  // namespace
 
 int64_t SurveyBytesPerScan(const SurveyOptions& o) {
   const int h = HeaderBytes(o.format);
   const int narrow = o.secondary ? 3 : 2;
-  return narrow * static_cast<int64_t>(h + kSurveyNarrowSamples) + h + kSurveySideSamples;
+  const int64_t threeD = o.threeD ? h + kSurvey3dSamples : 0;
+  return narrow * static_cast<int64_t>(h + kSurveyNarrowSamples) + h + kSurveySideSamples + threeD;
 }
 
 void GenerateSurvey(const SurveyOptions& o, const std::function<void(const FrameSpec&)>& emit) {
@@ -294,7 +314,7 @@ void GenerateSurvey(const SurveyOptions& o, const std::function<void(const Frame
   bool first = true;
 
   FrameSpec f;
-  std::vector<uint8_t> narrow(kSurveyNarrowSamples), side(kSurveySideSamples);
+  std::vector<uint8_t> narrow(kSurveyNarrowSamples), side(kSurveySideSamples), threeDSamples(kSurvey3dSamples);
 
   for (int64_t scan = 0; scan < o.scans; ++scan) {
     const int dtMs = kFrameMsNominal + static_cast<int>(rng.symmetric() * kFrameMsJitter);
@@ -361,9 +381,107 @@ void GenerateSurvey(const SurveyOptions& o, const std::function<void(const Frame
     send(kChannelDownscan, kFreq455kHz, rangeFt, elapsedMs + 3, narrow);
     DrawSidescan(side, kSideRangeFt / kFeetPerMetre, depthM, path.walked(), rng);
     send(kChannelSidescan, kFreq455kHz, kSideRangeFt, elapsedMs + 5, side);
+    if (o.threeD) {
+      // No draw from the noise stream: the other channels stay as without 3D.
+      f.left3d = Side3d(eastM, northM, headingRad - kPi / 2);
+      f.right3d = Side3d(eastM, northM, headingRad + kPi / 2);
+      send(kChannel3d, kFreq455kHz, k3dRangeFt, elapsedMs + 7, threeDSamples);
+      f.left3d.clear();
+      f.right3d.clear();
+    }
 
     elapsedMs += dtMs;
   }
+}
+
+namespace {
+
+double GridLonDeg(int32_t easting) { return easting / kGridRadiusM * kDegPerRad; }
+double GridLatDeg(int32_t northing) {
+  return (2 * std::atan(std::exp(northing / kGridRadiusM)) - kPi / 2) * kDegPerRad;
+}
+
+template <typename... Args>
+std::string Format(const char* format, Args... args) {
+  char buf[256];
+  const int n = std::snprintf(buf, sizeof buf, format, args...);
+  return std::string(buf, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof buf) - 1)));
+}
+
+// ddmm.mmmm / dddmm.mmmm of NMEA, degrees >= 0.
+std::string NmeaAngle(double deg, int degreeDigits) {
+  const int whole = static_cast<int>(deg);
+  return Format(degreeDigits == 2 ? "%02d%07.4f" : "%03d%07.4f", whole, (deg - whole) * 60);
+}
+
+std::string NmeaSentence(const std::string& body) {
+  uint8_t sum = 0;
+  for (char c : body) sum ^= static_cast<uint8_t>(c);
+  return "$" + body + Format("*%02X", sum) + "\r\n";
+}
+
+}  // namespace
+
+std::string SurveyCsvLog(const SurveyOptions& options) {
+  std::string text =
+      "Channel,Frequency,UpperLimit[ft],LowerLimit[ft],Temperature[C],Depth[ft],Speed[mph],Course[rad],"
+      "Heading[rad],Altitude[ft],FrameIndex,Easting,Northing,TimeOffset[ms]\r\n";
+  GenerateSurvey(options, [&](const FrameSpec& f) {
+    if (f.channel != kChannelDownscan) return;
+    text += Format("Downscan,%d,%.1f,%.1f,%.2f,%.6f,%.2f,%.4f,%.4f,%.1f,%d,%d,%d,%d\r\n", f.frequency,
+                   static_cast<double>(f.upperLimitFt), static_cast<double>(f.lowerLimitFt),
+                   static_cast<double>(f.temperature), static_cast<double>(f.depthFt), static_cast<double>(f.speed),
+                   static_cast<double>(f.courseRad), static_cast<double>(f.headingRad),
+                   static_cast<double>(f.altitudeFt), f.frameIndex, f.gridEasting, f.gridNorthing, f.elapsedMs);
+  });
+  return text;
+}
+
+std::string SurveyNmeaLog(const SurveyOptions& options) {
+  std::string text;
+  int64_t lastSecond = -1;
+  GenerateSurvey(options, [&](const FrameSpec& f) {
+    if (f.channel != kChannelPrimary) return;
+    const int64_t at = kSurveyStartSeconds + (f.elapsedMs - kFirstElapsedMs) / 1000;
+    if (at == lastSecond) return;
+    lastSecond = at;
+    const int h = static_cast<int>(at / 3600 % 24), m = static_cast<int>(at / 60 % 60), sec = static_cast<int>(at % 60);
+    const std::string time = Format("%02d%02d%02d.00", h, m, sec);
+    const std::string lat = NmeaAngle(GridLatDeg(f.gridNorthing), 2), lon = NmeaAngle(GridLonDeg(f.gridEasting), 3);
+    const double knots = f.speed / 1.150779;
+    const double courseDeg = f.courseRad * kDegPerRad;
+    text += NmeaSentence("GPRMC," + time + ",A," + lat + ",N," + lon + ",E," + Format("%.1f,%.1f", knots, courseDeg) +
+                         ",150624,,,A");
+    text += NmeaSentence("GPGGA," + time + "," + lat + ",N," + lon + ",E,1,09,0.9," +
+                         Format("%.1f", f.altitudeFt * 0.3048) + ",M,14.0,M,,");
+    text += NmeaSentence("SDDBT," + Format("%.1f,f,%.1f,M,%.1f,F", static_cast<double>(f.depthFt),
+                                           f.depthFt * 0.3048, f.depthFt * 0.3048 / 1.8288));
+  });
+  return text;
+}
+
+std::string SurveyContoursMp() {
+  const double centreE = kLegM / 2, centreN = (kRowsUp - 1) * kRowGapM / 2;
+  const double latRad = kOriginLatDeg / kDegPerRad;
+  std::string text = "[IMG ID]\r\nID=1\r\nName=sample lake\r\nCodePage=1251\r\n[END-IMG ID]\r\n\r\n";
+  for (int depthM = 2; depthM <= 10; depthM += 2) {
+    text += "[POLYLINE]\r\nType=0x23\r\nLabel=" + std::to_string(depthM) + "\r\nData0=";
+    // Out from the middle along 36 rays to where the bottom rises above the level.
+    for (int k = 0; k <= 36; ++k) {
+      const double a = 2 * kPi * (k % 36) / 36;
+      double inside = 0, outside = 80;
+      for (int step = 0; step < 40; ++step) {
+        const double r = (inside + outside) / 2;
+        (LakeDepthM(centreE + r * std::sin(a), centreN + r * std::cos(a)) >= depthM ? inside : outside) = r;
+      }
+      const double e = centreE + inside * std::sin(a), n = centreN + inside * std::cos(a);
+      const double lat = kOriginLatDeg + n / kEarthMeanRadiusM * kDegPerRad;
+      const double lon = kOriginLonDeg + e / (kEarthMeanRadiusM * std::cos(latRad)) * kDegPerRad;
+      text += Format(k == 0 ? "(%.6f,%.6f)" : ",(%.6f,%.6f)", lat, lon);
+    }
+    text += "\r\n[END]\r\n\r\n";
+  }
+  return text;
 }
 
 }  // namespace sondrex::slb

@@ -34,12 +34,13 @@ int RunImageryCommand(int argc, char** argv) {
   maps::MosaicOptions mosaic;
   maps::ImageOptions pictures;
   std::string lang, channel;
+  std::string file;
   std::vector<std::string> files, sets;
   if (image) {
     app.add_option("--channel", channel, "echogram channel: primary, downscan, sidescan (or 0, 2, 5) [downscan]");
     app.add_option("--target-path", pictures.targetPath, "folder for the pictures [current folder]");
     app.add_option("--target-name", pictures.targetName, "base name of the pictures [the source's name]");
-    app.add_option("FILE", files, "SL2/SL3 recording")->required()->expected(1);
+    app.add_option("FILE", file, "SL2/SL3 recording")->required();
   } else {
     app.add_option("--cell", mosaic.cellM, "raster cell, m")
         ->capture_default_str()
@@ -99,7 +100,7 @@ int RunImageryCommand(int argc, char** argv) {
   }
   JobContext ctx{host, settings, flags, messages, nullptr};
   pictures.channel = flags.Channel;
-  const std::string status = image ? maps::ImageJob(ctx, files[0], pictures) : maps::MosaicJob(ctx, files, mosaic);
+  const std::string status = image ? maps::ImageJob(ctx, file, pictures) : maps::MosaicJob(ctx, files, mosaic);
   host.finish();
   std::cout << status << std::endl;
   if (host.stopSignal() != 0 && status == messages[Msg::AbortedByUser]) return 128 + host.stopSignal();

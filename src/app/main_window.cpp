@@ -23,6 +23,7 @@
 
 #include "app/captions.h"
 #include "app/help_text.h"
+#include "app/image_window.h"
 #include "app/key_filter.h"
 #include "app/picture_box.h"
 #include "core/settings_file.h"
@@ -38,7 +39,7 @@
 #include "formats/sl_layout.h"
 #include "jobs/all_jobs.h"
 #ifdef SONDREX_WITH_MAPS
-#include "maps/map_job.h"
+#include "maps/maps_module.h"
 #endif
 #include "ozi/ozi_api.h"
 #include "platform/files.h"
@@ -626,25 +627,29 @@ void MainWindow::mapClicked() {
   if (jobRunning()) return;
   const std::vector<std::string> files = dialogs_->openFiles(kOpenDialogTitle, DialogFilter(messages_[Msg::OpenFilter]));
   if (files.empty()) return;
-  maps::MapOptions options;
-  options.targetPath = host_->control(ctl::TargetPath);
-  if (options.targetPath.empty()) options.targetPath = programDir();
-  if (!host_->control(ctl::TargetName).empty()) options.targetName = host_->control(ctl::TargetName);
-  std::vector<maps::MapSource> sources;
-  for (const std::string& f : files) sources.push_back({f, 0});
+  std::string error;
+  const maps::ModuleEntries* module = maps::LoadModule(error);
+  if (!module) {
+    host_->beep();
+    host_->setStatus(messages_[Msg::MapModuleMissing] + error);
+    return;
+  }
+  std::string targetPath = host_->control(ctl::TargetPath);
+  if (targetPath.empty()) targetPath = programDir();
   JobContext ctx{*host_, settings_, flags_, messages_, nullptr};
   host_->setStartEnabled(false);
   host_->setRunButtons(true);
   host_->setBusyPointer(true);
   runningJob_ = &ctx;
-  const std::string status = maps::MapJob(ctx, sources, options);
+  const std::string picture =
+      module->windowMap(*host_, flags_, messages_.langId(), files, targetPath, host_->control(ctl::TargetName));
   runningJob_ = nullptr;
   host_->setBusyPointer(false);
   host_->setRunButtons(false);
   host_->setStartEnabled(true);
-  if (status.rfind(" ! ", 0) != 0 && status.rfind(" * ", 0) != 0)
-    ShellOpen(*host_, messages_, options_.shellOpen,
-              (std::filesystem::path(options.targetPath) / (options.targetName + ".png")).string());
+  // Where the desktop has no viewer the picture shows here, and the status
+  // line keeps what the job said.
+  if (!picture.empty() && !options_.shellOpen(picture)) ShowImageWindow(this, picture);
 #endif
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Small text helpers shared by every layer (ASCII rules, no locale).
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,8 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix);
 // UTF-8: a character's continuation bytes go with it, so no cut splits one.
 std::string_view FirstCharacters(std::string_view utf8, size_t count);
 std::string_view AfterCharacters(std::string_view utf8, size_t count);
+
+// Appends the decimal digits of v (status texts built at every scan or line).
+void AppendInt(std::string& out, int64_t v);
 
 }  // namespace sondrex

@@ -172,7 +172,7 @@ int RunCli(int argc, char** argv) {
     std::string text;
     int err = 0;
     if (!ReadWholeFile(line.settingsFile, text, &err)) {
-      std::cerr << "--settings: " << line.settingsFile << ": " << SystemReason(err) << "\n";
+      std::cerr << app.get_name() << ": --settings: " << line.settingsFile << ": " << SystemReason(err) << "\n";
       return kExitUsage;
     }
     if (const auto refusal = ReadSettingsOver(host, text, ReadNumberAnyPoint)) {

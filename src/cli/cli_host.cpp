@@ -11,10 +11,7 @@
 #include "core/messages.h"
 #include "core/settings.h"
 #include "platform/files.h"
-#ifdef SONDREX_WITH_QTIMAGE
-#include "qtimage/graph_snapshot.h"
-#include "qtimage/offscreen_pictures.h"
-#endif
+#include "qtimage/pictures_module.h"
 
 namespace sondrex {
 
@@ -74,28 +71,44 @@ std::string CliHost::control(std::string_view name) const {
   return it == controls_.end() ? std::string() : it->second;
 }
 
-// Blank pictures need not exist: they are made once the display is on (or a
-// snapshot wants them), so a batch run without either never starts the GUI
-// library.
-#ifdef SONDREX_WITH_QTIMAGE
-Surface* CliHost::surface(Picture picture) {
-  if (!pictures_) {
-    if (!checked(ctl::MakeGraf)) return nullptr;
-    pictures_ = std::make_unique<OffscreenPictures>();
-  }
-  return &(*pictures_)[picture];
+bool CliHost::checked(std::string_view name) const {
+  auto it = controls_.find(name);
+  return it != controls_.end() && it->second == "1";
 }
 
-std::string CliHost::graphBitmap() {
-  if (!pictures_) pictures_ = std::make_unique<OffscreenPictures>();
-  return BitmapFileBytes(pictures_->graphs());
+// Blank pictures need not exist: they are made once the display is on (or a
+// snapshot wants them), so a batch run without either never loads the
+// picture module and Qt with it.
+#ifdef SONDREX_WITH_QTIMAGE
+PictureSet* CliHost::pictures() {
+  if (!pictures_ && !picturesMissing_) {
+    std::string error;
+    if (const qtimage::ModuleEntries* module = qtimage::LoadModule(error)) {
+      pictures_.reset(module->createPictures());
+      if (!pictures_) error = "Qt could not make them";
+    }
+    if (!pictures_) {
+      picturesMissing_ = true;
+      note("no pictures: the picture module cannot be loaded: " + error);
+    }
+  }
+  return pictures_.get();
 }
 #else
 // Built without Qt: no pictures to draw on, so no snapshot to save.
-class OffscreenPictures {};
-Surface* CliHost::surface(Picture) { return nullptr; }
-std::string CliHost::graphBitmap() { return {}; }
+PictureSet* CliHost::pictures() { return nullptr; }
 #endif
+
+Surface* CliHost::surface(Picture picture) {
+  if (!pictures_ && !checked(ctl::MakeGraf)) return nullptr;
+  PictureSet* set = pictures();
+  return set ? &set->surface(picture) : nullptr;
+}
+
+std::string CliHost::graphBitmap() {
+  PictureSet* set = pictures();
+  return set ? set->graphBitmap() : std::string();
+}
 
 void CliHost::setControl(std::string_view name, const std::string& value) {
   controls_[std::string(name)] = value;

@@ -5,6 +5,8 @@
 #include <array>
 #include <chrono>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +17,7 @@
 
 namespace sondrex {
 
-class OffscreenPictures;
+class PictureSet;
 
 // The terminal's progress line: a bar of the fraction done and the status's
 // first 90 characters.
@@ -30,6 +32,7 @@ public:
   ~CliHost() override;
 
   std::string control(std::string_view name) const override;
+  bool checked(std::string_view name) const override;
   void setControl(std::string_view name, const std::string& value) override;
   std::string status() const override { return status_; }
   void setStatus(const std::string& text) override;
@@ -66,9 +69,16 @@ public:
 
 private:
   void draw(bool force);
+  // The off-screen pictures, made at the first call; nullptr without them.
+  PictureSet* pictures();
 
   JobFlags& flags_;
-  std::map<std::string, std::string, std::less<>> controls_;
+  // Asked several times a scan: hashed, and looked up by a view without a copy.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> controls_;
   std::string status_;
   double fraction_ = 0;
   bool tty_ = false;
@@ -76,7 +86,8 @@ private:
   bool drawnOnce_ = false;
   std::chrono::steady_clock::time_point lastDraw_{};
   std::string lastPrinted_;
-  std::unique_ptr<OffscreenPictures> pictures_;
+  std::unique_ptr<PictureSet> pictures_;
+  bool picturesMissing_ = false;  // the module could not be loaded: said once
   int contrast_ = 0;
   std::multimap<int32_t, int32_t> waypointMarks_;  // recorded index -> request code
 };

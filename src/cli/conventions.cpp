@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/cli_app.h"
+#include "maps/maps_module.h"
 
 namespace sondrex {
 
@@ -88,15 +89,14 @@ std::string UsageText(const CLI::App& app, const CLI::ParseError& e) {
 std::string VersionText() { return std::string("sondrex-cli ") + SONDREX_VERSION; }
 
 const std::vector<CommandLine>& Commands() {
-  static const std::vector<CommandLine> commands = {
-      {"sondrex-cli [OPTIONS] SOURCE", "one recording or log through the job of its extension (below)"},
+  static const std::vector<CommandLine> commands = [] {
+    std::vector<CommandLine> c = {
+        {"sondrex-cli [OPTIONS] SOURCE", "one recording or log through the job of its extension (below)"}};
 #ifdef SONDREX_WITH_MAPS
-      {"sondrex-cli map [OPTIONS] FILE[@OFFSET]...", "a depth map of one water from many sources"},
-      {"sondrex-cli points [OPTIONS] FILE[@OFFSET]...", "the depth points of many sources as GeoPackage, GeoJSON"},
-      {"sondrex-cli image [OPTIONS] FILE", "one channel of a recording as PNG pictures"},
-      {"sondrex-cli mosaic [OPTIONS] FILE...", "Sidescan recordings as one georeferenced mosaic"},
+    for (const maps::Command& m : maps::kCommands) c.push_back({m.synopsis, m.summary});
 #endif
-  };
+    return c;
+  }();
   return commands;
 }
 

@@ -3,11 +3,8 @@
 #include <vector>
 
 #include "cli/cli_app.h"
+#include "maps/maps_module.h"
 #include "platform/files.h"
-#ifdef SONDREX_WITH_MAPS
-#include "cli/imagery_command.h"
-#include "cli/map_command.h"
-#endif
 
 int main(int argc, char** argv) {
   // Arguments and file names travel as UTF-8 inside the program.
@@ -17,14 +14,18 @@ int main(int argc, char** argv) {
   utf8.push_back(nullptr);
   const int count = static_cast<int>(args.size());
   sondrex::UseUtf8Console();
+  if (count > 1 && sondrex::maps::IsMapsCommand(args[1])) {
 #ifdef SONDREX_WITH_MAPS
-  if (sondrex::IsMapCommand(count, utf8.data())) return sondrex::RunMapCommand(count, utf8.data());
-  if (sondrex::IsImageryCommand(count, utf8.data())) return sondrex::RunImageryCommand(count, utf8.data());
+    // Only these load the module, and with it GDAL.
+    std::string error;
+    if (const sondrex::maps::ModuleEntries* maps = sondrex::maps::LoadModule(error))
+      return maps->runCommand(count, utf8.data());
+    std::cerr << args[1] << ": the depth-map module cannot be loaded: " << error << "\n";
+    return sondrex::kExitFailure;
 #else
-  if (count > 1 && (args[1] == "map" || args[1] == "points" || args[1] == "image" || args[1] == "mosaic")) {
     std::cerr << args[1] << ": this build has no depth maps (built without GDAL)\n";
     return sondrex::kExitUsage;
-  }
 #endif
+  }
   return sondrex::RunCli(count, utf8.data());
 }

@@ -40,13 +40,7 @@ const CLI::Validator kNoNegativeMetres(
 
 }  // namespace
 
-bool IsMapCommand(int argc, char** argv) {
-  if (argc < 2) return false;
-  const std::string first = argv[1];
-  return first == "map" || first == "points";
-}
-
-int RunMapCommand(int argc, char** argv) {
+int RunMapsCommand(int argc, char** argv) {
   const bool map = std::string(argv[1]) == "map";
   CLI::App app{map ? "sondrex-cli map: a depth map (grid, contours, GIS and GPS files, picture) of one water"
                    : "sondrex-cli points: the depth points of any sources as GeoPackage and GeoJSON"};

@@ -1,10 +1,9 @@
 #pragma once
 // sondrex-cli map / points: depth maps and GIS point files from any number of
-// recordings, logs and point files.
+// recordings, logs and point files. Built into the maps module.
 namespace sondrex {
 
-// True when argv[1] names one of these subcommands.
-bool IsMapCommand(int argc, char** argv);
-int RunMapCommand(int argc, char** argv);
+// argv[1] is one of maps::kCommands (maps/maps_module.h); the exit status.
+int RunMapsCommand(int argc, char** argv);
 
 }  // namespace sondrex

@@ -19,7 +19,8 @@ public:
   // Current text of a control: text boxes as typed, check boxes "0"/"1"/"2".
   virtual std::string control(std::string_view name) const = 0;
   virtual void setControl(std::string_view name, const std::string& value) = 0;
-  bool checked(std::string_view name) const { return control(name) == "1"; }
+  // A check box is ticked; asked at every scan, so shells answer it without a copy.
+  virtual bool checked(std::string_view name) const { return control(name) == "1"; }
   // The echogram contrast (the scroll bar "EhoSens"), read at every pixel
   // that needs it: shells answer it without a text.
   virtual int echoContrast() const { return std::atoi(control("EhoSens").c_str()); }

@@ -84,16 +84,17 @@ enum class Msg : int {
   WordNo = 69,  // "No"
   HelpNotOpened = 70,  // " * no program opens the help file: " (its path follows)
   AlreadyRunning = 71,  // "sondrex is already running." (a second start of the window)
+  MapModuleMissing = 72,  // " ! the depth-map module cannot be loaded: " (the reason follows)
   // The sonar pictures and the sidescan mosaic.
-  ImageDrawing = 72,  // " image: # scans..."
-  ImageDone = 73,  // " pictures successfully created, scans #, pictures #"
-  ImageWriteFailed = 74,  // " ! pictures cannot be written: "
-  NoScansOfChannel = 75,  // " ! no scans of channel # in " (the file and the channels found follow)
-  MosaicPainting = 76,  // " mosaic: # cells..."
-  MosaicDone = 77,  // " mosaic files successfully created, scans #, cells with echo #"
-  MosaicTooLarge = 78,  // " ! mosaic extent too large for memory: # cells"
-  MosaicWriteFailed = 79,  // " ! mosaic files cannot be written: "
-  MosaicNoGround = 80,  // " ! no Sidescan sample reaches the ground (all in the water column): "
+  ImageDrawing = 73,  // " image: # scans..."
+  ImageDone = 74,  // " pictures successfully created, scans #, pictures #"
+  ImageWriteFailed = 75,  // " ! pictures cannot be written: "
+  NoScansOfChannel = 76,  // " ! no scans of channel # in " (the file and the channels found follow)
+  MosaicPainting = 77,  // " mosaic: # cells..."
+  MosaicDone = 78,  // " mosaic files successfully created, scans #, cells with echo #"
+  MosaicTooLarge = 79,  // " ! mosaic extent too large for memory: # cells, at most #; --cell # fits"
+  MosaicWriteFailed = 80,  // " ! mosaic files cannot be written: "
+  MosaicNoGround = 81,  // " ! no Sidescan sample reaches the ground (all in the water column): "
   Count
 };
 

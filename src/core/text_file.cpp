@@ -150,6 +150,7 @@ int WriteF(Host& host, const std::string& path, std::string_view text, TextEncod
     return 1;
   } catch (const Failure& f) {
     host.setStatus(FailureText("ошибка WriteF: ", f.code(), ". ", f.what()));
+    if (!f.fileNote().empty()) host.note(f.fileNote());
     if (failure) *failure = {f.code(), f.what()};
     return 0;
   }

@@ -27,6 +27,7 @@ struct EchoState {
   uint8_t channel = 2;       // the selected channel
   int16_t viewHeight = 0;    // 0 until the first scan of the channel
   const SlFrame* scan = nullptr;  // the current scan
+  bool displayOn = false;  // MakeGraf as the current scan began: the display draws and reviews it
   // Scans counted so far: the crop start, then +1 for every accepted scan
   // (counted after its point and crop steps).
   int32_t scanCount = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/text.h"
 #include "core/controls.h"
 #include "core/job_context.h"
 #include "core/surface.h"
@@ -49,9 +50,7 @@ public:
 
 NoSurface gNoSurface;
 
-bool DisplayOn(const EchoState& s) { return s.host->checked(ctl::MakeGraf); }
-
-std::string Int(int64_t v) { return std::to_string(v); }
+bool DisplayOn(const EchoState& s) { return s.displayOn; }
 
 }  // namespace
 
@@ -73,6 +72,7 @@ Surface& EchoDisplay::surface(EchoState& s, Picture picture) {
 
 void EchoDisplay::BeginEchoView(EchoState& s) {
   review_ = DepthReview{};
+  thresholdCm_ = ReviewThresholdCm(s.host->control(ctl::DefLvl));  // locked while the job runs
   previousRangeM_ = 0;
   searched_ = false;
   surface(s, Picture::CRS).clear();
@@ -235,15 +235,14 @@ void EchoDisplay::draw3d(EchoState& s) {
 namespace {
 
 // " p%  scan k ^h:mm:ss": how far the job is, for the status line.
-std::string ProgressText(const EchoState& s) {
-  std::string att = " ";
-  att += Int(PercentOfRecording(s.scan->fileOffset, s.recordingBytes));
+void AppendProgressText(std::string& att, const EchoState& s) {
+  att += " ";
+  AppendInt(att, PercentOfRecording(s.scan->fileOffset, s.recordingBytes));
   att += "% ";
   att += s.ctx->text(Msg::WordScan);
-  att += Int(s.scanCount);
+  AppendInt(att, s.scanCount);
   att += " ^";
-  att += MsToHms(s.scan->elapsedMs);
-  return att;
+  AppendMsToHms(att, s.scan->elapsedMs);
 }
 
 }  // namespace
@@ -262,16 +261,17 @@ void EchoDisplay::ReviewScan(EchoState& s) {
   in.channel = f.channel;
   in.scanCount = s.scanCount;
   in.displayOn = on;
-  in.thresholdCm = ReviewThresholdCm(host.control(ctl::DefLvl));
+  in.thresholdCm = thresholdCm_;
   const ReviewOutcome r = FinishReview(review_, in);
 
   if (on && r.cutShort) {
     // Only this scan's review stops; the report names it by its place in the file.
-    std::string att = ProgressText(s);
+    std::string att;
+    AppendProgressText(att, s);
     att += ctx.text(Msg::ReviewCutShort);
     att += ctx.text(Msg::WordOffset);
     att += " ";
-    att += Int(f.fileOffset);
+    AppendInt(att, f.fileOffset);
     *s.report += att;
     *s.report += "\r\n";
     host.setStatus(att);
@@ -293,7 +293,9 @@ void EchoDisplay::ReviewScan(EchoState& s) {
   }
   if (on) host.processEvents();
 
-  std::string att = ProgressText(s);
+  std::string& att = status_;  // made at every scan: the buffer is kept
+  att.clear();
+  AppendProgressText(att, s);
   if (on) {
     if (r.fish) {
       att += ctx.text(Msg::Fish);
@@ -303,7 +305,7 @@ void EchoDisplay::ReviewScan(EchoState& s) {
       att += " ";
       att += ctx.text(Msg::WordOffset);
       att += " ";
-      att += Int(f.fileOffset);
+      AppendInt(att, f.fileOffset);
       att += " - L";
       att += DecText32(f.depthM);
       att += "<>A";

@@ -5,6 +5,7 @@
 // marks, texts, status line and report lines. Drawn through the host's
 // surfaces; without them (or with the display off) the review still runs.
 #include <cstdint>
+#include <string>
 
 #include "echogram/depth_review.h"
 #include "core/surface.h"
@@ -34,6 +35,8 @@ private:
   float previousRangeM_ = 0;
   bool searched_ = false;  // the current scan's column ran the search
   int32_t searchStart_ = 0;
+  int32_t thresholdCm_ = 1;  // DefLvl
+  std::string status_;  // the status text, made at every scan
 };
 
 // Speed text of SPD: km/h truncated to one decimal, written without a

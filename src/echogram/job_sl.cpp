@@ -1,6 +1,5 @@
 #include "echogram/job_sl.h"
 
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -30,12 +29,6 @@ namespace {
 
 constexpr int32_t kQuestionIndexGap = 5000;
 constexpr int kPauseWaitMs = 1000;
-
-void AppendInt(std::string& s, int64_t v) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  s.append(buf, r.ptr);
-}
 
 // Whole number of a crop field: empty counts as 0, fractions round to even.
 int32_t CropField(const std::string& text) {
@@ -104,6 +97,12 @@ private:
       unlock();
       return false;
     }
+
+    // Settings locked while the job runs: read once.
+    placement_.useHeading = host_.checked(ctl::UseHead);
+    placement_.useUtm = host_.checked(ctl::UseUTM);
+    placement_.offsetDistanceM = ctx_.settings.OffsetDistance;
+    placement_.offsetAzimuthRad = ctx_.settings.OffsetAzimuth;
 
     // A source that does not open ends the job before any view or file is begun.
     reader_ = std::make_unique<SlReader>(host_.control(ctl::Source), options_.windowBytes, channel_);
@@ -195,6 +194,7 @@ private:
   // The per-scan sequence for an accepted frame of the selected channel.
   void scan(const SlFrame& frame) override {
     state_.scan = &frame;
+    state_.displayOn = host_.checked(ctl::MakeGraf);
     ++scansAccepted_;
     if (frame.depthM != 0) depthInSelected_ = true;
     // About a dozen scans share a second; the text is made once per second.
@@ -250,12 +250,7 @@ private:
     if (s.headingRad != 0 && s.headingRad != turn_.previousHeading) each(&EchoConsumer::ShowHeading);
     turn_.updateHeading(s.headingRad, ctx_.settings.MaxGrad);
 
-    PointPlacement how;
-    how.useHeading = host_.checked(ctl::UseHead);
-    how.useUtm = host_.checked(ctl::UseUTM);
-    how.offsetDistanceM = ctx_.settings.OffsetDistance;
-    how.offsetAzimuthRad = ctx_.settings.OffsetAzimuth;
-    switch (points_.place(s, how)) {
+    switch (points_.place(s, placement_)) {
       case Placed::Point: break;
       case Placed::NoDepth: return;
       case Placed::NotFinite:
@@ -398,6 +393,7 @@ private:
   std::string failure_;
 
   PointOutput points_;
+  PointPlacement placement_;
   TurnState turn_;
   Swath3d swath_;
   Swath3dScan swathScan_;

@@ -1,5 +1,6 @@
 #include "echogram/point_output.h"
 
+#include <bit>
 #include <cmath>
 
 #include "geo/geodesic.h"
@@ -26,10 +27,10 @@ bool PointOutput::passesDistance(const SlFrame& s, float distDiffM) const {
   return !(distDiffM != 0 && d <= distDiffM);
 }
 
-bool PlaceTransducer(const SlFrame& s, const PointPlacement& how, TransducerPlace& out) {
+bool TransducerPlacer::place(const SlFrame& s, const PointPlacement& how, TransducerPlace& out) {
   const double direction = how.useHeading ? s.headingRad : s.courseRad;
-  const double lat = MercY2Lat(s.gridNorthing, kLatLonDigits);
-  const double lon = MercX2Lon(s.gridEasting, kLatLonDigits);
+  const double lat = DegreesOf(lat_, s.gridNorthing, MercY2Lat);
+  const double lon = DegreesOf(lon_, s.gridEasting, MercX2Lon);
   // A NaN text would read back as 0, a plausible point on the equator: such
   // a scan has no place at all.
   if (!std::isfinite(lat) || !std::isfinite(lon)) return false;
@@ -39,13 +40,18 @@ bool PlaceTransducer(const SlFrame& s, const PointPlacement& how, TransducerPlac
     if (!std::isfinite(direction) || !moved.ok) return false;
     out.latText = moved.latText;
     out.lonText = moved.lonText;
+    out.latDeg = LeadingNumber(out.latText);
+    out.lonDeg = LeadingNumber(out.lonText);
   } else {
-    out.latText = DecText(lat);
-    out.lonText = DecText(lon);
+    // The degrees are those the texts read as.
+    MakeText(lat_);
+    MakeText(lon_);
+    out.latText = lat_.text;
+    out.latDeg = lat_.textDegrees;
+    out.lonText = lon_.text;
+    out.lonDeg = lon_.textDegrees;
   }
   out.directionRad = direction;
-  out.latDeg = LeadingNumber(out.latText);
-  out.lonDeg = LeadingNumber(out.lonText);
   return true;
 }
 
@@ -55,23 +61,44 @@ Placed PointOutput::place(const SlFrame& s, const PointPlacement& how) {
     p.valid = false;
     return Placed::NoDepth;
   }
-  TransducerPlace at;
-  if (!PlaceTransducer(s, how, at)) {
+  if (!placer_.place(s, how, place_)) {
     p.valid = false;
     return Placed::NotFinite;
   }
   p.valid = true;
   prevEasting_ = static_cast<float>(s.gridEasting);
   prevNorthing_ = static_cast<float>(s.gridNorthing);
-  p.directionRad = at.directionRad;
-  p.latText = std::move(at.latText);
-  p.lonText = std::move(at.lonText);
-  p.latDeg = at.latDeg;
-  p.lonDeg = at.lonDeg;
+  p.directionRad = place_.directionRad;
+  p.latText.swap(place_.latText);
+  p.lonText.swap(place_.lonText);
+  p.latDeg = place_.latDeg;
+  p.lonDeg = place_.lonDeg;
   useUtm_ = how.useUtm;
   if (useUtm_) Geo2Utm(p.latDeg, p.lonDeg, p.northingText, p.eastingText);
-  p.depthText = DecTextLead0(DecText32(s.depthM));
+  const uint32_t depthBits = std::bit_cast<uint32_t>(s.depthM);
+  if (!depthMade_ || depthBits != depthBits_) {
+    depthText_ = DecTextLead0(DecText32(s.depthM));
+    depthBits_ = depthBits;
+    depthMade_ = true;
+  }
+  p.depthText = depthText_;
   return Placed::Point;
+}
+
+template <typename Convert>
+double TransducerPlacer::DegreesOf(GridDegrees& m, int32_t gridM, Convert convert) {
+  if (m.made && m.gridM == gridM) return m.degrees;
+  m.made = m.textMade = false;
+  m.degrees = convert(gridM, kLatLonDigits);  // may throw: nothing is kept then
+  m.gridM = gridM;
+  m.made = true;
+  return m.degrees;
+}
+
+void TransducerPlacer::MakeText(GridDegrees& m) {
+  if (m.textMade) return;
+  if (!DecTextWithValue(m.degrees, m.text, m.textDegrees)) m.textDegrees = LeadingNumber(m.text);
+  m.textMade = true;
 }
 
 void PointOutput::writeLine(const std::string& timeText) {

@@ -32,8 +32,28 @@ struct TransducerPlace {
   double latDeg = 0, lonDeg = 0;
   std::string latText, lonText;
 };
-// False when the position, or the direction its offset needs, is not finite.
-bool PlaceTransducer(const SlFrame& scan, const PointPlacement& placement, TransducerPlace& out);
+
+class TransducerPlacer {
+public:
+  // False when the position, or the direction its offset needs, is not finite.
+  bool place(const SlFrame& scan, const PointPlacement& placement, TransducerPlace& out);
+
+private:
+  // Degrees of one grid coordinate and their text, kept while consecutive
+  // scans share the coordinate (a slow boat logs the same metre many times).
+  struct GridDegrees {
+    bool made = false, textMade = false;
+    int32_t gridM = 0;
+    double degrees = 0;      // rounded to the point file's decimals
+    std::string text;
+    double textDegrees = 0;  // what the text reads as
+  };
+  template <typename Convert>
+  static double DegreesOf(GridDegrees& m, int32_t gridM, Convert convert);
+  static void MakeText(GridDegrees& m);
+
+  GridDegrees lat_, lon_;
+};
 
 // What became of a scan that passed the distance filter.
 enum class Placed {
@@ -87,6 +107,11 @@ private:
   float prevEasting_ = 0, prevNorthing_ = 0;  // grid metres of the last point
   EchoPoint point_;
   bool useUtm_ = false;
+  TransducerPlacer placer_;
+  TransducerPlace place_;  // the last place, its texts' room kept
+  bool depthMade_ = false;
+  uint32_t depthBits_ = 0;  // the depth (float bits) depthText_ was made of
+  std::string depthText_;
 };
 
 }  // namespace sondrex

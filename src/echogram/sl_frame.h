@@ -1,7 +1,7 @@
 #pragma once
 // One decoded frame of the selected channel.
 #include <cstdint>
-#include <vector>
+#include <span>
 
 namespace sondrex {
 
@@ -24,7 +24,9 @@ struct SlFrame {
   float courseRad = 0;
   float headingRad = 0;
   int32_t elapsedMs = 0;
-  std::vector<uint8_t> samples;
+  // The samples where they lie in the reader's window (nothing is copied):
+  // valid while the frame is the current one.
+  std::span<const uint8_t> samples;
   int16_t leftLength = 0, rightLength = 0, third3d = 0;  // 3D frames only
   int64_t fileOffset = 0;   // where the frame starts in the recording
 };

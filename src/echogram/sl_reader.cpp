@@ -57,7 +57,7 @@ bool DecodeSlFrame(std::span<const uint8_t> bytes, const SlLayout& l, int32_t pa
   s.elapsedMs = le::I32(f + l.elapsedMs);
   s.depthM = static_cast<float>(RoundTo(static_cast<double>(s.depthFt) * kFeetToMetres, 2));
   s.rangeM = static_cast<float>(RoundTo(static_cast<double>(s.lowerLimitFt) * kFeetToMetres, 2));
-  s.samples.assign(f + l.headerBytes, f + l.headerBytes + packet);
+  s.samples = bytes.subspan(static_cast<size_t>(l.headerBytes), static_cast<size_t>(packet));
   if (s.channel == kChannel3d && s.frameSize >= kSl3dFieldsEnd && bytes.size() >= kSl3dFieldsEnd) {
     s.leftLength = le::I16(f + kSl3dLeftLength);
     s.rightLength = le::I16(f + kSl3dRightLength);
@@ -68,26 +68,43 @@ bool DecodeSlFrame(std::span<const uint8_t> bytes, const SlLayout& l, int32_t pa
   return true;
 }
 
-SlWindow::SlWindow(const std::string& path, int64_t windowBytes)
-    : path_(path), windowBytes_(std::max(windowBytes, kMinWindowBytes)) {
-  CheckSource(path);
-  in_.open(FsPath(path), std::ios::binary);
-  if (!in_) throw SourceFailure(errno == 0 ? ENOENT : errno, path);
-  in_.seekg(0, std::ios::end);
-  length_ = static_cast<int64_t>(in_.tellg());
-  if (length_ < 0) throw Failure(kFailPathFileAccess, "Path/File access error").onFile(path, "cannot tell its size");
-  // L + 1 bytes for short files, the window plus one otherwise. Not zeroed:
-  // every byte the reader looks at comes from the file first.
-  buffer_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(std::min(length_, windowBytes_) + 1));
+SlWindow::SlWindow(const std::string& path, int64_t windowBytes, bool map)
+    : path_(path), file_(OpenSource(path)), map_(map), windowBytes_(std::max(windowBytes, kMinWindowBytes)) {
+  length_ = SeekFile(file_, 0, SEEK_END) == 0 ? TellFile(file_) : -1;
+  if (length_ < 0) {
+    std::fclose(file_);
+    file_ = nullptr;
+    throw Failure(kFailPathFileAccess, "Path/File access error").onFile(path, "cannot tell its size");
+  }
+}
+
+SlWindow::~SlWindow() {
+  UnmapFileBytes(mapping_);
+  close();
+}
+
+void SlWindow::close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
 }
 
 void SlWindow::fill(int64_t fileOffset) {
   base_ = fileOffset;
   const int64_t want = std::min<int64_t>(windowBytes_, length_ - fileOffset);
-  in_.clear();
-  in_.seekg(fileOffset);
-  in_.read(reinterpret_cast<char*>(buffer_.get()), static_cast<std::streamsize>(want));
-  filled_ = static_cast<int64_t>(in_.gcount());
+  UnmapFileBytes(mapping_);
+  if (map_ && file_) mapping_ = MapFileBytes(file_, fileOffset, want);
+  if (mapping_.data) {
+    data_ = mapping_.data;
+    filled_ = want;
+    return;
+  }
+  // L + 1 bytes for short files, the window plus one otherwise. Not zeroed:
+  // every byte the reader looks at comes from the file first.
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(std::min(length_, windowBytes_) + 1));
+  data_ = buffer_.get();
+  filled_ = 0;
+  if (want > 0 && file_ && SeekFile(file_, fileOffset, SEEK_SET) == 0)
+    filled_ = static_cast<int64_t>(std::fread(buffer_.get(), 1, static_cast<size_t>(want), file_));
   if (filled_ != want) throw Failure(kFailPathFileAccess, "Path/File access error").onFile(path_, "read failed");
 }
 
@@ -227,7 +244,11 @@ SlReader::Next SlReader::resync(SlWalkEvents& events, int64_t c) {
 
 std::span<const uint8_t> SlReader::currentFrameBytes() {
   const int64_t whole = window_.ensure(pos_, frameSize_);  // the tail may cross the window's end
-  if (whole >= 0) pos_ = whole;
+  if (whole >= 0) {
+    // Where the window moved, the current frame's samples lie at a new place.
+    frame_.samples = window_.from(whole).subspan(static_cast<size_t>(layout_.headerBytes), frame_.samples.size());
+    pos_ = whole;
+  }
   const auto available = static_cast<size_t>(std::min<int64_t>(frameSize_, window_.filled() - pos_));
   return {window_.at(pos_), available};
 }

@@ -4,7 +4,7 @@
 // frame after a damaged one.
 #include <bitset>
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <span>
@@ -12,6 +12,7 @@
 
 #include "echogram/sl_frame.h"
 #include "formats/sl_layout.h"
+#include "platform/files.h"
 
 namespace sondrex {
 
@@ -29,7 +30,7 @@ struct SlFrameHead {
 std::optional<SlFrameHead> ReadSlFrameHead(std::span<const uint8_t> bytes, const SlLayout& layout);
 
 // Decodes the frame at the start of `bytes` with `packetSize` samples into
-// `out` (its fileOffset is left as it is). The 3D channel's lower limit is
+// `out` (its fileOffset is left as it is); its samples refer into `bytes`. The 3D channel's lower limit is
 // the fixed 210 ft, and its three extra fields are read when the frame and
 // the span hold them. Depth and range also come in metres, 2 decimals.
 // False, with `out` unchanged, when the span is shorter than the layout's
@@ -37,23 +38,28 @@ std::optional<SlFrameHead> ReadSlFrameHead(std::span<const uint8_t> bytes, const
 bool DecodeSlFrame(std::span<const uint8_t> bytes, const SlLayout& layout, int32_t packetSize, SlFrame& out);
 
 // The recording in memory: a window of the file, moved forward as the
-// frames are read. Offsets into the file are 64-bit.
+// frames are read. Offsets into the file are 64-bit. The window is mapped
+// from the file where the system can, so walking it copies nothing.
 class SlWindow {
 public:
   // The window holds at least the largest frame (16-bit size) with its header.
   static constexpr int64_t kMinWindowBytes = 64 * 1024;
 
-  // Throws Failure when the file cannot be opened.
-  SlWindow(const std::string& path, int64_t windowBytes);
+  // Throws Failure when the file cannot be opened. Without `map` the window
+  // is read into a buffer of its own, as it is where mapping fails.
+  SlWindow(const std::string& path, int64_t windowBytes, bool map = true);
+  ~SlWindow();
+  SlWindow(const SlWindow&) = delete;
+  SlWindow& operator=(const SlWindow&) = delete;
 
   const std::string& path() const { return path_; }
   int64_t length() const { return length_; }
   int64_t base() const { return base_; }
   int64_t filled() const { return filled_; }
-  const uint8_t* at(int64_t pos) const { return buffer_.get() + pos; }
+  const uint8_t* at(int64_t pos) const { return data_ + pos; }
   // The bytes from window offset `pos` to the end of what is filled.
   std::span<const uint8_t> from(int64_t pos) const {
-    return {buffer_.get() + pos, static_cast<size_t>(filled_ - pos)};
+    return {data_ + pos, static_cast<size_t>(filled_ - pos)};
   }
 
   // Fills the window from a file offset; throws Failure on a short read.
@@ -64,16 +70,20 @@ public:
   // same byte, or -1 when the file ends first.
   int64_t ensure(int64_t pos, int64_t need);
 
-  void close() { in_.close(); }
+  // Closes the file; the bytes of the window stay readable.
+  void close();
 
 private:
   std::string path_;
-  std::ifstream in_;
+  std::FILE* file_ = nullptr;
+  bool map_ = true;
   int64_t windowBytes_;
   int64_t length_ = 0;
   int64_t base_ = 0;
   int64_t filled_ = 0;
-  std::unique_ptr<uint8_t[]> buffer_;
+  const uint8_t* data_ = nullptr;
+  FileMapping mapping_;
+  std::unique_ptr<uint8_t[]> buffer_;  // made at the first window that is read, not mapped
 };
 
 // What the walk asks of the job at each step.

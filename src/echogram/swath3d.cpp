@@ -22,7 +22,7 @@ constexpr double kViewRowsPerFt = 256.0 / 60;
 constexpr int kLatLonDigits = 9;
 
 // The 32-bit float at `at`, when 4 bytes lie inside the samples.
-std::optional<float> FloatAt(const std::vector<uint8_t>& s, int at) {
+std::optional<float> FloatAt(std::span<const uint8_t> s, int at) {
   if (at < 0 || static_cast<size_t>(at) + 4 > s.size()) return std::nullopt;
   return le::F32(s.data() + at);
 }
@@ -75,7 +75,7 @@ void Swath3d::half(Side side, const SlFrame& scan, const SwathAnchor& anchor, co
                    const SwathOptions& options, const std::string& timeText, std::string& out,
                    Swath3dScan& result) {
   const bool left = side == Side::Left;
-  const std::vector<uint8_t>& s = scan.samples;
+  const std::span<const uint8_t> s = scan.samples;
   const int leftLength = scan.leftLength;
   const int count = Records3dInHalf(left ? leftLength : scan.rightLength);
   if (count == 0) return;

@@ -38,10 +38,30 @@ std::string IsoDateTimeText(int64_t seconds) {
   unsigned m, d;
   CivilFromDays(days, y, m, d);
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02d:%02d:%02d", static_cast<long long>(y), m, d,
-                static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
-                static_cast<int>(rest % 60));
-  return buf;
+  if (y < 0 || y > 9999) {
+    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02d:%02d:%02d", static_cast<long long>(y), m, d,
+                  static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
+                  static_cast<int>(rest % 60));
+    return buf;
+  }
+  // Made about once a second of a recording: digits by hand, not printf.
+  const auto two = [](char* at, int64_t v) {
+    at[0] = static_cast<char>('0' + v / 10);
+    at[1] = static_cast<char>('0' + v % 10);
+  };
+  two(buf, y / 100);
+  two(buf + 2, y % 100);
+  buf[4] = '-';
+  two(buf + 5, m);
+  buf[7] = '-';
+  two(buf + 8, d);
+  buf[10] = 'T';
+  two(buf + 11, rest / 3600);
+  buf[13] = ':';
+  two(buf + 14, rest / 60 % 60);
+  buf[16] = ':';
+  two(buf + 17, rest % 60);
+  return std::string(buf, 19);
 }
 
 double OleDate(int64_t seconds) {

@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -27,141 +26,88 @@ double Pow10(int n) {
   return std::pow(10.0, n);
 }
 
-// The %.15g text of x from its shortest round-trip digits, which are the same
-// digits whenever there are 15 or fewer (a normal double's half ulp stays
-// below half a unit of the 15th digit) and twice as fast to find. Returns the
-// end of the text in out (32 bytes), or nullptr when there are more digits.
-char* General15FromShortest(double x, char* out) {
-  char sci[32];
-  const char* const end = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific).ptr;
-  const char* p = sci;
-  const bool negative = *p == '-';
-  if (negative) ++p;
-  char digits[20];
-  int count = 0;
-  for (; *p != 'e'; ++p) {
-    if (*p == '.') continue;
-    if (count == 15) return nullptr;
-    digits[count++] = *p;
-  }
-  int exponent = 0;
-  for (const char* q = p + 2; q < end; ++q) exponent = exponent * 10 + (*q - '0');
-  if (p[1] == '-') exponent = -exponent;
-  if (exponent < -4 || exponent >= 15) {
-    std::memcpy(out, sci, static_cast<size_t>(end - sci));
-    return out + (end - sci);
-  }
-  char* o = out;
-  if (negative) *o++ = '-';
-  if (exponent >= 0) {
-    const int whole = exponent + 1;
-    for (int k = 0; k < whole; ++k) *o++ = k < count ? digits[k] : '0';
-    if (count > whole) {
-      *o++ = '.';
-      for (int k = whole; k < count; ++k) *o++ = digits[k];
-    }
-  } else {
-    *o++ = '0';
-    *o++ = '.';
-    for (int k = 0; k < -exponent - 1; ++k) *o++ = '0';
-    for (int k = 0; k < count; ++k) *o++ = digits[k];
-  }
-  return o;
-}
-
-// Degrees and depths of the outputs are mostly x = k / 10^6 for a whole k:
-// then the %.15g text is k's digits with six decimals, trailing zeros cut (k
-// has at most 11 digits, so rounding x to 15 digits gives k / 10^6 again).
-// Returns the end of the text in out (32 bytes), or nullptr for other values.
-char* General15FromMicros(double x, char* out) {
+// The %.Pg text of x where it has no exponent (1e-4 <= |x| < 10^P, P <= 15)
+// in DecText's form (".5", not "0.5"), without a decimal conversion: x * 10^d
+// is exactly p plus the fma remainder, so the P significant digits are the
+// whole number k nearest to it, ties to even as printf rounds them. k / 10^d,
+// both exact, is the double nearest to the text's number: what the text
+// reads as. Returns the end of the text in out (32 bytes), or nullptr outside
+// that range or where rounding carries into another digit (9.99... to 10).
+char* GeneralFixed(double x, int P, char* out, double* value) {
   const double a = std::fabs(x);
-  if (!(a >= 1e-4 && a < 1e5)) return nullptr;
-  const double k = std::nearbyint(a * 1e6);
-  if (k / 1e6 != a) return nullptr;
-  char digits[24];
-  int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(k)).ptr - digits);
-  char* o = out;
-  if (x < 0) *o++ = '-';
-  const int whole = count - 6;
-  if (whole > 0) {
-    o = std::copy(digits, digits + whole, o);
+  if (!(a >= 1e-4 && a < kPow10[P])) return nullptr;
+  int exponent = 0;  // of the leading digit
+  if (a >= 1) {
+    while (exponent + 1 < P && a >= kPow10[exponent + 1]) ++exponent;
   } else {
-    *o++ = '0';
+    exponent = -1;
+    while (a < 1 / kPow10[-exponent]) --exponent;
   }
-  int last = count;
-  while (last > std::max(whole, 0) && digits[last - 1] == '0') --last;
-  if (last > std::max(whole, 0)) {
-    *o++ = '.';
-    for (int k2 = whole; k2 < 0; ++k2) *o++ = '0';
-    o = std::copy(digits + std::max(whole, 0), digits + last, o);
-  }
-  return o;
-}
-
-// Grid metres and other values from 1e5 to 1e15: x rounded to 15 digits is a
-// whole number k of units of its 15th digit. x * 10^d is exact as p plus the
-// fma remainder, so k is found without a decimal conversion; the digits of k
-// with the point after the whole digits are the %.15g text. nullptr when k
-// reaches 16 digits (then the exponent moves) or x is out of that range.
-char* General15FromScaled(double x, char* out, double* value) {
-  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const double a = std::fabs(x);
-  if (!(a >= 1e5 && a < 1e15)) return nullptr;
-  int whole = 6;  // digits before the point
-  while (a >= kPowers[whole]) ++whole;
-  const double scale = kPowers[15 - whole];
+  const int decimals = P - 1 - exponent;
+  const double scale = kPow10[decimals];
   const double p = a * scale;
   const double rest = std::fma(a, scale, -p);  // a * scale == p + rest exactly
   const double floorP = std::floor(p);
   double k = std::nearbyint(p);
   // Only an exact half in p can turn on the remainder.
-  if (p - floorP == 0.5) k = rest > 0 ? floorP + 1 : rest < 0 ? floorP : std::nearbyint(p);
-  if (k >= 1e15 || k < 1e14) return nullptr;
-  // Both exact: the quotient is the double nearest to the text's number.
+  if (p - floorP == 0.5) k = rest > 0 ? floorP + 1 : rest < 0 ? floorP : k;
+  if (k >= kPow10[P] || k < kPow10[P - 1]) return nullptr;
   *value = x < 0 ? -(k / scale) : k / scale;
   char digits[24];
   std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(k));
+  const int whole = exponent + 1;  // digits before the point, 0 or fewer below 1
+  const int before = std::max(whole, 0);
+  int last = P;  // trailing zeros after the point are cut
+  while (last > before && digits[last - 1] == '0') --last;
   char* o = out;
   if (x < 0) *o++ = '-';
-  o = std::copy(digits, digits + whole, o);
-  int last = 15;
-  while (last > whole && digits[last - 1] == '0') --last;
-  if (last > whole) {
+  o = std::copy(digits, digits + before, o);
+  if (last > before) {
     *o++ = '.';
-    o = std::copy(digits + whole, digits + last, o);
+    for (int z = whole; z < 0; ++z) *o++ = '0';
+    o = std::copy(digits + before, digits + last, o);
   }
   return o;
 }
 
-// readBack, when given, gets the number the text reads as where a shortcut
-// knows it without reading (else it is left alone and false is in *known).
-std::string FormatGeneral(double x, int digits, double* readBack = nullptr, bool* known = nullptr) {
+// The text into out. readBack, when given, gets the number the text reads as
+// where a shortcut knows it without reading (else it is left alone and false
+// is in *known).
+void FormatGeneral(double x, int digits, std::string& out, double* readBack = nullptr, bool* known = nullptr) {
   if (known) *known = false;
-  if (x == 0) return "0";
+  if (x == 0) {
+    out.assign(1, '0');
+    return;
+  }
   if (!std::isfinite(x)) {
     // A numeric failure upstream; keep the text recognisable.
-    return std::isnan(x) ? "NaN" : (x > 0 ? "Infinity" : "-Infinity");
+    out.assign(std::isnan(x) ? "NaN" : (x > 0 ? "Infinity" : "-Infinity"));
+    return;
   }
   char buf[64];
-  // Degrees and depths have few digits; grid metres (above 1e5) mostly need 16
-  // or 17 and go straight to the rounding conversion.
-  const bool fewDigits = digits == 15 && std::isnormal(x) && std::fabs(x) < 1e5;
-  // The first two write digits that read back as x; the scaled one k / 10^d.
-  char* end = fewDigits ? General15FromMicros(x, buf) : nullptr;
-  if (fewDigits && !end) end = General15FromShortest(x, buf);
   double value = x;
-  if (!end && digits == 15) end = General15FromScaled(x, buf, &value);
-  if (end && readBack) {
-    *readBack = value;
+  if (char* end = GeneralFixed(x, digits, buf, &value)) {
+    if (readBack) *readBack = value;
     if (known) *known = true;
+    out.assign(buf, end);
+    return;
   }
-  if (!end) end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, digits).ptr;
-  std::string s(buf, end);
-  for (char& c : s)
-    if (c == 'e') c = 'E';
-  if (s.size() >= 2 && s[0] == '0' && s[1] == '.') s.erase(0, 1);
-  else if (s.size() >= 3 && s[0] == '-' && s[1] == '0' && s[2] == '.') s.erase(1, 1);
+  char* const end = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, digits).ptr;
+  for (char* c = buf; c < end; ++c)
+    if (*c == 'e') *c = 'E';
+  const char* from = buf;
+  if (end - buf >= 2 && buf[0] == '0' && buf[1] == '.') {
+    from = buf + 1;
+  } else if (end - buf >= 3 && buf[0] == '-' && buf[1] == '0' && buf[2] == '.') {
+    buf[1] = '-';
+    from = buf + 1;
+  }
+  out.assign(from, static_cast<size_t>(end - from));
+}
+
+std::string FormatGeneral(double x, int digits) {
+  std::string s;
+  FormatGeneral(x, digits, s);
   return s;
 }
 
@@ -177,7 +123,7 @@ std::string DecText(double x) { return FormatGeneral(x, 15); }
 
 bool DecTextWithValue(double x, std::string& text, double& value) {
   bool known = false;
-  text = FormatGeneral(x, 15, &value, &known);
+  FormatGeneral(x, 15, text, &value, &known);
   return known;
 }
 
@@ -216,18 +162,33 @@ std::string MercY2LatText(double northingM, int n) { return DecText(MercY2Lat(no
 
 std::string MercX2LonText(double eastingM, int n) { return DecText(MercX2Lon(eastingM, n)); }
 
-std::string MsToHms(int32_t ms) {
-  int64_t s = static_cast<int64_t>(std::floor(ms / 1000.0));
-  const bool negative = s < 0;
-  if (negative) s = -s;
+void AppendMsToHms(std::string& out, int32_t ms) {
+  int64_t s = ms >= 0 ? ms / 1000 : -((-static_cast<int64_t>(ms) + 999) / 1000);
+  if (s < 0) {
+    out += '-';
+    s = -s;
+  }
   const int64_t h = s / 3600;
-  s -= 3600 * h;
-  const int64_t m = s / 60;
-  s -= 60 * m;
-  char buf[80];
-  std::snprintf(buf, sizeof buf, "%s%02lld:%02lld:%02lld", negative ? "-" : "",
-                static_cast<long long>(h), static_cast<long long>(m), static_cast<long long>(s));
-  return buf;
+  const auto two = [&out](int64_t v) {
+    out += static_cast<char>('0' + v / 10);
+    out += static_cast<char>('0' + v % 10);
+  };
+  if (h < 100) {
+    two(h);
+  } else {
+    char buf[24];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, h).ptr);
+  }
+  out += ':';
+  two(s % 3600 / 60);
+  out += ':';
+  two(s % 60);
+}
+
+std::string MsToHms(int32_t ms) {
+  std::string s;
+  AppendMsToHms(s, ms);
+  return s;
 }
 
 std::string Nz(std::string_view value) {

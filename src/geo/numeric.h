@@ -38,6 +38,8 @@ std::string MercX2LonText(double eastingM, int n);
 // Milliseconds as hh:mm:ss; hours are not limited to 24. Negative values get
 // a leading "-" before the magnitude (floor to whole seconds first).
 std::string MsToHms(int32_t ms);
+// The same text appended to out.
+void AppendMsToHms(std::string& out, int32_t ms);
 
 // An empty field value counts as "0".
 std::string Nz(std::string_view value);

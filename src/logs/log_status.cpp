@@ -1,10 +1,10 @@
 #include "logs/log_status.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cmath>
 
+#include "base/text.h"
 #include "core/controls.h"
 #include "core/settings.h"
 
@@ -16,16 +16,6 @@ int PauseWaitMs(const JobContext& ctx) {
   return static_cast<int>(std::min<int64_t>(10 * delayMs, INT_MAX));
 }
 
-namespace {
-
-void AppendNumber(std::string& s, int64_t v) {
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  s.append(buf, r.ptr);
-}
-
-}  // namespace
-
 // Made for every line of a log: no temporaries.
 std::string ProgressText(const JobContext& ctx, int64_t i, int64_t last, int32_t selected) {
   const int64_t p = last == 0 ? 0 : static_cast<int64_t>(std::floor(static_cast<double>(i) / last * 100));
@@ -34,17 +24,17 @@ std::string ProgressText(const JobContext& ctx, int64_t i, int64_t last, int32_t
   std::string s;
   s.reserve(48 + line.size() + dot.size());
   s += ' ';
-  AppendNumber(s, p);
+  AppendInt(s, p);
   s += "% ";
   s += line;
   s += ' ';
-  AppendNumber(s, i);
+  AppendInt(s, i);
   s += '/';
-  AppendNumber(s, last);
+  AppendInt(s, last);
   s += ' ';
   s += dot;
   s += ' ';
-  AppendNumber(s, selected);
+  AppendInt(s, selected);
   return s;
 }
 

@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "core/controls.h"
 #include "core/settings.h"
+#include "core/source_file.h"
 #include "core/start.h"
 #include "geo/numeric.h"
 #include "jobs/all_jobs.h"
@@ -218,10 +219,17 @@ std::string ReadSourcePoints(JobContext& ctx, const MapSource& source, const std
   ctx.host.setStatus(ctx.text(Msg::MapReading) + source.path);
   std::error_code ec;
   std::string text;
-  if (!fs::is_regular_file(source.path, ec)) return ctx.text(Msg::MapSourceFailed) + source.path;
-  // Only a file that may be a point file of ours is read here first.
-  if (JobKindForSource(source.path) == JobKind::Csv && !ReadWholeFile(source.path, text))
+  // A source that does not open is named with the system's reason, before any output.
+  if (const int err = SourceOpenError(source.path)) {
+    ctx.host.note(source.path + ": " + SystemReason(err));
     return ctx.text(Msg::MapSourceFailed) + source.path;
+  }
+  // Only a file that may be a point file of ours is read here first.
+  int err = 0;
+  if (JobKindForSource(source.path) == JobKind::Csv && !ReadWholeFile(source.path, text, &err)) {
+    ctx.host.note(source.path + ": " + SystemReason(err));
+    return ctx.text(Msg::MapSourceFailed) + source.path;
+  }
   SourceKind kind = SourceKindOf(source.path, text);
   if (kind == SourceKind::RunJob) {
     std::string pointFile;

@@ -257,13 +257,6 @@ DatasetPtr GreyAlpha(GDALDataset& mosaic, const std::vector<uint8_t>& echo, cons
 
 }  // namespace
 
-double CellThatFits(double cellM, int64_t cells, int64_t limit) {
-  double fit = std::ceil(cellM * std::sqrt(static_cast<double>(cells) / static_cast<double>(limit)) * 100) / 100;
-  // The extent grows by a cell or so when the cell grows: step on until it fits.
-  while (std::pow(cellM / fit, 2) * static_cast<double>(cells) > static_cast<double>(limit) * 0.98) fit += 0.01;
-  return fit;
-}
-
 std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, const MosaicOptions& options) {
   RegisterGdal();
   QuietGdal quiet;
@@ -281,7 +274,7 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
 
   PointPlacement how;
   how.useHeading = ctx.host.checked(ctl::UseHead);
-  how.offsetDistanceM = static_cast<float>(ctx.settings.OffsetDistance);
+  how.offsetDistanceM = ctx.settings.OffsetDistance;
   how.offsetAzimuthRad = ctx.settings.OffsetAzimuth;
 
   // First walk: where every scan lies and what it logged.
@@ -289,6 +282,7 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
   std::vector<ScanInfo> scans;
   std::vector<Placed> placed;
   std::vector<size_t> fileEnds;
+  TransducerPlacer placer;
   for (size_t s = 0; s < files.size(); ++s) {
     ctx.host.setStatus(ctx.text(Msg::MapReading) + files[s]);
     ScanWalk walk;
@@ -299,7 +293,7 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
                        Placed p;
                        TransducerPlace at;
                        // Grid 0, 0 is a sounder without a fix, not a place on the equator.
-                       p.ok = (f.gridEasting != 0 || f.gridNorthing != 0) && PlaceTransducer(f, how, at);
+                       p.ok = (f.gridEasting != 0 || f.gridNorthing != 0) && placer.place(f, how, at);
                        p.gridE = f.gridEasting, p.gridN = f.gridNorthing;
                        p.latDeg = at.latDeg, p.lonDeg = at.lonDeg, p.directionRad = at.directionRad;
                        placed.push_back(p);
@@ -356,12 +350,14 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
       corners.x.push_back(f.x1 + side * f.ux1), corners.y.push_back(f.y1 + side * f.uy1);
     }
   }
-  const GridPlan plan = PlanGrid(corners, options.cellM, 0);
-  if (plan.cells() > options.maxCells || plan.width > INT32_MAX || plan.height > INT32_MAX) {
-    char fit[32];
-    std::snprintf(fit, sizeof fit, "%.2f", CellThatFits(options.cellM, plan.cells(), options.maxCells));
-    return SetStatus(ctx, Replace(ctx.text(Msg::MosaicTooLarge), std::to_string(plan.cells())) + " > " +
-                              std::to_string(options.maxCells) + "; --cell " + fit);
+  const GridPlan plan = PlanGrid(corners, options.cellM, 0, options.maxCells);
+  if (!plan.fits() || plan.width > INT32_MAX || plan.height > INT32_MAX) {
+    char count[32], fit[32];
+    std::snprintf(count, sizeof count, "%.0f", plan.cellCount);
+    std::snprintf(fit, sizeof fit, "%g", CellThatFitsM(corners, options.cellM, 0, options.maxCells));
+    return SetStatus(ctx, Replace(Replace(Replace(ctx.text(Msg::MosaicTooLarge), count),
+                                          std::to_string(options.maxCells)),
+                                  fit));
   }
   for (const size_t i : usable) {
     Footprint& f = fp[i];
@@ -399,7 +395,7 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
                                           [&](const SlFrame& f) {
                                             if (index >= fileEnds[s]) return;
                                             const bool use = placed[index].ok;
-                                            batch.push_back(use ? f.samples : std::vector<uint8_t>());
+                                            batch.push_back(use ? std::vector<uint8_t>(f.samples.begin(), f.samples.end()) : std::vector<uint8_t>());
                                             ++index;
                                             if (batch.size() == kBatch) flush();
                                           });

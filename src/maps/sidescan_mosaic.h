@@ -27,8 +27,4 @@ struct MosaicOptions {
 // Sets and returns the final status.
 std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, const MosaicOptions& options);
 
-// A cell that fits `cells` of `cellM` into `limit`: the next hundredth of a
-// metre at or above cellM x sqrt(cells / limit).
-double CellThatFits(double cellM, int64_t cells, int64_t limit);
-
 }  // namespace sondrex::maps

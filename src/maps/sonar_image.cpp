@@ -310,7 +310,7 @@ std::string ImageJob(JobContext& ctx, const std::string& file, const ImageOption
       sheet.index = static_cast<size_t>(scan / layout.scansPerPicture);
       sheet.firstScan = scan;
     }
-    sheet.samples.push_back(f.samples);
+    sheet.samples.emplace_back(f.samples.begin(), f.samples.end());
     ++scan;
     if (static_cast<int>(sheet.samples.size()) == layout.scansPerPicture) dispatch();
   });

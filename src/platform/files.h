@@ -1,7 +1,8 @@
 #pragma once
 // What the program needs of the operating system, one implementation per
 // platform (files_posix.cpp, files_win32.cpp): file names, arguments,
-// terminals and stop signals, the system's 8-bit text, the Explorer look-up.
+// terminals and stop signals, the system's 8-bit text, the Explorer look-up;
+// the program's own modules in platform/module.h.
 // File names are UTF-8 texts everywhere in the program; these turn them into
 // the platform's own names (wide on Windows, so folders named in any
 // language work) and open files through them.
@@ -23,6 +24,19 @@ std::string Utf8Path(const std::filesystem::path& path);
 std::FILE* OpenFile(const std::string& utf8Path, const char* mode);
 // fseek with 64-bit offsets (files over 2 GiB); 0 on success.
 int SeekFile(std::FILE* file, int64_t offset, int origin);
+// ftell with 64-bit offsets; -1 on failure.
+int64_t TellFile(std::FILE* file);
+
+// Bytes of an open file mapped read-only into memory, so that reading them
+// copies nothing. `data` is null where the system cannot map the file (a pipe,
+// an empty range): read it instead.
+struct FileMapping {
+  const uint8_t* data = nullptr;  // the first byte asked for
+  void* start = nullptr;          // the mapping itself, from an aligned offset
+  size_t bytes = 0;
+};
+FileMapping MapFileBytes(std::FILE* file, int64_t offset, int64_t bytes);
+void UnmapFileBytes(FileMapping& mapping);
 
 // The program's arguments as UTF-8 texts (on Windows from the wide command
 // line: the char arguments there are in the ANSI code page).

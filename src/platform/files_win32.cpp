@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/module.h"
 
 #include <cerrno>
 #include <csignal>
@@ -31,6 +32,35 @@ std::FILE* OpenFile(const std::string& utf8Path, const char* mode) {
 }
 
 int SeekFile(std::FILE* file, int64_t offset, int origin) { return _fseeki64(file, offset, origin); }
+
+int64_t TellFile(std::FILE* file) { return _ftelli64(file); }
+
+FileMapping MapFileBytes(std::FILE* file, int64_t offset, int64_t bytes) {
+  FileMapping m;
+  if (bytes <= 0 || offset < 0) return m;
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  const int64_t granularity = info.dwAllocationGranularity;
+  const int64_t aligned = offset / granularity * granularity;
+  const auto length = static_cast<SIZE_T>(bytes + (offset - aligned));
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (handle == INVALID_HANDLE_VALUE) return m;
+  HANDLE section = CreateFileMappingW(handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (!section) return m;
+  void* p = MapViewOfFile(section, FILE_MAP_READ, static_cast<DWORD>(static_cast<uint64_t>(aligned) >> 32),
+                          static_cast<DWORD>(aligned & 0xFFFFFFFF), length);
+  CloseHandle(section);  // the view keeps the section
+  if (!p) return m;
+  m.start = p;
+  m.bytes = length;
+  m.data = static_cast<const uint8_t*>(p) + (offset - aligned);
+  return m;
+}
+
+void UnmapFileBytes(FileMapping& m) {
+  if (m.start) UnmapViewOfFile(m.start);
+  m = FileMapping{};
+}
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   int count = 0;
@@ -94,6 +124,22 @@ std::string ExplorerFolder() {
   // Virtual places (libraries, "This PC") show names, not drive paths.
   if (address.size() < 2 || address[1] != L':') return {};
   return win32::Utf8(address);
+}
+
+void* ModuleSymbol(std::string_view name, const char* symbol, std::string& error) {
+  std::wstring program(MAX_PATH, L'\0');
+  const DWORD n = GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+  program.resize(n);
+  const std::filesystem::path dir = std::filesystem::path(program).parent_path();
+  const std::filesystem::path file = dir / (win32::Wide(name) + L".dll");
+  HMODULE module = LoadLibraryW(file.c_str());
+  if (!module) {
+    error = Utf8Path(file) + ": cannot be loaded (error " + std::to_string(GetLastError()) + ")";
+    return nullptr;
+  }
+  void* address = reinterpret_cast<void*>(GetProcAddress(module, symbol));
+  if (!address) error = Utf8Path(file) + ": no " + symbol + " in it";
+  return address;
 }
 
 namespace win32 {

@@ -40,9 +40,10 @@ OffscreenPictures::~OffscreenPictures() {
   for (auto& s : surfaces_) s.reset();  // before the application
 }
 
-QImage OffscreenPictures::graphs() const {
-  return GraphSnapshot(surfaces_[size_t(Picture::ECHO)]->image(), surfaces_[size_t(Picture::SMPL)]->image(),
-                       surfaces_[size_t(Picture::METR)]->image());
+std::string OffscreenPictures::graphBitmap() {
+  return BitmapFileBytes(GraphSnapshot(surfaces_[size_t(Picture::ECHO)]->image(),
+                                       surfaces_[size_t(Picture::SMPL)]->image(),
+                                       surfaces_[size_t(Picture::METR)]->image()));
 }
 
 }  // namespace sondrex

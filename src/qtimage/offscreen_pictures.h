@@ -9,22 +9,22 @@
 #include <memory>
 
 #include "core/surface.h"
+#include "qtimage/pictures_module.h"
 #include "qtimage/qt_surface.h"
 
 class QGuiApplication;
 
 namespace sondrex {
 
-class OffscreenPictures {
+class OffscreenPictures : public PictureSet {
 public:
   OffscreenPictures();
-  ~OffscreenPictures();
+  ~OffscreenPictures() override;
   OffscreenPictures(const OffscreenPictures&) = delete;
   OffscreenPictures& operator=(const OffscreenPictures&) = delete;
 
-  QtSurface& operator[](Picture p) { return *surfaces_[static_cast<size_t>(p)]; }
-  // ECHO, SMPL and METR side by side, as the window's snapshot has them.
-  QImage graphs() const;
+  Surface& surface(Picture p) override { return *surfaces_[static_cast<size_t>(p)]; }
+  std::string graphBitmap() override;
 
 private:
   std::unique_ptr<QGuiApplication> app_;

@@ -1,5 +1,7 @@
 // The window's map button: the map job over the chosen files.
 #ifdef SONDREX_WITH_MAPS
+#include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 
 #include <filesystem>
@@ -33,6 +35,30 @@ TEST(MapButton, MakesTheMapOfTheChosenFilesAndOpensItsPicture) {
   EXPECT_EQ(rig.shellOpened[0], rig.dir.file("out/lake.png"));
   EXPECT_TRUE(Child<QPushButton>(*w, "btnGO")->isEnabled());
   EXPECT_FALSE(Child<QPushButton>(*w, "RunEnd")->isEnabled());
+}
+
+// Where the desktop opens no picture, the window shows it itself and the
+// status line keeps what the job said, in the window's language.
+TEST(MapButton, ShowsThePictureItselfWhereNothingOpensIt) {
+  WindowRig rig;
+  rig.shellAnswer = false;
+  auto w = rig.open();
+  WriteFile(rig.dir.file("a.csv"), "55.80,37.90,3.1\r\n55.8002,37.9002,3.4\r\n55.8001,37.9004,3.9\r\n");
+  w->host().setControl("TargetPath", rig.dir.file("out"));
+  rig.dialogs->filesAnswer = {rig.dir.file("a.csv")};
+  Child<QPushButton>(*w, "btnMap")->click();
+  ASSERT_EQ(rig.shellOpened.size(), 1u);
+  EXPECT_EQ(w->host().status().rfind(" map files successfully created, points 3, cells with depth ", 0), 0u)
+      << w->host().status();
+  QWidget* shown = w->findChild<QWidget*>(QStringLiteral("imageWindow"));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->isVisible());
+  EXPECT_EQ(shown->windowTitle(), QStringLiteral("map.png"));
+  const QLabel* image = shown->findChild<QLabel*>(QStringLiteral("image"));
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->pixmap().size(), QPixmap(QString::fromStdString(rig.dir.file("out/map.png"))).size());
+  EXPECT_GT(image->pixmap().width(), 100);
+  shown->close();
 }
 
 }  // namespace

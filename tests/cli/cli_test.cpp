@@ -1,6 +1,7 @@
 // sondrex-cli as a user runs it: arguments, outputs, exit status, Ctrl-C.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +88,7 @@ TEST(Cli, UsageErrorsSayWhatIsWrong) {
       {{"--set"}, "sondrex-cli: --set needs a value"},
       {{}, "sondrex-cli: SOURCE missing"},
       {{"--lang", "FRA", "lake.sl2"}, "sondrex-cli: --lang: FRA not in {RUS,ENG,DEU}"},
+      {{"--settings", "none.ini", "lake.sl2"}, "sondrex-cli: --settings: none.ini: No such file or directory"},
   };
   for (const auto& c : cases) {
     Cli cli;
@@ -497,6 +499,42 @@ TEST(Cli, OffscreenPicturesAddNothingToStandardError) {
   EXPECT_EQ(r.exit, 0);
   EXPECT_EQ(r.err.find("QStandardPaths"), std::string::npos) << r.err;
   EXPECT_TRUE(FileExists(cli.dir.file("lake_bad.txt")));
+#endif
+}
+
+// With the display on, a range that drops from 100 m to 1 m between two scans
+// cuts only that scan's review short: the job ends well with every point.
+TEST(Cli, RangeDropWithTheDisplayOnKeepsTheJobGoing) {
+#ifndef SONDREX_WITH_QTIMAGE
+  GTEST_SKIP() << "sondrex-cli built without Qt draws no pictures";
+#else
+  Cli cli;
+  const std::string src = cli.dir.file("drop.sl2");
+  slb::RecordingBuilder b(2);
+  const float rangesM[] = {100, 1, 1}, loggedM[] = {90, 0.5f, 0.5f};
+  for (int i = 0; i < 3; ++i) {
+    slb::FrameSpec f;
+    f.channel = 2;
+    f.frameIndex = i;
+    f.gridEasting = 4200000 + 10 * i;
+    f.gridNorthing = 7500000;
+    f.depthFt = static_cast<float>(loggedM[i] / 0.30480000376701355);
+    f.lowerLimitFt = static_cast<float>(rangesM[i] / 0.30480000376701355);
+    f.recordingTime = 1556705554;
+    f.elapsedMs = i * 1000;
+    f.samples.assign(1000, 3);
+    f.samples[850] = 200;
+    b.add(f);
+  }
+  b.writeTo(src);
+  const Result r = cli.run({"--set", "MakeGraf=1", "--set", "DistDiff=0", "--target-path", cli.dir.path(), src});
+  EXPECT_EQ(r.exit, 0) << r.out << r.err;
+  const std::string points = ReadFile(cli.dir.file("drop.csv"));
+  EXPECT_EQ(std::count(points.begin(), points.end(), '\n'), 3 + 1) << points;  // and the file's own line end
+  const std::string report = ReadFile(cli.dir.file("drop_bad.txt"));
+  EXPECT_NE(report.find(" 33%  scan 2 ^00:00:01 ! review cut short, own depth row beyond 16 bits, offset  1152\r\n"),
+            std::string::npos)
+      << report;
 #endif
 }
 

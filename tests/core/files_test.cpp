@@ -81,6 +81,8 @@ TEST(WriteF, FailureIsReportedOnTheStatusLine) {
   TestHost host;
   EXPECT_EQ(WriteF(host, dir.file("missing/a.txt"), "x"), 0);
   EXPECT_EQ(host.status(), "ошибка WriteF: 76. Path not found");
+  // Beside the status: the file and the system's reason.
+  EXPECT_EQ(host.notes, std::vector<std::string>{dir.file("missing/a.txt") + ": No such file or directory"});
 }
 
 TEST(IniFile, ReadAndWriteLikeTheProfileFunctions) {

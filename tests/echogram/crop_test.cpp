@@ -159,7 +159,7 @@ TEST_P(CropRoundTrip, ReadsBackWithTheSameScans) {
     EXPECT_EQ(d.altitudeFt, s.altitudeFt);
     EXPECT_EQ(d.headingRad, s.headingRad);
     EXPECT_EQ(d.elapsedMs, s.elapsedMs);
-    EXPECT_EQ(d.samples, s.samples);
+    EXPECT_EQ(std::vector<uint8_t>(d.samples.begin(), d.samples.end()), s.samples);
     if (c.format != 2) {
       // The rebuilt SL2 header's fixed values; the SL3 tail stays as recorded.
       for (int off : {80, 84, 88, 92}) EXPECT_EQ(le::F32(Bytes(cut, o + off)), -1.0f);
@@ -229,7 +229,7 @@ TEST_P(CropOptions, CoordinatesAndCourse) {
       EXPECT_EQ(d.courseRad, c.zeroed ? 0.0f : c.headingCourse ? s.headingRad : s.courseRad);
       EXPECT_EQ(d.headingRad, s.headingRad);
       EXPECT_EQ(d.depthFt, s.depthFt);
-      EXPECT_EQ(d.samples, s.samples);
+      EXPECT_EQ(std::vector<uint8_t>(d.samples.begin(), d.samples.end()), s.samples);
     }
   }
 }

@@ -65,7 +65,8 @@ TEST(FrameDecoder, LiteralSl2Frame) {
   EXPECT_EQ(f.altitudeFt, 100.0f);
   EXPECT_EQ(f.headingRad, 0.75f);
   EXPECT_EQ(f.elapsedMs, 1500);
-  EXPECT_EQ(f.samples, (std::vector<uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(std::vector<uint8_t>(f.samples.begin(), f.samples.end()), (std::vector<uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(f.samples.data(), kSl2Frame.data() + 144);  // read where they lie, not copied
 }
 
 // The builder writes through the same table, so its frame must be the literal one.

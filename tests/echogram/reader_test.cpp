@@ -2,9 +2,11 @@
 // pause and stop, bad files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "echo_fixture.h"
+#include "echogram/sl_reader.h"
 #include "formats/bytes.h"
 #include "geo/datetime.h"
 
@@ -272,6 +274,66 @@ TEST(EchogramReader, SmallWindowReadsEveryFrameOnce) {
   EXPECT_EQ(whole.points().size(), 300u);
   EXPECT_EQ(windowed.pointText(), whole.pointText());
   EXPECT_EQ(windowed.status(), whole.status());
+}
+
+// The crop moves the window to hold a whole frame; the display's review then
+// reads that scan's samples at their new place. Frames of 2115 bytes with a
+// tail of 40 after the samples: every 31st one ends past the window of 64 KiB
+// only in its tail, which the crop alone needs.
+TEST(EchogramReader, ReviewAfterTheCropMovedTheWindow) {
+  slb::RecordingBuilder b(2);
+  for (int i = 0; i < 100; ++i) {
+    slb::FrameSpec f = Scan(i, kE + i * 3, kN + i, 5 + (i % 17), 2, 1931);
+    std::fill(f.samples.begin(), f.samples.end(), 3);
+    f.samples[300 + 7 * (i % 50)] = 200;  // the bottom each scan's review finds
+    f.headerBytes = 184;
+    b.add(f);
+  }
+  EchoRun whole, windowed;
+  for (EchoRun* r : {&whole, &windowed}) {
+    r->write(b);
+    r->job.host.controls["MakeCut"] = "1";
+    r->job.host.controls["MakeGraf"] = "1";
+  }
+  whole.run(2);
+  windowed.run(2, SlReaderOptions{65536});
+  ASSERT_TRUE(whole.hasReport());
+  EXPECT_EQ(SplitCrLf(whole.report()).size(), 102u);  // a line per scan, the empty line, the end
+  EXPECT_EQ(windowed.report(), whole.report());
+  EXPECT_TRUE(ReadFile(windowed.dir.file("out_ch2.sl2")) == ReadFile(whole.dir.file("out_ch2.sl2")));
+}
+
+// The window mapped from the file and the window read into a buffer hold the
+// same bytes wherever they are filled or moved, up to the file's end.
+TEST(EchogramReader, MappedAndReadWindowsHoldTheFileBytes) {
+  TempDir dir;
+  std::string bytes(300000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+  WriteFile(dir.file("in.sl2"), bytes);
+  for (const bool map : {true, false}) {
+    SlWindow w(dir.file("in.sl2"), 65536, map);
+    ASSERT_EQ(w.length(), 300000);
+    const auto expectAt = [&](int64_t pos, int64_t count) {
+      ASSERT_LE(pos + count, w.filled());
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(w.at(pos)), static_cast<size_t>(count)),
+                bytes.substr(static_cast<size_t>(w.base() + pos), static_cast<size_t>(count)))
+          << map << " at " << w.base() + pos;
+    };
+    w.fill(0);
+    EXPECT_EQ(w.filled(), 65536);
+    expectAt(0, 65536);
+    // Bytes across the window's end move it to start at them (an offset off any page).
+    const int64_t moved = w.ensure(65000, 2000);
+    EXPECT_EQ(moved, 0);
+    EXPECT_EQ(w.base(), 65000);
+    expectAt(0, 2000);
+    w.fill(250001);  // the last window is short
+    EXPECT_EQ(w.filled(), 300000 - 250001);
+    expectAt(0, w.filled());
+    EXPECT_EQ(w.ensure(49990, 20), -1);  // past the file's end
+    w.close();
+    expectAt(0, 100);  // the window stays readable after the file is closed
+  }
 }
 
 // The largest frames a size field allows, read through the smallest window:

@@ -50,13 +50,21 @@ slb::FrameSpec Scan3d(int32_t index, std::vector<Record3d> left, std::vector<Rec
   return f;
 }
 
-// The scan as the reader hands it over.
-SlFrame Decode(const slb::FrameSpec& wanted) {
-  const std::vector<uint8_t> b = slb::EncodeFrame(3, wanted, 0);
-  SlFrame s;
+// The scan as the reader hands it over, with the bytes its samples lie in.
+struct Decoded3d : SlFrame {
+  Decoded3d() = default;
+  Decoded3d(Decoded3d&&) = default;  // the bytes keep their place
+  Decoded3d(const Decoded3d&) = delete;
+  std::vector<uint8_t> bytes;
+};
+
+Decoded3d Decode(const slb::FrameSpec& wanted) {
+  Decoded3d s;
+  s.bytes = slb::EncodeFrame(3, wanted, 0);
+  const std::vector<uint8_t>& b = s.bytes;
   s.channel = kChannel3d;
   s.frameSize = static_cast<int16_t>(b.size());
-  s.samples.assign(b.begin() + 168, b.end());
+  s.samples = std::span<const uint8_t>(b).subspan(168);
   s.packetSize = static_cast<int16_t>(s.samples.size());
   s.leftLength = le::I16(b.data() + kSl3dLeftLength);
   s.rightLength = le::I16(b.data() + kSl3dRightLength);
@@ -161,7 +169,7 @@ TEST(Swath3d, HeadingSharesTheTurnState) {
 
 // MaxProc 50 of a 100 ft half: 15.24 m; the right half has its own width.
 TEST(Swath3d, MaxProcLimitsEachHalfByItsWidth) {
-  const SlFrame s = Decode(Scan3d(1, Records({60, 40, 100}), Records({60, 120, 200}, 20)));
+  const Decoded3d s = Decode(Scan3d(1, Records({60, 40, 100}), Records({60, 120, 200}, 20)));
   SwathOptions o = Plain();
   o.maxProc = 50;
   o.maxSideM = 5;  // replaced by the percentage
@@ -172,7 +180,7 @@ TEST(Swath3d, MaxProcLimitsEachHalfByItsWidth) {
   EXPECT_EQ(r.lines, 2);
   EXPECT_EQ(swath.sideLimit(), 30.48f);  // the right half's, the last one computed
 
-  const SlFrame left = Decode(Scan3d(1, Records({100}), {}));
+  const Decoded3d left = Decode(Scan3d(1, Records({100}), {}));
   out.clear();
   swath.Emit3dPoints(left, kAnchor, TurnState{}, o, "T", out);
   EXPECT_EQ(swath.sideLimit(), 15.24f);
@@ -197,7 +205,7 @@ TEST_P(Spacing, RecordsCloserThanDistDiffAreDropped) {
   for (bool leftHalf : {true, false}) {
     SCOPED_TRACE(leftHalf ? "left" : "right");
     const std::vector<Record3d> r = Records(c.w);
-    const SlFrame s = Decode(leftHalf ? Scan3d(1, r, {}) : Scan3d(1, {}, r));
+    const Decoded3d s = Decode(leftHalf ? Scan3d(1, r, {}) : Scan3d(1, {}, r));
     Swath3d swath;
     std::string out;
     swath.Emit3dPoints(s, kAnchor, TurnState{}, o, "T", out);
@@ -229,7 +237,7 @@ class SharpTurn : public ::testing::TestWithParam<HalfCase> {};
 
 TEST_P(SharpTurn, OnlyTheOutsideHalfIsWritten) {
   const HalfCase& c = GetParam();
-  const SlFrame s = Decode(Scan3d(1, Records({10, 20}), Records({10, 20}, 30)));
+  const Decoded3d s = Decode(Scan3d(1, Records({10, 20}), Records({10, 20}, 30)));
   SwathOptions o = Plain();
   o.useRev = c.useRev;
   TurnState t;
@@ -256,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Halves, SharpTurn,
 // Heading north: the left half lies to the west, the right to the east;
 // the other way round with the transducer mounted backwards.
 TEST(Swath3d, HalvesLieSquareToTheDirection) {
-  const SlFrame s = Decode(Scan3d(1, Records({32.8084f}), Records({32.8084f})));  // 10 m
+  const Decoded3d s = Decode(Scan3d(1, Records({32.8084f}), Records({32.8084f})));  // 10 m
   for (bool rev : {false, true}) {
     SCOPED_TRACE(rev);
     SwathOptions o = Plain();
@@ -288,7 +296,7 @@ TEST(Swath3d, DepthCorrectionAndDecimetres) {
                {1, -0.5f, false, "-.2"},  // a leading "-." stays as it is
                {1, 0.5f, false, "0.8"}};
   for (const auto& [vFt, correction, dcm, text] : cases) {
-    const SlFrame s = Decode(Scan3d(1, Records({5}, vFt), {}));
+    const Decoded3d s = Decode(Scan3d(1, Records({5}, vFt), {}));
     SwathOptions o = Plain();
     o.depthSmM = correction;
     o.useDcm = dcm;
@@ -300,7 +308,7 @@ TEST(Swath3d, DepthCorrectionAndDecimetres) {
 }
 
 TEST(Swath3d, InvalidAnchorWritesNothing) {
-  const SlFrame s = Decode(Scan3d(1, Records({5, 10}), Records({5, 10})));
+  const Decoded3d s = Decode(Scan3d(1, Records({5, 10}), Records({5, 10})));
   SwathAnchor a = kAnchor;
   a.valid = false;
   Swath3d swath;
@@ -326,7 +334,7 @@ TEST_P(BadRecords, AreSkipped) {
   const BadCase& c = GetParam();
   slb::FrameSpec f = Scan3d(1, Records({5, 10, 15}), Records({5, 10, 15}, 30));
   c.damage(f);
-  const SlFrame s = Decode(f);
+  const Decoded3d s = Decode(f);
   SwathOptions o = Plain();
   o.maxProc = c.maxProc;
   Swath3d swath;

@@ -57,6 +57,8 @@ TEST(IsoDateTimeText, Texts) {
       {2147483647, "2038-01-19T03:14:07"},
       {2147483648LL + 86400 * 365, "2039-01-19T03:14:08"},  // past 32-bit seconds
       {-2209161600LL, "1899-12-30T00:00:00"},
+      {253402300799LL, "9999-12-31T23:59:59"},
+      {253402300800LL, "10000-01-01T00:00:00"},  // five-digit years as they come
   };
   for (const auto& [seconds, text] : cases) EXPECT_EQ(IsoDateTimeText(seconds), text) << seconds;
 }

@@ -114,6 +114,31 @@ TEST(DecText, AgreesWithPrintfOverManyMagnitudes) {
     EXPECT_EQ(DecText(x), PrintfText15(x)) << x;
 }
 
+// Halves at the last digit kept (ties go to even, as printf rounds them),
+// degrees of nine decimals and depths of two as 32-bit floats.
+TEST(DecText, AgreesWithPrintfAtTiesAndForFloats) {
+  uint64_t state = 2463534242ull;
+  auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int k = 0; k < 20000; ++k) {
+    const double whole = static_cast<double>(next() % 1000000000000000ull);
+    const double tie = (whole + 0.5) / std::pow(10.0, static_cast<int>(next() % 19));
+    ASSERT_EQ(DecText(tie), PrintfText15(tie)) << tie;
+    const double degrees = RoundTo(static_cast<double>(next() % 360000000000ull) / 1e9 - 180, 9);
+    ASSERT_EQ(DecText(degrees), PrintfText15(degrees)) << degrees;
+    const float depth = static_cast<float>(static_cast<double>(next() % 10000000) / 100);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.7G", static_cast<double>(depth));
+    std::string expected(buf);
+    if (expected.rfind("0.", 0) == 0) expected.erase(0, 1);
+    ASSERT_EQ(DecText32(depth), depth == 0 ? "0" : expected) << depth;
+  }
+}
+
 TEST(DecText, FloatTexts) {
   struct Case {
     float x;

@@ -253,10 +253,11 @@ TEST_F(Mosaic, RefusesWithoutOutputs) {
     EXPECT_TRUE(outputs().empty()) << status;
   }
   const std::string large = run({dir.file("near.sl2"), dir.file("far.sl2")}, 0.1, kLimit);
-  EXPECT_NE(large.find("cells > 2000000; --cell "), std::string::npos) << large;
+  EXPECT_NE(large.find(" cells, at most 2000000; --cell "), std::string::npos) << large;
   const size_t cell = large.find("--cell ");
   ASSERT_NE(cell, std::string::npos) << large;
   const double fits = std::stod(large.substr(cell + 7));
+  EXPECT_EQ(large.substr(large.size() - 5), " fits") << large;
   EXPECT_EQ(run({dir.file("near.sl2"), dir.file("far.sl2")}, fits, kLimit).rfind(" mosaic files successfully created", 0), 0u)
       << fits;
 }

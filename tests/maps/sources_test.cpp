@@ -316,6 +316,7 @@ TEST(MapFailures, ReasonAndNoFileLeft) {
   } usages[] = {
       {"map " + Quoted(dir.file("a.csv") + "@abc"), 2,
        "@abc: no such file, and what follows its last @ is no depth offset (FILE@+0.35 or FILE@+0,35)\n"},
+      {"points " + Quoted(dir.file("none.sl2")), 1, "none.sl2: No such file or directory\n"},
       {"map --chanel 0 " + Quoted(dir.file("a.csv")), 2,
        "sondrex-cli map: unknown option --chanel (did you mean --channel?)"},
       {"points --target-path a --target-path b " + Quoted(dir.file("a.csv")), 2,

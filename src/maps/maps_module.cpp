@@ -1,0 +1,65 @@
+#include "maps/maps_module.h"
+
+#include <filesystem>
+#include <iostream>
+
+#include "base/failure.h"
+#include "cli/imagery_command.h"
+#include "cli/map_command.h"
+#include "core/messages.h"
+#include "maps/map_job.h"
+
+namespace sondrex::maps {
+
+namespace {
+
+// Nothing a job throws leaves the module: it becomes the status (the
+// program's failure text), or exit status 1.
+int RunCommand(int argc, char** argv) {
+  int exitStatus = 1;
+  try {
+    const std::string failure = CatchFailure(" ! ", ". ", [&] {
+      exitStatus = IsImageryCommand(argc, argv) ? RunImageryCommand(argc, argv) : RunMapsCommand(argc, argv);
+    });
+    if (!failure.empty()) std::cout << failure << std::endl;
+  } catch (...) {
+    std::cout << " ! " << argv[1] << ": failed" << std::endl;
+  }
+  return exitStatus;
+}
+
+std::string WindowMap(Host& host, JobFlags& flags, int32_t langId, const std::vector<std::string>& files,
+                      const std::string& targetPath, const std::string& targetName) {
+  const MessageTable messages(langId);
+  try {
+    MapOptions options;
+    options.targetPath = targetPath;
+    if (!targetName.empty()) options.targetName = targetName;
+    std::string status;
+    const std::string failure = CatchFailure(messages[Msg::MapWriteFailed], ". ", [&] {
+      std::vector<MapSource> sources;
+      for (const std::string& f : files) sources.push_back({f, 0});
+      JobSettings settings;
+      JobContext ctx{host, settings, flags, messages, nullptr};
+      status = MapJob(ctx, sources, options);
+    });
+    if (failure.empty()) {
+      if (status.rfind(" ! ", 0) == 0 || status.rfind(" * ", 0) == 0) return {};
+      return (std::filesystem::path(options.targetPath) / (options.targetName + ".png")).string();
+    }
+    host.setStatus(failure);
+  } catch (...) {
+    host.setStatus(messages[Msg::MapWriteFailed]);
+  }
+  return {};
+}
+
+constexpr ModuleEntries kEntries{kModuleVersion, RunCommand, WindowMap};
+
+}  // namespace
+
+}  // namespace sondrex::maps
+
+extern "C" SONDREX_MODULE_EXPORT const sondrex::maps::ModuleEntries* SondrexMapsModule() {
+  return &sondrex::maps::kEntries;
+}

@@ -1,0 +1,25 @@
+#include "qtimage/pictures_module.h"
+
+#include "qtimage/offscreen_pictures.h"
+
+namespace sondrex::qtimage {
+
+namespace {
+
+PictureSet* CreatePictures() {
+  try {
+    return new OffscreenPictures();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+constexpr ModuleEntries kEntries{kModuleVersion, CreatePictures};
+
+}  // namespace
+
+}  // namespace sondrex::qtimage
+
+extern "C" SONDREX_MODULE_EXPORT const sondrex::qtimage::ModuleEntries* SondrexQtImageModule() {
+  return &sondrex::qtimage::kEntries;
+}

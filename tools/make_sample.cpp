@@ -19,12 +19,13 @@ constexpr int kExitUsage = 2;
 
 const char kUsage[] =
     "usage: sondrex-make-sample [--format 2|3] [--scans N | --size-mb M] [--seed S]\n"
-    "                           [--no-secondary] [--3d] OUT.sl2|OUT.sl3|OUT.csv|OUT.log|OUT.mp\n"
+    "                           [--no-secondary] [--3d] OUT.sl2|OUT.sl3|OUT.csv|OUT.log|OUT.mp|OUT.gpx\n"
     "Writes a made-up survey of a small lake near 55.8 N 37.9 E: Primary, Secondary,\n"
     "Downscan and Sidescan scans, 3000 per channel unless told (--size-mb: as many\n"
     "as make about M megabytes); --3d adds 3D scans (SL3 only). The same options give\n"
     "the same file. OUT.sl3 is SL3 unless --format says otherwise; OUT.csv is the survey\n"
-    "as a sounder CSV log, OUT.log as an NMEA log, OUT.mp the lake's depth contours.\n";
+    "as a sounder CSV log, OUT.log as an NMEA log, OUT.mp the lake's depth contours,\n"
+    "OUT.gpx its shore.\n";
 
 int Usage(const std::string& problem) {
   if (!problem.empty()) std::fprintf(stderr, "sondrex-make-sample: %s\n", problem.c_str());
@@ -92,10 +93,11 @@ int main(int argc, char** argv) {
   try {
     const std::filesystem::path parent = sondrex::FsPath(out).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent);
-    if (ext == ".csv" || ext == ".log" || ext == ".mp") {
+    if (ext == ".csv" || ext == ".log" || ext == ".mp" || ext == ".gpx") {
       const std::string text = ext == ".csv"   ? sondrex::slb::SurveyCsvLog(options)
                                : ext == ".log" ? sondrex::slb::SurveyNmeaLog(options)
-                                               : sondrex::slb::SurveyContoursMp();
+                               : ext == ".mp"  ? sondrex::slb::SurveyContoursMp()
+                                               : sondrex::slb::SurveyShoreGpx();
       std::FILE* f = sondrex::OpenFile(out, "wb");
       if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0)
         throw std::runtime_error(std::strerror(errno));

@@ -14,8 +14,9 @@ cd build/samples
 ../bin/sondrex-make-sample track.csv
 ../bin/sondrex-make-sample boat.log
 ../bin/sondrex-make-sample contours.mp
+../bin/sondrex-make-sample lake_shore.gpx
 ../bin/sondrex-cli --lang ENG --target-path out lake.sl2
 echo
-echo "Samples in build/samples: lake.sl2, lake.sl3 (with 3D scans), track.csv, boat.log, contours.mp"
+echo "Samples in build/samples: lake.sl2, lake.sl3 (with 3D scans), track.csv, boat.log, contours.mp, lake_shore.gpx"
 echo "Outputs: $(cd out && ls -1 lake* | sed 's|^|build/samples/out/|' | tr '\n' ' ')"
 echo "The README's examples run there:  export PATH=\"\$PWD/build/bin:\$PATH\"; cd build/samples"

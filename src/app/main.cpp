@@ -13,8 +13,11 @@
 #include "app/shell.h"
 #include "app/single_instance.h"
 #include "core/settings_file.h"
+#include "platform/files.h"
 
 int main(int argc, char** argv) {
+  // Before anything opens a file: a closed stream's number would be its.
+  sondrex::OpenClosedStandardStreams();
   QApplication app(argc, argv);
   QString screenshot;
   for (int i = 1; i + 1 < argc; ++i)

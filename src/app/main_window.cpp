@@ -613,8 +613,10 @@ void MainWindow::helpClicked() {
     QWidget* depthSm = namedControl("lblDepthSm");
     info.fontName = depthSm->font().family().toStdString();
     info.charset = depthSm->property("charset").toInt();
-    // Where nothing opens the file, the user at least learns where it is.
-    if (WriteF(*host_, helpFile_, HelpText(langId_, info)) && !options_.shellOpen(helpFile_))
+    // Where nothing opens the file, the user at least learns where it is; it is
+    // written at once, also while a job runs.
+    if (WriteF(*host_, helpFile_, HelpText(langId_, info), TextEncoding::System, nullptr, OutputFile::Commit::Now) &&
+        !options_.shellOpen(helpFile_))
       host_->setStatus(messages_[Msg::HelpNotOpened] + helpFile_);
   });
   if (!failure.empty()) host_->setStatus(failure);

@@ -36,6 +36,18 @@ std::string_view FirstCharacters(std::string_view utf8, size_t count) {
   return utf8.substr(0, utf8.size() - AfterCharacters(utf8, count).size());
 }
 
+bool HasControlCharacter(std::string_view utf8) {
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x20 || c == 0x7F) return true;
+    // U+0080..U+009F: C2 80..C2 9F.
+    if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F &&
+        static_cast<unsigned char>(utf8[i + 1]) >= 0x80)
+      return true;
+  }
+  return false;
+}
+
 std::string_view AfterCharacters(std::string_view utf8, size_t count) {
   size_t i = 0;
   for (size_t n = 0; n < count && i < utf8.size(); ++n) {

@@ -22,4 +22,8 @@ std::string_view AfterCharacters(std::string_view utf8, size_t count);
 // Appends the decimal digits of v (status texts built at every scan or line).
 void AppendInt(std::string& out, int64_t v);
 
+// Whether a UTF-8 text holds a control character (C0, DEL or C1), which no
+// file name or format header may carry.
+bool HasControlCharacter(std::string_view utf8);
+
 }  // namespace sondrex

@@ -9,6 +9,7 @@
 
 #include "base/failure.h"
 #include "base/read_file.h"
+#include "base/text.h"
 #include "cli/cli_host.h"
 #include "cli/conventions.h"
 #include "core/channels.h"
@@ -102,6 +103,10 @@ void ApplySet(CliHost& host, JobFlags& flags, const std::string& item) {
     flags.Channel = c->code;
     return;
   }
+  // A check box is ticked or not: the window's third, grey state (2) would
+  // only read as "not ticked".
+  if (key->kind == KeyKind::CheckBox && value != "0" && value != "1")
+    throw UsageError("--set: " + std::string(key->name) + " takes 0 or 1, not \"" + value + "\"");
   if (key->kind == KeyKind::CheckBox || key->kind == KeyKind::ScrollBar) {
     // A value the window's control cannot hold would be dropped without a word.
     try {
@@ -209,6 +214,11 @@ int RunCli(int argc, char** argv) {
   if (host.control(ctl::TargetPath).empty())
     host.setControl(ctl::TargetPath, Utf8Path(std::filesystem::current_path()));
   if (!line.targetName.empty()) host.setControl(ctl::TargetName, line.targetName);
+  // The name goes into the map and track headers as it stands.
+  if (HasControlCharacter(host.control(ctl::TargetName))) {
+    std::cerr << "--target-name: the name holds a control character (a line end, a tab...)\n";
+    return kExitUsage;
+  }
 
   JobSettings settings;
   // The OziExplorer link is checked as ticking its box checks it; the job runs on without it.

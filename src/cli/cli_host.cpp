@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "core/controls.h"
 #include "core/messages.h"
+#include "core/output_file.h"
 #include "core/settings.h"
 #include "platform/files.h"
 #include "qtimage/pictures_module.h"
@@ -20,9 +21,12 @@ namespace {
 volatile std::sig_atomic_t gSignal = 0;
 
 // The first SIGINT, SIGTERM or SIGHUP is the stop button; a second one ends
-// the program at once.
+// the program at once, without the temporary files of its outputs.
 extern "C" void OnStopSignal(int signal) {
-  if (gSignal) std::_Exit(128 + gSignal);
+  if (gSignal) {
+    RemoveTemporaryOutputsNow();
+    std::_Exit(128 + gSignal);
+  }
   gSignal = signal;
 }
 

@@ -7,6 +7,9 @@
 #include "platform/files.h"
 
 int main(int argc, char** argv) {
+  // Before anything opens a file (cron and some launchers start programs
+  // with a stream closed): the progress would land in an output.
+  sondrex::OpenClosedStandardStreams();
   // Arguments and file names travel as UTF-8 inside the program.
   std::vector<std::string> args = sondrex::Utf8Arguments(argc, argv);
   std::vector<char*> utf8;

@@ -122,7 +122,8 @@ int IniWrite(const std::string& file, std::string_view section, std::string_view
   std::string result;
   for (const std::string& l : out) result += l + "\r\n";
   try {
-    OutputFile f(file);
+    // Read back key by key: never held for a job's end.
+    OutputFile f(file, {}, OutputFile::Commit::Now);
     f.write(result);
     f.commit();
     return 1;

@@ -85,16 +85,18 @@ enum class Msg : int {
   HelpNotOpened = 70,  // " * no program opens the help file: " (its path follows)
   AlreadyRunning = 71,  // "sondrex is already running." (a second start of the window)
   MapModuleMissing = 72,  // " ! the depth-map module cannot be loaded: " (the reason follows)
+  TargetNameIncorrect = 73,  // " ! target file name is incorrect..." (a control character in it)
+  ImpossiblePosition = 74,   // "impossible position": a latitude beyond ±90° or longitude beyond ±180° (report)
   // The sonar pictures and the sidescan mosaic.
-  ImageDrawing = 73,  // " image: # scans..."
-  ImageDone = 74,  // " pictures successfully created, scans #, pictures #"
-  ImageWriteFailed = 75,  // " ! pictures cannot be written: "
-  NoScansOfChannel = 76,  // " ! no scans of channel # in " (the file and the channels found follow)
-  MosaicPainting = 77,  // " mosaic: # cells..."
-  MosaicDone = 78,  // " mosaic files successfully created, scans #, cells with echo #"
-  MosaicTooLarge = 79,  // " ! mosaic extent too large for memory: # cells, at most #; --cell # fits"
-  MosaicWriteFailed = 80,  // " ! mosaic files cannot be written: "
-  MosaicNoGround = 81,  // " ! no Sidescan sample reaches the ground (all in the water column): "
+  ImageDrawing = 75,  // " image: # scans..."
+  ImageDone = 76,  // " pictures successfully created, scans #, pictures #"
+  ImageWriteFailed = 77,  // " ! pictures cannot be written: "
+  NoScansOfChannel = 78,  // " ! no scans of channel # in " (the file and the channels found follow)
+  MosaicPainting = 79,  // " mosaic: # cells..."
+  MosaicDone = 80,  // " mosaic files successfully created, scans #, cells with echo #"
+  MosaicTooLarge = 81,  // " ! mosaic extent too large for memory: # cells, at most #; --cell # fits"
+  MosaicWriteFailed = 82,  // " ! mosaic files cannot be written: "
+  MosaicNoGround = 83,  // " ! no Sidescan sample reaches the ground (all in the water column): "
   Count
 };
 

@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "base/failure.h"
 #include "base/text.h"
 #include "core/controls.h"
+#include "core/output_file.h"
 #include "platform/files.h"
 
 namespace sondrex {
@@ -22,6 +24,49 @@ bool IsSeparator(char c) {
 }
 
 constexpr char kSeparator = std::filesystem::path::preferred_separator;
+constexpr int kLockPollMs = 200;
+
+// A control character in the target name would go raw into the map and
+// track headers: the field is refused.
+bool RefuseTargetName(JobContext& ctx, const std::string& name) {
+  if (!HasControlCharacter(name)) return false;
+  ctx.host.beep();
+  ctx.host.setStatus(ctx.text(Msg::TargetNameIncorrect));
+  return true;
+}
+
+// Two runs into one target name would mix their sets of files: the second
+// one waits for the first. False when a stop ended the wait. A lock that
+// cannot be made (a folder without write access) leaves the outputs to fail
+// with their own causes.
+bool LockTargetName(JobContext& ctx, FileLock& lock, std::optional<RemovedOnAbruptExit>& lockFile) {
+  Host& host = ctx.host;
+  const std::string path = TargetLockPath(host.control(ctl::TargetPath), host.control(ctl::TargetName));
+  FileLock::Take take = lock.tryTake(path);
+  if (take == FileLock::Take::Taken) lockFile.emplace(path);
+  if (take != FileLock::Take::Busy) return true;
+  host.note("waiting: another run is writing the files named " + host.control(ctl::TargetName) + " in " +
+            (host.control(ctl::TargetPath).empty() ? std::string(".") : host.control(ctl::TargetPath)));
+  while ((take = lock.tryTake(path)) == FileLock::Take::Busy) {
+    host.sleepMs(kLockPollMs);
+    host.processEvents();
+    if (ctx.flags.StopRequest) return false;
+  }
+  if (take == FileLock::Take::Taken) lockFile.emplace(path);
+  return true;
+}
+
+// The job's outputs are renamed together at its end; dropped when one could
+// not be written, which fails the job.
+void FinishOutputs(JobContext& ctx, OutputBatch& outputs) {
+  try {
+    if (!outputs.finish()) ctx.flags.JobFailed = true;
+  } catch (const std::exception&) {
+    const Failure f = CaughtFailure();
+    ctx.host.setStatus(FailureText(" ! error GO: ", f.code(), ". ", f.what()));
+    ctx.flags.JobFailed = true;
+  }
+}
 
 }  // namespace
 
@@ -45,6 +90,9 @@ std::string AutoTargetName(std::string_view source) {
 StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs, NumberReader read) {
   Host& host = ctx.host;
   StartOutcome outcome = StartOutcome::NoJob;
+  FileLock lock;
+  std::optional<RemovedOnAbruptExit> lockFile;
+  std::optional<OutputBatch> outputs;
   host.setStatus("");
   ctx.flags.PauseRequest = false;
   try {
@@ -56,6 +104,7 @@ StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs,
       host.setBusyPointer(false);
       return StartOutcome::NoSource;
     }
+    if (RefuseTargetName(ctx, host.control(ctl::TargetName))) return StartOutcome::TargetFailed;
 
     std::string target = host.control(ctl::TargetPath);
     if (!target.empty()) {
@@ -94,16 +143,26 @@ StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs,
       ctx.flags.UserWptText.clear();
       look.clearJobViews();
 
-      std::string failure;
-      switch (JobKindForSource(source)) {
-        case JobKind::Sl2: jobs.sl(ctx, 2); break;
-        case JobKind::Sl3: jobs.sl(ctx, 3); break;
-        case JobKind::Log: failure = jobs.log(ctx); break;
-        case JobKind::Mp: jobs.mp(ctx); break;
-        case JobKind::Csv: failure = jobs.csv(ctx); break;
+      if (RefuseTargetName(ctx, host.control(ctl::TargetName))) {
+        outcome = StartOutcome::TargetFailed;
+      } else if (!LockTargetName(ctx, lock, lockFile)) {
+        host.setStatus(ctx.text(Msg::AbortedByUser));
+        ctx.flags.StopServed = true;
+        outcome = StartOutcome::Ran;
+      } else {
+        outputs.emplace();
+        std::string failure;
+        switch (JobKindForSource(source)) {
+          case JobKind::Sl2: jobs.sl(ctx, 2); break;
+          case JobKind::Sl3: jobs.sl(ctx, 3); break;
+          case JobKind::Log: failure = jobs.log(ctx); break;
+          case JobKind::Mp: jobs.mp(ctx); break;
+          case JobKind::Csv: failure = jobs.csv(ctx); break;
+        }
+        if (!failure.empty()) host.setStatus(failure);
+        FinishOutputs(ctx, *outputs);
+        outcome = StartOutcome::Ran;
       }
-      if (!failure.empty()) host.setStatus(failure);
-      outcome = StartOutcome::Ran;
 
       look.setRunButtons(false);
       if (ctx.flags.AutoTargetName) host.setControl(ctl::TargetName, "");
@@ -113,6 +172,8 @@ StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs,
     const Failure f = CaughtFailure();
     host.setStatus(FailureText(" ! error GO: ", f.code(), ". ", f.what()));
     outcome = StartOutcome::Failed;
+    // What the job committed before it failed stands, as after a stop.
+    if (outputs) FinishOutputs(ctx, *outputs);
   }
   if (outcome == StartOutcome::Failed) {
     look.setRunButtons(false);

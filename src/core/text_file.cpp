@@ -139,9 +139,9 @@ TextEncoding MapCodePage(int32_t langId) {
 }
 
 int WriteF(Host& host, const std::string& path, std::string_view text, TextEncoding encoding,
-           IoFailure* failure) {
+           IoFailure* failure, OutputFile::Commit when) {
   try {
-    OutputFile out(path);
+    OutputFile out(path, {}, when);
     // Point files run to many megabytes: no copy when there is nothing to encode.
     if (!IsAscii(text)) out.write(EncodeText(text, encoding));
     else out.write(text);

@@ -6,6 +6,7 @@
 
 #include "base/failure.h"
 #include "base/read_file.h"
+#include "core/output_file.h"
 
 namespace sondrex {
 
@@ -26,6 +27,7 @@ TextEncoding MapCodePage(int32_t langId);
 // with "ошибка WriteF: " code ". " description on the status line (and in
 // *failure, for jobs that must not report success after it).
 int WriteF(Host& host, const std::string& path, std::string_view text,
-           TextEncoding encoding = TextEncoding::System, IoFailure* failure = nullptr);
+           TextEncoding encoding = TextEncoding::System, IoFailure* failure = nullptr,
+           OutputFile::Commit when = OutputFile::Commit::WithJob);
 
 }  // namespace sondrex

@@ -103,6 +103,7 @@ private:
     placement_.useUtm = host_.checked(ctl::UseUTM);
     placement_.offsetDistanceM = ctx_.settings.OffsetDistance;
     placement_.offsetAzimuthRad = ctx_.settings.OffsetAzimuth;
+    placement_.directionNeeded = channel_ == kChannel3d;  // the swath turns its sides by it
 
     // A source that does not open ends the job before any view or file is begun.
     reader_ = std::make_unique<SlReader>(host_.control(ctl::Source), options_.windowBytes, channel_);
@@ -255,6 +256,14 @@ private:
       case Placed::NoDepth: return;
       case Placed::NotFinite:
         report_ += ctx_.text(Msg::NoFinitePosition);
+        report_ += ctx_.text(Msg::WordOffset);
+        AppendInt(report_, s.fileOffset);
+        report_ += "\r\n";
+        return;
+      case Placed::Impossible:
+        report_ += " ! ";
+        report_ += ctx_.text(Msg::ImpossiblePosition);
+        report_ += ", ";
         report_ += ctx_.text(Msg::WordOffset);
         AppendInt(report_, s.fileOffset);
         report_ += "\r\n";

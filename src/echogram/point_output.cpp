@@ -12,6 +12,8 @@ namespace sondrex {
 namespace {
 constexpr size_t kPointFlushChars = 32768;
 constexpr int kLatLonDigits = 9;
+// Beyond half the globe's circumference no offset leads anywhere real.
+constexpr double kMaxOffsetM = 2.0e7;
 }  // namespace
 
 PointOutput::~PointOutput() = default;
@@ -27,21 +29,25 @@ bool PointOutput::passesDistance(const SlFrame& s, float distDiffM) const {
   return !(distDiffM != 0 && d <= distDiffM);
 }
 
-bool TransducerPlacer::place(const SlFrame& s, const PointPlacement& how, TransducerPlace& out) {
+Placed TransducerPlacer::place(const SlFrame& s, const PointPlacement& how, TransducerPlace& out) {
   const double direction = how.useHeading ? s.headingRad : s.courseRad;
   const double lat = DegreesOf(lat_, s.gridNorthing, MercY2Lat);
   const double lon = DegreesOf(lon_, s.gridEasting, MercX2Lon);
   // A NaN text would read back as 0, a plausible point on the equator: such
   // a scan has no place at all.
-  if (!std::isfinite(lat) || !std::isfinite(lon)) return false;
+  if (!std::isfinite(lat) || !std::isfinite(lon) || (how.directionNeeded && !std::isfinite(direction)))
+    return Placed::NotFinite;
+  if (!OnGlobe(lat, lon) || !(how.offsetDistanceM < kMaxOffsetM)) return Placed::Impossible;
   if (how.offsetDistanceM > 0) {
     const GeoDirectResult moved =
         GeoDirect(lat, lon, direction + how.offsetAzimuthRad, how.offsetDistanceM, kLatLonDigits);
-    if (!std::isfinite(direction) || !moved.ok) return false;
+    if (!std::isfinite(direction) || !moved.ok) return Placed::NotFinite;
+    const double movedLat = LeadingNumber(moved.latText), movedLon = LeadingNumber(moved.lonText);
+    if (!OnGlobe(movedLat, movedLon)) return Placed::Impossible;
     out.latText = moved.latText;
     out.lonText = moved.lonText;
-    out.latDeg = LeadingNumber(out.latText);
-    out.lonDeg = LeadingNumber(out.lonText);
+    out.latDeg = movedLat;
+    out.lonDeg = movedLon;
   } else {
     // The degrees are those the texts read as.
     MakeText(lat_);
@@ -52,7 +58,7 @@ bool TransducerPlacer::place(const SlFrame& s, const PointPlacement& how, Transd
     out.lonDeg = lon_.textDegrees;
   }
   out.directionRad = direction;
-  return true;
+  return Placed::Point;
 }
 
 Placed PointOutput::place(const SlFrame& s, const PointPlacement& how) {
@@ -61,9 +67,10 @@ Placed PointOutput::place(const SlFrame& s, const PointPlacement& how) {
     p.valid = false;
     return Placed::NoDepth;
   }
-  if (!placer_.place(s, how, place_)) {
+  const Placed placed = placer_.place(s, how, place_);
+  if (placed != Placed::Point) {
     p.valid = false;
-    return Placed::NotFinite;
+    return placed;
   }
   p.valid = true;
   prevEasting_ = static_cast<float>(s.gridEasting);

@@ -23,6 +23,15 @@ struct PointPlacement {
   bool useUtm = false;         // UTM easting and northing instead of degrees
   double offsetDistanceM = 0;  // transducer to antenna, metres
   double offsetAzimuthRad = 0; // relative to the boat's direction
+  bool directionNeeded = false;  // the 3D swath turns its sides by the direction
+};
+
+// What became of a scan that passed the distance filter.
+enum class Placed {
+  Point,      // the new point
+  NoDepth,    // its logged depth is 0
+  NotFinite,  // its position, or the heading or course its offset needs, is not finite
+  Impossible, // its position, before or after the offset, lies off the globe
 };
 
 // Where a scan's transducer lies: the grid position in degrees, moved by the
@@ -35,8 +44,8 @@ struct TransducerPlace {
 
 class TransducerPlacer {
 public:
-  // False when the position, or the direction its offset needs, is not finite.
-  bool place(const SlFrame& scan, const PointPlacement& placement, TransducerPlace& out);
+  // Point, NotFinite or Impossible (the depth is not looked at).
+  Placed place(const SlFrame& scan, const PointPlacement& placement, TransducerPlace& out);
 
 private:
   // Degrees of one grid coordinate and their text, kept while consecutive
@@ -53,13 +62,6 @@ private:
   static void MakeText(GridDegrees& m);
 
   GridDegrees lat_, lon_;
-};
-
-// What became of a scan that passed the distance filter.
-enum class Placed {
-  Point,      // the new point
-  NoDepth,    // its logged depth is 0
-  NotFinite,  // its position, or the heading or course its offset needs, is not finite
 };
 
 class PointOutput {

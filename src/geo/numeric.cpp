@@ -38,7 +38,7 @@ char* GeneralFixed(double x, int P, char* out, double* value) {
   if (!(a >= 1e-4 && a < kPow10[P])) return nullptr;
   int exponent = 0;  // of the leading digit
   if (a >= 1) {
-    while (exponent + 1 < P && a >= kPow10[exponent + 1]) ++exponent;
+    exponent = static_cast<int>(std::upper_bound(kPow10.begin() + 1, kPow10.begin() + P, a) - kPow10.begin()) - 1;
   } else {
     exponent = -1;
     while (a < 1 / kPow10[-exponent]) --exponent;
@@ -46,28 +46,35 @@ char* GeneralFixed(double x, int P, char* out, double* value) {
   const int decimals = P - 1 - exponent;
   const double scale = kPow10[decimals];
   const double p = a * scale;
-  const double rest = std::fma(a, scale, -p);  // a * scale == p + rest exactly
   const double floorP = std::floor(p);
   double k = std::nearbyint(p);
   // Only an exact half in p can turn on the remainder.
-  if (p - floorP == 0.5) k = rest > 0 ? floorP + 1 : rest < 0 ? floorP : k;
+  if (p - floorP == 0.5) {
+    const double rest = std::fma(a, scale, -p);  // a * scale == p + rest exactly
+    k = rest > 0 ? floorP + 1 : rest < 0 ? floorP : k;
+  }
   if (k >= kPow10[P] || k < kPow10[P - 1]) return nullptr;
   *value = x < 0 ? -(k / scale) : k / scale;
-  char digits[24];
-  std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(k));
-  const int whole = exponent + 1;  // digits before the point, 0 or fewer below 1
-  const int before = std::max(whole, 0);
-  int last = P;  // trailing zeros after the point are cut
-  while (last > before && digits[last - 1] == '0') --last;
-  char* o = out;
-  if (x < 0) *o++ = '-';
-  o = std::copy(digits, digits + before, o);
-  if (last > before) {
-    *o++ = '.';
-    for (int z = whole; z < 0; ++z) *o++ = '0';
-    o = std::copy(digits + before, digits + last, o);
+  // The digits from the right, the decimals' trailing zeros cut; below 1 the
+  // decimals run out of k's digits into the zeros after the point.
+  auto n = static_cast<uint64_t>(k);
+  int shown = decimals;
+  while (shown >= 4 && n % 10000 == 0) {
+    n /= 10000;
+    shown -= 4;
   }
-  return o;
+  while (shown > 0 && n % 10 == 0) {
+    n /= 10;
+    --shown;
+  }
+  char text[40];
+  char* const end = text + sizeof text;
+  char* b = end;
+  for (int d = 0; d < shown; ++d, n /= 10) *--b = static_cast<char>('0' + n % 10);
+  if (shown > 0) *--b = '.';
+  for (; n != 0; n /= 10) *--b = static_cast<char>('0' + n % 10);
+  if (x < 0) *--b = '-';
+  return std::copy(b, end, out);
 }
 
 // The text into out. readBack, when given, gets the number the text reads as
@@ -156,6 +163,16 @@ double MercY2Lat(double northingM, int n) {
 
 double MercX2Lon(double eastingM, int n) {
   return RoundTo(eastingM / kGridRadiusM * kDegPerRad, n);
+}
+
+bool OnGlobe(double latDeg, double lonDeg) { return std::fabs(latDeg) < 90 && std::fabs(lonDeg) <= 180; }
+
+bool GridOnGlobe(double eastingM, double northingM, int n) {
+  // Well inside: about 85° and 179°, without the exponential.
+  constexpr double kSurelyInsideM = 0.99 * kPi * kGridRadiusM;
+  if (std::fabs(eastingM) < kSurelyInsideM && std::fabs(northingM) < kSurelyInsideM) return true;
+  if (!std::isfinite(eastingM) || !std::isfinite(std::exp(northingM / kGridRadiusM))) return false;
+  return OnGlobe(MercY2Lat(northingM, n), MercX2Lon(eastingM, n));
 }
 
 std::string MercY2LatText(double northingM, int n) { return DecText(MercY2Lat(northingM, n)); }
@@ -306,10 +323,9 @@ double LeadingNumber(std::string_view text) {
       j = k;
     }
   }
-  std::string s(text.substr(i, j - i));
-  if (s[0] == '+') s.erase(0, 1);
+  if (text[i] == '+') ++i;  // which from_chars does not take
   double v = 0;
-  std::from_chars(s.data(), s.data() + s.size(), v);
+  std::from_chars(text.data() + i, text.data() + j, v);
   return v;
 }
 

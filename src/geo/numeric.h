@@ -33,6 +33,12 @@ std::string Ft2Mt(float feet, float correctionM, int n, bool useDcm);
 double MercY2Lat(double northingM, int n);
 double MercX2Lon(double eastingM, int n);
 std::string MercY2LatText(double northingM, int n);
+// Whether a position lies on the globe: latitude strictly within ±90° (the
+// poles lie outside every grid of the program), longitude within ±180°.
+// NaN lies nowhere.
+bool OnGlobe(double latDeg, double lonDeg);
+// The same for a Lowrance grid position, its degrees rounded to n decimals.
+bool GridOnGlobe(double eastingM, double northingM, int n);
 std::string MercX2LonText(double eastingM, int n);
 
 // Milliseconds as hh:mm:ss; hours are not limited to 24. Negative values get

@@ -26,6 +26,7 @@ constexpr std::string_view kLabel = " ! error JobCsv: ";
 constexpr LogOutputForm kOutputs{".txt", nullptr, "_bad.txt", PltDepthForm::Cut5, MpHeaderForm::CsvLog};
 constexpr std::string_view kZeroDepthField = "0.000000";
 constexpr size_t kFullRowFields = 14;
+constexpr int kCoordDigits = 6;  // decimals of the degrees of grid rows
 
 std::string ChannelName(uint8_t channel) {
   switch (channel) {
@@ -117,7 +118,8 @@ private:
       if (i > 0) row(line, i);
       if (stopped()) return;
       if (i % 100 == 0) {
-        host_.setStatus(ProgressText(ctx_, i, last, thinner_.selected()));
+        ProgressText(progress_, ctx_, i, last, thinner_.selected());
+        host_.setStatus(progress_);
         host_.progress(last <= 0 ? 1.0 : std::min(1.0, static_cast<double>(i) / last));
         host_.processEvents();
       }
@@ -142,7 +144,7 @@ private:
   // One data line: parse, thin, write.
   void row(std::string_view line, int64_t i) {
     Row r;
-    if (!parse(line, r)) return;
+    if (!parse(line, i, r)) return;
     if (!thin(r, i)) return;
     // The time is read before anything is kept, so that a bad field leaves
     // the point list, the track and the map with the same points.
@@ -154,7 +156,7 @@ private:
 
   // False for the rows skipped before any filter: empty, another channel,
   // the position of the row before.
-  bool parse(std::string_view line, Row& r) {
+  bool parse(std::string_view line, int64_t i, Row& r) {
     if (line.empty()) return false;
     SplitFields(line, delimiter_, fields_);
     r.shortRow = fields_.size() == 3;
@@ -172,17 +174,26 @@ private:
     if (r.shortRow) {
       r.latDeg = NumberOf(r.coord1);
       r.lonDeg = NumberOf(r.coord2);
+      if (!OnGlobe(r.latDeg, r.lonDeg)) return impossible(i);
       r.gridX = std::nearbyint(Lon2MercX(r.lonDeg));
       r.gridY = std::nearbyint(Lat2MercY(r.latDeg));
     } else {
       r.gridX = NumberOf(r.coord1);
       r.gridY = NumberOf(r.coord2);
+      if (!GridOnGlobe(r.gridX, r.gridY, kCoordDigits)) return impossible(i);
     }
     r.useDcm = host_.checked(ctl::UseDcm);
     r.rawDepth = r.shortRow ? fields_[2] : fields_[5];
     r.rawValue = SingleOf(r.rawDepth);
     r.depthM = RoundedDepthM(r.shortRow ? r.rawValue : r.rawValue * kFeetToMetres, s_.DepthSm, r.useDcm);
     return true;
+  }
+
+  // A position off the globe gives no point, only its report line; the
+  // filters go on from the row before.
+  bool impossible(int64_t i) {
+    out_->report(ReportLine(ctx_, ctx_.text(Msg::ImpossiblePosition), i));
+    return false;
   }
 
   // The filters and the report; true when the row becomes a point.
@@ -206,8 +217,8 @@ private:
       latText_.assign(r.coord1);
       lonText_.assign(r.coord2);
     } else {
-      lonDeg = MercX2Lon(r.gridX, 6);
-      latDeg = MercY2Lat(r.gridY, 6);
+      lonDeg = MercX2Lon(r.gridX, kCoordDigits);
+      latDeg = MercY2Lat(r.gridY, kCoordDigits);
       lonText_ = CoordText(lonDeg);
       latText_ = CoordText(latDeg);
     }
@@ -240,6 +251,7 @@ private:
   PointThinner thinner_;
   LogOutputs* out_ = nullptr;
   int waitMs_ = 0;  // one round of the pause wait
+  std::string progress_;  // the progress text
 
   char delimiter_ = 0;
   bool noDelimiters_ = false;

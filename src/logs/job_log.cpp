@@ -136,7 +136,8 @@ private:
       }
       if (name == "$GPGGA") fix();
       if (stopped()) return false;
-      host_.setStatus(ProgressText(ctx_, i_, last_, thinner_.selected()));
+      ProgressText(progress_, ctx_, i_, last_, thinner_.selected());
+      host_.setStatus(progress_);
       host_.progress(last_ <= 0 ? 1.0 : std::min(1.0, static_cast<double>(i_) / last_));
       host_.processEvents();
     }
@@ -311,6 +312,7 @@ private:
   PointThinner thinner_;
   LogOutputs* out_ = nullptr;
   int waitMs_ = 0;  // one round of the pause wait
+  std::string progress_;  // the progress text
 
   LineReader* reader_ = nullptr;
   std::string_view line_;  // the current line element, of the reader's window

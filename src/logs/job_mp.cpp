@@ -12,17 +12,18 @@
 #include "core/text_file.h"
 #include "logs/line_reader.h"
 #include "logs/log_jobs.h"
+#include "logs/log_status.h"
 
 namespace sondrex {
 
 namespace {
 
 using logs::LineReader;
+using logs::PauseWaitMs;
 
 constexpr std::string_view kLabel = " ! error ReadShp: ";
-// A vertex list may be long; a line beyond this is cut.
-constexpr size_t kMapLineBytes = size_t{256} << 20;
 constexpr size_t kFlushBytes = 1 << 20;
+constexpr int kEventLines = 100;  // the window is served every so many lines
 
 // The vertex lists are not in the Polish format, or the source is missing
 // (then the note names it and why).
@@ -38,6 +39,12 @@ void CheckMapSource(const std::string& source) {
   if (err == EBUSY || err == ETXTBSY)
     throw Failure(kFailPermissionDenied, "Permission denied").onFile(source, SystemReason(err));
   throw SourceFailure(err, source);
+}
+
+// A vertex list cut inside: up to the end of its last whole vertex.
+std::string_view WholeVertices(std::string_view data) {
+  const size_t last = data.rfind("),(");
+  return last == std::string_view::npos ? std::string_view() : data.substr(0, last + 1);
 }
 
 // The code page a map declares in its `CodePage=` line; labels are turned
@@ -62,7 +69,7 @@ public:
       failWith(CaughtFailure());
     }
     finish();
-    if (lists_ == 0 && !failed_) {
+    if (lists_ == 0 && !failed_ && !stopped_) {
       host_.beep();
       host_.setStatus(ctx_.text(Msg::MpNothing));
     }
@@ -73,9 +80,16 @@ private:
   void convert() {
     const std::string source = host_.control(ctl::Source);
     CheckMapSource(source);
-    LineReader reader(source, kMapLineBytes);
+    waitMs_ = PauseWaitMs(ctx_);
+    // Lines are cut as the log jobs cut theirs: a label or a file without line
+    // ends cannot fill memory, and the stop reaches such a file too.
+    LineReader reader(source, LineReader::kLogLineBytes, [&] {
+      host_.processEvents();
+      return stopped();
+    });
     std::string_view line;
     bool more = reader.next(line);
+    if (stopped_) return;
 
     // Unix-style only when the first line end is a bare LF.
     if (reader.firstLineEnd() == '\n') {
@@ -87,9 +101,26 @@ private:
 
     const std::string path = source.substr(0, source.size() >= 3 ? source.size() - 3 : 0) + ".txt";
     out_.emplace(path, source);
-    for (; more; more = reader.next(line)) this->line(Trim(line, " "));
+    for (int64_t i = 1; more; more = reader.next(line), ++i) {
+      std::string_view s = Trim(line, " ");
+      if (reader.lineCut() && StartsWithNoCase(s, "data")) s = WholeVertices(s);
+      this->line(s);
+      if (i % kEventLines == 0) host_.processEvents();
+      if (stopped()) break;
+    }
     flush();
-    host_.setStatus(ctx_.text(Msg::MpDone));
+    if (!stopped_) host_.setStatus(ctx_.text(Msg::MpDone));
+  }
+
+  // Asked after every line, as the log jobs ask: the flags first, the poll
+  // only when one is set.
+  bool stopped() {
+    if (stopped_) return true;
+    if (!ctx_.flags.PauseRequest && !ctx_.flags.StopRequest) return false;
+    if (!PollStop(ctx_, waitMs_)) return false;
+    host_.setStatus(ctx_.text(Msg::AbortedByUser));
+    stopped_ = true;
+    return true;
   }
 
   void line(std::string_view s) {
@@ -124,7 +155,6 @@ private:
       }
       pending_ += "\r\n";
       ++lists_;
-      if (pending_.size() > kFlushBytes) flush();
     }
   }
 
@@ -137,6 +167,8 @@ private:
     pending_ += ',';
     pending_ += label_;
     pending_ += "\r\n";
+    // Each vertex repeats the label, which may be long.
+    if (pending_.size() > kFlushBytes) flush();
   }
 
   void flush() {
@@ -184,6 +216,8 @@ private:
   std::optional<TextEncoding> encoding_ = TextEncoding::Cp1251;
   int64_t lists_ = 0;
   bool failed_ = false;
+  bool stopped_ = false;
+  int waitMs_ = 0;  // one round of the pause wait
 };
 
 }  // namespace

@@ -33,8 +33,11 @@ size_t Find(const std::vector<char>& buf, size_t from, size_t end, char c) {
 
 }  // namespace
 
-LineReader::LineReader(const std::string& path, size_t maxLineBytes)
-    : file_(OpenSource(path)), buf_(std::min(WindowBytes(path), maxLineBytes) + 2), maxLine_(maxLineBytes) {}
+LineReader::LineReader(const std::string& path, size_t maxLineBytes, std::function<bool()> stop)
+    : file_(OpenSource(path)),
+      buf_(std::min(WindowBytes(path), maxLineBytes) + 2),
+      maxLine_(maxLineBytes),
+      stop_(std::move(stop)) {}
 
 LineReader::~LineReader() {
   if (file_) std::fclose(file_);
@@ -79,7 +82,14 @@ bool LineReader::next(std::string_view& line) {
       // Overlong: its first maxLine_ bytes are the line, the rest is dropped.
       line = std::string_view(buf_.data() + pos_, maxLine_);
       pos_ += maxLine_;
-      if (cutting_) continue;
+      if (cutting_) {
+        // A source without line ends (/dev/zero) is dropped for ever: the stop must reach it.
+        if (stop_ && stop_()) {
+          done_ = true;
+          return false;
+        }
+        continue;
+      }
       cutting_ = true;
       return true;
     }

@@ -19,7 +19,10 @@ public:
   static constexpr size_t kLogLineBytes = 1 << 20;
 
   // Throws Failure as OpenSource does (53 when the source does not exist).
-  explicit LineReader(const std::string& path, size_t maxLineBytes = kLogLineBytes);
+  // stop, when given, is asked while the rest of an overlong line is dropped
+  // (after every maxLineBytes): true ends the reading there.
+  explicit LineReader(const std::string& path, size_t maxLineBytes = kLogLineBytes,
+                      std::function<bool()> stop = {});
   ~LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -29,6 +32,8 @@ public:
   bool next(std::string_view& line);
   // '\r' or '\n': the first line end seen (CR LF counts as '\r'); 0 before one.
   char firstLineEnd() const { return firstEnd_; }
+  // Whether the line last returned was cut at maxLineBytes.
+  bool lineCut() const { return cutting_; }
   uint64_t bytesRead() const { return bytesRead_; }
 
   // The number of line elements of the file (line ends + 1), counted in a
@@ -49,6 +54,7 @@ private:
   bool eof_ = false;
   bool done_ = false;
   bool cutting_ = false;  // dropping the rest of an overlong line
+  std::function<bool()> stop_;
   char firstEnd_ = 0;
   uint64_t bytesRead_ = 0;
 };

@@ -1,7 +1,9 @@
 #include "logs/log_fields.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "base/failure.h"
@@ -16,15 +18,34 @@ char FieldDelimiter(std::string_view header) {
 }
 
 void SplitFields(std::string_view line, char delimiter, std::vector<std::string_view>& fields) {
+  // Fields are a few bytes long: eight bytes are looked at at once rather
+  // than searched for field by field.
   fields.clear();
-  const char* p = line.data();
-  const char* const end = p + line.size();
-  while (const void* hit = std::memchr(p, delimiter, static_cast<size_t>(end - p))) {
-    const char* at = static_cast<const char*>(hit);
-    fields.emplace_back(p, static_cast<size_t>(at - p));
-    p = at + 1;
+  const char* start = line.data();
+  const char* const end = start + line.size();
+  const char* p = start;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t pattern = 0x0101010101010101ull * static_cast<uint8_t>(delimiter);
+    for (; end - p >= 8; p += 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      const uint64_t x = word ^ pattern;  // a zero byte where the delimiter is
+      // The high bit of every byte that is zero, and of no other.
+      uint64_t hits = ~(((x & kLow7) + kLow7) | x | kLow7);
+      for (; hits != 0; hits &= hits - 1) {
+        const char* at = p + std::countr_zero(hits) / 8;
+        fields.emplace_back(start, static_cast<size_t>(at - start));
+        start = at + 1;
+      }
+    }
   }
-  fields.emplace_back(p, static_cast<size_t>(end - p));
+  for (; p != end; ++p) {
+    if (*p != delimiter) continue;
+    fields.emplace_back(start, static_cast<size_t>(p - start));
+    start = p + 1;
+  }
+  fields.emplace_back(start, static_cast<size_t>(end - start));
 }
 
 std::string_view FirstField(std::string_view line, char delimiter) {

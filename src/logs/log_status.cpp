@@ -16,13 +16,11 @@ int PauseWaitMs(const JobContext& ctx) {
   return static_cast<int>(std::min<int64_t>(10 * delayMs, INT_MAX));
 }
 
-// Made for every line of a log: no temporaries.
-std::string ProgressText(const JobContext& ctx, int64_t i, int64_t last, int32_t selected) {
+void ProgressText(std::string& s, const JobContext& ctx, int64_t i, int64_t last, int32_t selected) {
   const int64_t p = last == 0 ? 0 : static_cast<int64_t>(std::floor(static_cast<double>(i) / last * 100));
   const std::string& line = ctx.text(Msg::WordLine);
   const std::string& dot = ctx.text(Msg::WordDot);
-  std::string s;
-  s.reserve(48 + line.size() + dot.size());
+  s.clear();
   s += ' ';
   AppendInt(s, p);
   s += "% ";
@@ -35,7 +33,6 @@ std::string ProgressText(const JobContext& ctx, int64_t i, int64_t last, int32_t
   s += dot;
   s += ' ';
   AppendInt(s, selected);
-  return s;
 }
 
 std::string LineNoteText(const JobContext& ctx, int64_t i, Msg reason) {

@@ -8,8 +8,8 @@
 
 namespace sondrex::logs {
 
-// " p% line i/N dot k"
-std::string ProgressText(const JobContext& ctx, int64_t i, int64_t last, int32_t selected);
+// " p% line i/N dot k" into out (made at every line: the buffer is kept).
+void ProgressText(std::string& out, const JobContext& ctx, int64_t i, int64_t last, int32_t selected);
 // " line i - reason..."
 std::string LineNoteText(const JobContext& ctx, int64_t i, Msg reason);
 // reason + " in line " + i + CR LF, for the report.

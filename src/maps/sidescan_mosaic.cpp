@@ -48,7 +48,7 @@ struct Footprint {
 };
 
 // One scan from the first walk, before it is projected.
-struct Placed {
+struct ScanPlace {
   bool ok = false;
   int32_t gridE = 0, gridN = 0;
   double latDeg = 0, lonDeg = 0, directionRad = 0;
@@ -61,7 +61,7 @@ double GroundReach(float slantM, float depthM) {
 
 // The scans' positions in one pass: a run of scans that share a grid
 // position is spread evenly to the next distinct one.
-void SpreadRuns(const std::vector<size_t>& pass, const std::vector<Placed>& placed, const std::vector<double>& x,
+void SpreadRuns(const std::vector<size_t>& pass, const std::vector<ScanPlace>& placed, const std::vector<double>& x,
                 const std::vector<double>& y, const std::vector<double>& ux, const std::vector<double>& uy,
                 double cellM, std::vector<Footprint>& out) {
   size_t begin = 0;
@@ -69,7 +69,7 @@ void SpreadRuns(const std::vector<size_t>& pass, const std::vector<Placed>& plac
   bool haveStep = false;
   while (begin < pass.size()) {
     size_t end = begin + 1;
-    const Placed& first = placed[pass[begin]];
+    const ScanPlace& first = placed[pass[begin]];
     while (end < pass.size() && placed[pass[end]].gridE == first.gridE && placed[pass[end]].gridN == first.gridN) ++end;
     const size_t m = end - begin;
     const size_t a = pass[begin];
@@ -280,7 +280,7 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
   // First walk: where every scan lies and what it logged.
   constexpr double kReadShare = 0.3, kPaintShare = 0.45;
   std::vector<ScanInfo> scans;
-  std::vector<Placed> placed;
+  std::vector<ScanPlace> placed;
   std::vector<size_t> fileEnds;
   TransducerPlacer placer;
   for (size_t s = 0; s < files.size(); ++s) {
@@ -290,10 +290,11 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
     const std::string failure =
         CollectScans(ctx, files[s], kSidescan, from, kReadShare / static_cast<double>(files.size()), walk,
                      [&](const SlFrame& f) {
-                       Placed p;
+                       ScanPlace p;
                        TransducerPlace at;
                        // Grid 0, 0 is a sounder without a fix, not a place on the equator.
-                       p.ok = (f.gridEasting != 0 || f.gridNorthing != 0) && placer.place(f, how, at);
+                       p.ok = (f.gridEasting != 0 || f.gridNorthing != 0) &&
+                              placer.place(f, how, at) == sondrex::Placed::Point;
                        p.gridE = f.gridEasting, p.gridN = f.gridNorthing;
                        p.latDeg = at.latDeg, p.lonDeg = at.lonDeg, p.directionRad = at.directionRad;
                        placed.push_back(p);

@@ -38,6 +38,49 @@ struct FileMapping {
 FileMapping MapFileBytes(std::FILE* file, int64_t offset, int64_t bytes);
 void UnmapFileBytes(FileMapping& mapping);
 
+// A new file of a name the system makes in folder (empty: the current one):
+// prefix, six characters, suffix; opened for reading and writing with the
+// permissions fopen would give it. nullptr with errno set when none can be
+// made. madePath receives the UTF-8 path.
+std::FILE* CreateUniqueFile(const std::string& folder, const std::string& prefix, const std::string& suffix,
+                            std::string& madePath);
+// Whether the last part of a path is longer than a folder entry may be.
+bool NameTooLong(const std::string& utf8Path);
+// False for a file that stands and may not be written: no write permission,
+// or read-only for everyone (as the Windows attribute, also for root).
+bool MayReplace(const std::string& utf8Path);
+// Removes a file by its native name, from a signal handler too (no memory
+// is allocated).
+void RemoveFileNow(const std::filesystem::path::value_type* nativePath) noexcept;
+
+// This process and whether another one still runs.
+long long ProcessId();
+bool ProcessRuns(long long pid);
+
+// An exclusive lock held through a file, ended by the system with the process
+// at the latest. The file is removed when the lock is released.
+class FileLock {
+public:
+  enum class Take { Taken, Busy, Failed };
+  FileLock() = default;
+  ~FileLock() { release(); }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  // One try; Failed with errno set when the file cannot be made.
+  Take tryTake(const std::string& utf8Path);
+  void release();
+  bool held() const { return handle_ != kNone; }
+
+private:
+  static constexpr intptr_t kNone = -1;
+  intptr_t handle_ = kNone;
+  std::string path_;
+};
+
+// Standard input, output and error that are closed are opened on the null
+// device, so no file the program opens later takes their place.
+void OpenClosedStandardStreams();
+
 // The program's arguments as UTF-8 texts (on Windows from the wide command
 // line: the char arguments there are in the ANSI code page).
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
@@ -51,6 +94,15 @@ bool StderrIsTerminal();
 // it fail and are ignored.
 void CatchStopSignals(void (*handler)(int));
 void ReleaseStopSignals();
+// While an object lives, the stop signals wait on this thread (a file made
+// and listed for the handler is never half done when the handler runs).
+class StopSignalsHeld {
+public:
+  StopSignalsHeld();
+  ~StopSignalsHeld();
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+};
 
 // The system's 8-bit text of a UTF-8 text: the same UTF-8 on POSIX, the ANSI
 // code page on Windows ("?" for characters it lacks).

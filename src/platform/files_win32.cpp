@@ -5,6 +5,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <io.h>
+#include <random>
+#include <sys/stat.h>
 #include <windows.h>
 #include <shellapi.h>
 
@@ -32,6 +34,133 @@ std::FILE* OpenFile(const std::string& utf8Path, const char* mode) {
 }
 
 int SeekFile(std::FILE* file, int64_t offset, int origin) { return _fseeki64(file, offset, origin); }
+
+namespace {
+
+int ErrnoOfLastError() {
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return EEXIST;
+    default: return EIO;
+  }
+}
+
+}  // namespace
+
+std::FILE* CreateUniqueFile(const std::string& folder, const std::string& prefix, const std::string& suffix,
+                            std::string& madePath) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  std::string base = folder;
+  if (!base.empty() && base.back() != '\\' && base.back() != '/') base += '\\';
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = base + prefix;
+    for (int k = 0; k < 6; ++k) name += kLetters[random() % (sizeof kLetters - 1)];
+    name += suffix;
+    // Shared for deletion, so an abrupt exit can remove it while it is open.
+    HANDLE h = CreateFileW(win32::Wide(name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      const int err = ErrnoOfLastError();
+      if (err == EEXIST) continue;
+      errno = err;
+      return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
+    if (fd < 0) {
+      CloseHandle(h);
+      DeleteFileW(win32::Wide(name).c_str());
+      errno = EIO;
+      return nullptr;
+    }
+    std::FILE* f = _fdopen(fd, "w+b");
+    if (!f) {
+      _close(fd);
+      DeleteFileW(win32::Wide(name).c_str());
+      errno = EIO;
+      return nullptr;
+    }
+    madePath = name;
+    return f;
+  }
+  errno = EEXIST;
+  return nullptr;
+}
+
+bool NameTooLong(const std::string& utf8Path) {
+  const std::filesystem::path p = FsPath(utf8Path);
+  return p.filename().native().size() > 255;
+}
+
+bool MayReplace(const std::string& utf8Path) {
+  const DWORD attributes = GetFileAttributesW(win32::Wide(utf8Path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  return (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+void RemoveFileNow(const wchar_t* nativePath) noexcept { DeleteFileW(nativePath); }
+
+long long ProcessId() { return static_cast<long long>(GetCurrentProcessId()); }
+
+bool ProcessRuns(long long pid) {
+  if (pid <= 0 || pid > 0xFFFFFFFFLL) return false;
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (!h) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  const bool runs = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+  CloseHandle(h);
+  return runs;
+}
+
+FileLock::Take FileLock::tryTake(const std::string& utf8Path) {
+  release();
+  const std::wstring name = win32::Wide(utf8Path);
+  // The file goes with the last handle; one that is going refuses new opens.
+  HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const int err = ErrnoOfLastError();
+    if (err == EACCES && GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES) return Take::Busy;
+    errno = err;
+    return Take::Failed;
+  }
+  OVERLAPPED whole{};
+  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
+    CloseHandle(h);
+    return Take::Busy;
+  }
+  handle_ = reinterpret_cast<intptr_t>(h);
+  path_ = utf8Path;
+  return Take::Taken;
+}
+
+void FileLock::release() {
+  if (handle_ == kNone) return;
+  CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = kNone;
+}
+
+void OpenClosedStandardStreams() {
+  const struct {
+    std::FILE* stream;
+    DWORD handle;
+    const char* mode;
+  } streams[] = {{stdin, STD_INPUT_HANDLE, "r"}, {stdout, STD_OUTPUT_HANDLE, "w"}, {stderr, STD_ERROR_HANDLE, "w"}};
+  for (const auto& s : streams) {
+    const HANDLE h = GetStdHandle(s.handle);
+    if (_fileno(s.stream) >= 0 && h != nullptr && h != INVALID_HANDLE_VALUE) continue;
+    if (!std::freopen("NUL", s.mode, s.stream)) continue;
+  }
+}
 
 int64_t TellFile(std::FILE* file) { return _ftelli64(file); }
 
@@ -94,6 +223,11 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGBREAK};
 void CatchStopSignals(void (*handler)(int)) {
   for (int s : kStopSignals) std::signal(s, handler);
 }
+
+// The console's handler runs on a thread of its own; it finds a file listed
+// or not, never half listed (the list publishes whole entries).
+StopSignalsHeld::StopSignalsHeld() {}
+StopSignalsHeld::~StopSignalsHeld() {}
 
 void ReleaseStopSignals() {
   for (int s : kStopSignals) std::signal(s, SIG_DFL);

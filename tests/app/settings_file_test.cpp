@@ -86,6 +86,22 @@ TEST(SettingsFile, FileThatCannotBeWrittenClosesWithoutMessages) {
   EXPECT_TRUE(std::filesystem::is_empty(rig.settingsPath()));
 }
 
+// A settings file the user may not write stays as it is, also through a
+// rename over it, and the window closes without a word.
+TEST(SettingsFile, ReadOnlyFileIsNotReplacedAtClose) {
+  WindowRig rig;
+  auto w = rig.open();
+  const std::string kept = "[Main]\r\nDistDiff=7\r\n";
+  WriteFile(rig.settingsPath(), kept);
+  namespace fs = std::filesystem;
+  fs::permissions(rig.settingsPath(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  EXPECT_TRUE(w->close());
+  fs::permissions(rig.settingsPath(), fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_TRUE(rig.messageBoxes.empty()) << rig.messageBoxes.size() << " boxes, first: " << rig.messageBoxes[0];
+  EXPECT_EQ(ReadFile(rig.settingsPath()), kept);
+}
+
 TEST(SettingsFile, MissingUseBeepStopsTheReadingThere) {
   WindowRig rig;
   rig.systemLang = kLangRus;

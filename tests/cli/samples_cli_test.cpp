@@ -56,6 +56,16 @@ TEST(CliSamples, SurveyLogsAndContoursRunThroughTheirJobs) {
   EXPECT_EQ(CommaFields(vertices.back()).at(2), "10");
 }
 
+// The shore for --shore: one closed ring.
+TEST(CliSamples, ShoreIsAClosedTrack) {
+  const std::string gpx = slb::SurveyShoreGpx();
+  std::vector<std::string> points;
+  for (size_t at = gpx.find("<trkpt "); at != std::string::npos; at = gpx.find("<trkpt ", at + 1))
+    points.push_back(gpx.substr(at, gpx.find("/>", at) - at));
+  ASSERT_EQ(points.size(), 37u);
+  EXPECT_EQ(points.front(), points.back());
+}
+
 // --3d: a scan of the 3D channel gives the 24 points of each side.
 TEST(CliSamples, SurveyWithThreeDimensionalScans) {
   Cli cli;

@@ -7,6 +7,7 @@
 
 #include "base/failure.h"
 #include "core/controls.h"
+#include "core/output_file.h"
 #include "core/settings.h"
 #include "core/start.h"
 #include "geo/numeric.h"
@@ -107,6 +108,78 @@ TEST(StartButton, TargetFolderThatCannotBeMade) {
   EXPECT_EQ(s.click(), StartOutcome::TargetFailed);
   EXPECT_EQ(s.job.host.status(), " ! target folder access denied");
   EXPECT_TRUE(s.ran.empty());
+}
+
+// A control character would go raw into the map and track headers: the
+// field is refused before any job, also for a name taken from the source.
+TEST(StartButton, ATargetNameWithAControlCharacterIsRefused) {
+  const struct {
+    const char* source;
+    const char* targetName;
+  } cases[] = {{"/data/lake.csv", "n\r\nIMG ID=1"}, {"/data/lake.csv", "a\tb"}, {"/data/a\rb.csv", ""}};
+  for (const auto& c : cases) {
+    StartRun s;
+    s.job.host.controls["Source"] = c.source;
+    s.job.host.controls["TargetName"] = c.targetName;
+    EXPECT_EQ(s.click(), StartOutcome::TargetFailed);
+    EXPECT_TRUE(s.ran.empty());
+    EXPECT_EQ(s.job.host.status(), " ! target file name is incorrect...");
+    EXPECT_EQ(s.job.host.beeps, 1);
+    EXPECT_EQ(s.job.host.control("TargetName"), c.targetName);
+  }
+}
+
+// The job's outputs stand under their final names at its end, together;
+// none when one of them could not be written.
+TEST(StartButton, TheOutputsOfAJobAreRenamedTogetherAtItsEnd) {
+  for (const bool fails : {false, true}) {
+    TempDir dir;
+    WriteFile(dir.file("lake.csv"), "old");
+    StartRun s;
+    s.job.host.controls["Source"] = dir.file("lake.csv.log");
+    s.job.host.controls["TargetPath"] = dir.path();
+    s.job.host.controls["TargetName"] = "lake";
+    JobTable jobs = s.jobs();
+    jobs.log = [&](JobContext&) {
+      OutputFile points(dir.file("lake.csv"));
+      points.write("new");
+      points.commit();
+      EXPECT_EQ(ReadFile(dir.file("lake.csv")), "old");
+      if (fails) {
+        EXPECT_THROW(OutputFile(dir.file("none/lake.plt")), Failure);
+      }
+      return std::string(fails ? " ! error JobLog: 76. Path not found" : "");
+    };
+    EXPECT_EQ(StartButton(s.job.ctx, s.look, jobs, ReadNumberDot), StartOutcome::Ran);
+    EXPECT_EQ(ReadFile(dir.file("lake.csv")), fails ? "old" : "new");
+    EXPECT_EQ(s.job.flags.JobFailed, fails);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+  }
+}
+
+// A second run into one target name waits, serving the window, until the
+// first is done or the user stops the wait.
+TEST(StartButton, ASecondRunIntoOneNameWaitsUntilStopped) {
+  TempDir dir;
+  StartRun s;
+  s.job.host.controls["Source"] = "/data/lake.csv";
+  s.job.host.controls["TargetPath"] = dir.path();
+  FileLock first;
+  ASSERT_EQ(first.tryTake(TargetLockPath(dir.path() + char(std::filesystem::path::preferred_separator), "lake")),
+            FileLock::Take::Taken);
+  s.job.host.onEvents = [&](long n) {
+    if (n == 3) s.job.flags.StopRequest = true;
+  };
+  EXPECT_EQ(s.click(), StartOutcome::Ran);
+  EXPECT_TRUE(s.ran.empty());
+  EXPECT_EQ(s.job.host.status(), " * processing aborted by user");
+  EXPECT_TRUE(s.job.flags.StopServed);
+  ASSERT_EQ(s.job.host.notes.size(), 1u);
+  EXPECT_EQ(s.job.host.notes[0].rfind("waiting: another run is writing the files named lake in ", 0), 0u);
+  first.release();
+  s.job.host.onEvents = nullptr;
+  EXPECT_EQ(s.click(), StartOutcome::Ran);
+  EXPECT_EQ(s.ran, std::vector<std::string>{"csv:lake"});
 }
 
 TEST(StartButton, FailureTextOfALogJobIsShown) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/output_file.h"
 #include "echo_fixture.h"
 #include "echogram/sl_reader.h"
 #include "formats/bytes.h"
@@ -337,7 +338,7 @@ TEST(Crop, FramesAreWrittenAsTheJobRuns) {
     EXPECT_EQ(ReadFile(cropPath), "earlier crop");
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
       const std::string name = e.path().filename().string();
-      if (name.rfind("t_ch2.sl2.", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".tmp")
+      if (name.rfind(TemporaryNamePrefix(cropPath), 0) == 0)
         growing.push_back(std::filesystem::file_size(e.path()));
     }
   };

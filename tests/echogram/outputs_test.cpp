@@ -112,10 +112,9 @@ TEST(EchogramOutputs, ChannelWithoutDepthsNamesTheChannelsWithDepths) {
   }
 }
 
-// A full disk: the job fails with the cause and no temporary file stays.
-// Without a crop the point file fills the disk and the earlier one stays
-// whole; with one the crop does, the earlier crop stays and the point file
-// holds the lines written up to the failure, whole.
+// A full disk: the job fails with the cause, no temporary file stays and the
+// earlier files stay whole, whichever output filled the disk: the point file,
+// the crop, or the snapshot of a user waypoint.
 TEST(EchogramOutputs, FullDiskFailsTheJobAndKeepsWholeFiles) {
   TempDir dir;
   slb::RecordingBuilder b(2);
@@ -124,28 +123,28 @@ TEST(EchogramOutputs, FullDiskFailsTheJobAndKeepsWholeFiles) {
   const std::string disk = dir.file("disk");
   std::filesystem::create_directory(disk);
   const struct {
-    const char* makeCut;
-    std::string pointFileEnd;  // its last bytes in hexadecimal
+    const char* what;
+    std::string options;
   } cases[] = {
-      {"0", " 6f 6c 64 0a\n"},  // "old"
-      {"1", " 0d 0a 0d 0a\n"},  // the last line and the empty line that ends the file
+      {"points", "--set DistDiff=0"},
+      {"crop", "--set DistDiff=0 --set MakeCut=1"},
+      {"snapshot", "--set DistDiff=20 --waypoint 2000=fish"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("MakeCut=") + c.makeCut);
+    SCOPED_TRACE(c.what);
     ShellRun run;
     const std::string csv = disk + "/lake.csv", crop = disk + "/lake_ch2.sl2";
     if (!OnTinyDisk(disk, 64,
-                    "echo MOUNTED; echo old > " + csv + " && echo old > " + crop + " && " + SONDREX_CLI_PATH +
-                        " --set DistDiff=0 --set MakeCut=" + c.makeCut + " --target-path " + disk + " " +
-                        dir.file("lake.sl2") + "; echo EXIT=\\$?; cat " + crop + "; ls " + disk +
-                        "; tail -c 5 " + csv + " | od -An -tx1",
+                    "echo MOUNTED; echo old > " + csv + " && echo old > " + crop + " && " + SONDREX_CLI_PATH + " " +
+                        c.options + " --target-path " + disk + " " + dir.file("lake.sl2") +
+                        "; echo EXIT=\\$?; cat " + crop + "; ls " + disk + "; tail -c 5 " + csv + " | od -An -tx1",
                     run))
       GTEST_SKIP() << "no private tmpfs here";
     EXPECT_NE(run.output.find(" ! error JobSl: 61. Disk full\n"), std::string::npos) << run.output;
     // The exit status, the crop, the folder's entries.
     const size_t exit = run.output.find("EXIT=1\nold\nlake.csv\nlake_ch2.sl2\n");
     ASSERT_NE(exit, std::string::npos) << run.output;
-    EXPECT_TRUE(run.output.ends_with(c.pointFileEnd)) << run.output.substr(exit);
+    EXPECT_TRUE(run.output.ends_with(" 6f 6c 64 0a\n")) << run.output.substr(exit);  // the old point file
   }
 }
 

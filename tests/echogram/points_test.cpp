@@ -8,6 +8,7 @@
 #include "geo/utm.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace sondrex::test {
@@ -201,6 +202,50 @@ TEST(EchogramPoints, ScanWithoutFiniteDirectionForItsOffsetGivesNoPoint) {
       EXPECT_EQ(r.report(), " ! scan without finite position, heading or course, offset 2072\r\n\r\n");
     } else {
       EXPECT_FALSE(r.hasReport());
+    }
+    EXPECT_EQ(r.status(), " 100%  scan 3 ^00:00:01 * done");
+  }
+}
+
+// A grid position beyond the globe, or an offset no boat has, gives no
+// point and a report line, as a position that is no number does.
+TEST(EchogramPoints, PositionsOffTheGlobeGiveNoPoint) {
+  const struct {
+    const char* what;
+    int32_t easting, northing;
+    const char* ducerX;
+  } cases[] = {
+      {"easting 2^31-1", INT32_MAX, kN, ""},   // longitude 19356
+      {"easting -2^31", INT32_MIN, kN, ""},
+      {"northing 2^31-1", kE, INT32_MAX, ""},  // latitude 90
+      {"offset 1e28 m", kE, kN, "1e30"},       // longitude -180 after the offset
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EchoRun r;
+    r.job.host.controls["DucerX"] = c.ducerX;
+    slb::RecordingBuilder b(2);
+    for (int32_t i = 0; i < 3; ++i) {
+      slb::FrameSpec f = Heading(0.5f, 0.5f);
+      f.frameIndex = i;
+      f.gridNorthing += 10 * i;
+      if (i == 1) {
+        f.gridEasting = c.easting;
+        f.gridNorthing = c.northing;
+      }
+      b.add(f);
+    }
+    r.write(b);
+    r.run();
+    const std::vector<std::string> lines = r.points();
+    if (*c.ducerX) {
+      EXPECT_TRUE(lines.empty());
+      EXPECT_EQ(NonEmptyLines(r.report()).size(), 3u);
+    } else {
+      ASSERT_EQ(lines.size(), 2u);
+      EXPECT_EQ(CommaFields(lines[0])[0], DecText(kLat));
+      // The second frame starts after the 8-byte file header and one frame of 144 + 1920 bytes.
+      EXPECT_EQ(r.report(), " ! impossible position, offset 2072\r\n\r\n");
     }
     EXPECT_EQ(r.status(), " 100%  scan 3 ^00:00:01 * done");
   }

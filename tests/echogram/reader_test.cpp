@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/output_file.h"
 #include "echo_fixture.h"
 #include "echogram/sl_reader.h"
 #include "formats/bytes.h"
@@ -366,7 +367,7 @@ TEST(EchogramReader, PointFileIsWrittenInBlocks) {
     // The lines go to a temporary file beside the final name until the end.
     finalNameMidway = FileExists(r.dir.file("out.csv"));
     for (const auto& e : std::filesystem::directory_iterator(r.dir.path()))
-      if (e.path().filename().string().rfind("out.csv.", 0) == 0) sizeSeenMidway = ReadFile(e.path().string()).size();
+      if (e.path().filename().string().rfind(TemporaryNamePrefix(r.dir.file("out.csv")), 0) == 0) sizeSeenMidway = ReadFile(e.path().string()).size();
   };
   r.run();
   EXPECT_EQ(r.points().size(), 2000u);
@@ -429,12 +430,15 @@ TEST(EchogramReader, BadFiles) {
 // last frame ends the job without a read past the file.
 TEST(EchogramReader, ShortLastFrameOfFormatOne) {
   // Frames of 94 + 1 bytes: the fields of the last one would lie past the end.
+  // The first two read their positions from the bytes after them, which lie
+  // off the globe: each is reported, the last one is not read at all.
   slb::RecordingBuilder b(1);
   b.add(Scan(1, kE, kN, 10, 2, 1)).add(Scan(2, kE + 9, kN, 11, 2, 1)).add(Scan(3, kE + 18, kN, 12, 2, 1));
   EchoRun r;
   r.write(b);
   r.run();
-  EXPECT_EQ(r.points().size(), 2u);
+  EXPECT_TRUE(r.points().empty());
+  EXPECT_EQ(r.report(), " ! impossible position, offset 8\r\n ! impossible position, offset 103\r\n\r\n");
   EXPECT_NE(r.status().find(" * done"), std::string::npos) << r.status();
 }
 

@@ -435,6 +435,28 @@ TEST(Swath3dJob, PointsAnchorAtTheLastPassingScan) {
   EXPECT_EQ(CommaFields(lines[8])[3], "2019-05-01T10:12:40");
 }
 
+// A heading or course that is no number gives the scan no swath, as in the
+// other channels: the report names it.
+TEST(Swath3dJob, NonFiniteDirectionIsReported) {
+  for (const char* useHead : {"1", "0"}) {
+    SCOPED_TRACE(std::string("UseHead=") + useHead);
+    TempDir dir;
+    std::vector<slb::FrameSpec> frames;
+    for (int32_t i = 1; i <= 3; ++i) {
+      frames.push_back(Scan3d(i, Records({10}), Records({10}, 30)));
+      frames.back().headingRad = frames.back().courseRad = static_cast<float>(30 * kDeg);
+    }
+    (useHead[0] == '1' ? frames[1].headingRad : frames[1].courseRad) = kNaN;
+    TestJob job;
+    Prepare(job, dir, dir.file("t.sl3"), "t");
+    job.host.controls["UseHead"] = useHead;
+    EXPECT_EQ(RunJob(job, dir, frames).size(), 4u);  // two records of scans 1 and 3
+    const std::vector<std::string> report = NonEmptyLines(ReadFile(dir.file("t_bad.txt")));
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_EQ(report[0].rfind(" ! scan without finite position, heading or course, offset ", 0), 0u) << report[0];
+  }
+}
+
 // A sharp turn drops the inner half; 359 deg to 1 deg is no sharp turn.
 TEST(Swath3dJob, TurnsChooseTheHalves) {
   struct Case {

@@ -52,6 +52,27 @@ TEST(JobCsv, ShortRowsWithCommasAndUnixOrCrLineEnds) {
   }
 }
 
+// A position off the globe gives no point but a report line, and the
+// filters go on from the row before it.
+TEST(JobCsv, PositionsOffTheGlobeAreReported) {
+  LogRun shortRows;
+  shortRows.source("s.txt", CrLf({"lat,lon,depth", "55.75,37.61,3", "55.75,200,4", "95,37.61,5", "-90,37.61,6",
+                                  "55.76,-180,7"}));
+  EXPECT_EQ(JobCsv(shortRows.job.ctx), "");
+  EXPECT_EQ(shortRows.out(".txt"), "55.75,37.61,3.00\r\n55.76,-180,7.00\r\n\r\n");
+  EXPECT_EQ(shortRows.out("_bad.txt"),
+            "impossible position in line 2\r\nimpossible position in line 3\r\nimpossible position in line 4\r\n\r\n");
+
+  LogRun fullRows;
+  fullRows.source("lake.csv", CrLf({kHeader, Row("Downscan", "10.000000", 4200000, 7500000, 1000),
+                                    Row("Downscan", "10.000000", 2147483647, 7500000, 2000),
+                                    Row("Downscan", "10.000000", 4200000, 2147483647, 3000),
+                                    Row("Downscan", "11.000000", 4200006, 7500008, 5400)}));
+  EXPECT_EQ(JobCsv(fullRows.job.ctx), "");
+  EXPECT_EQ(fullRows.out(".txt"), "55.832942,37.856166,3.05\r\n55.832982,37.856221,3.35\r\n\r\n");
+  EXPECT_EQ(fullRows.out("_bad.txt"), "impossible position in line 2\r\nimpossible position in line 3\r\n\r\n");
+}
+
 TEST(JobCsv, CrOnlyLinesKeepTheirFirstCharacter) {
   LogRun run;
   run.source("s.txt", "lat;lon;depth\r5.75;7.61;3\r\n6.75;8.61;4\r");

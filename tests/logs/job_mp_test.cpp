@@ -1,6 +1,10 @@
 // Polyline vertices of an MP map to a point file beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "logs/log_jobs.h"
 #include "logs/log_fixture.h"
 
@@ -117,6 +121,40 @@ TEST(JobMp, MissingSource) {
   EXPECT_EQ(job.host.status(), " * specify the source file in 'polish' format to continue");
   EXPECT_FALSE(FileExists(dir.file("none.txt")));
   EXPECT_EQ(job.host.beeps, 1);
+}
+
+
+// Lines are cut at 1 MiB as in the log jobs: a label keeps its first bytes,
+// a vertex list its whole vertices.
+TEST(JobMp, LongLinesAreCutAtOneMebibyte) {
+  constexpr size_t kCut = size_t{1} << 20;
+  MpRun label;
+  const std::string out = label.run("[POLYLINE]\r\nLabel=" + std::string(3 * kCut, '7') + "\r\nData0=(1,2)\r\n");
+  EXPECT_EQ(out, CrLf({"", "1,2," + std::string(kCut - 6, '7'), ""}));
+
+  MpRun data;
+  std::string list = "Data0=(55.1,37.2)";
+  for (int k = 1; k < 100000; ++k) list += ",(55.1,37.2)";
+  const std::vector<std::string> lines = NonEmptyLines(data.run("[POLYLINE]\r\nLabel=5\r\n" + list + "\r\n"));
+  // Vertex k ends at byte 6 + 12k + 10; the last "),(" wholly inside the
+  // first MiB follows vertex 87379.
+  EXPECT_EQ(lines.size(), 87380u);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "55.1,37.2,5"), 87380);
+  EXPECT_EQ(data.job.host.status(), " point file with the coordinates of the polylines created successfully");
+}
+
+// The stop is asked after every line: the lists read so far are kept.
+TEST(JobMp, StopsAtTheNextLineAndKeepsWhatItRead) {
+  MpRun r;
+  std::string map;
+  for (int k = 0; k < 1000; ++k) map += "[POLYLINE]\r\nLabel=" + std::to_string(k) + "\r\nData0=(55.1,37.2)\r\n[END]\r\n";
+  r.job.host.onEvents = [&](long) { r.job.flags.StopRequest = true; };
+  const std::vector<std::string> lines = NonEmptyLines(r.run(map));
+  EXPECT_EQ(r.job.host.status(), " * processing aborted by user");
+  EXPECT_TRUE(r.job.flags.StopServed);
+  // The window is served every 100 lines: 25 lists are read by then.
+  EXPECT_EQ(lines.size(), 25u);
+  EXPECT_EQ(lines.back(), "55.1,37.2,24");
 }
 
 }  // namespace

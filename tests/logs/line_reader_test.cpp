@@ -1,5 +1,6 @@
 // Log sources read line by line through a small window: every CR LF, CR or LF
 // ends a line, also mixed and across the window's edge; overlong lines are cut.
+// Lines split into their fields.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 
 #include "base/failure.h"
 #include "logs/line_reader.h"
+#include "logs/log_fields.h"
 #include "support/test_host.h"
 
 namespace sondrex::test {
@@ -100,6 +102,43 @@ TEST(LineReader, SourceFailuresCarryTheirCause) {
   } catch (const Failure& f) {
     EXPECT_EQ(f.code(), kFailPathFileAccess);
     EXPECT_STREQ(f.what(), "Path/File access error");
+  }
+}
+
+}  // namespace
+}  // namespace sondrex::test
+
+namespace sondrex::test {
+namespace {
+
+// The fields of a line, cut at every delimiter wherever it lies among the
+// bytes (any byte value besides), empty fields and line ends included.
+TEST(SplitFields, EveryDelimiterWhereverItLies) {
+  const auto reference = [](std::string_view line, char d) {
+    std::vector<std::string> out(1);
+    for (char c : line) {
+      if (c == d) out.emplace_back();
+      else out.back() += c;
+    }
+    return out;
+  };
+  // Besides the delimiters: the bytes one bit away from them, high bytes, NUL.
+  const char alphabet[] = {';', ',', ':', '-', 'a', '7', '.', '\xFF', '\x80', '\xBB', ' ', '\0'};
+  uint64_t state = 1469598103934665603ull;
+  std::vector<std::string_view> fields;
+  for (int k = 0; k < 5000; ++k) {
+    std::string line;
+    const size_t length = k % 41;
+    for (size_t i = 0; i < length; ++i) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      line += alphabet[(state >> 33) % sizeof alphabet];
+    }
+    for (const char d : {';', ','}) {
+      logs::SplitFields(line, d, fields);
+      const std::vector<std::string> expected = reference(line, d);
+      ASSERT_EQ(fields.size(), expected.size()) << line;
+      for (size_t f = 0; f < fields.size(); ++f) ASSERT_EQ(fields[f], expected[f]) << line;
+    }
   }
 }
 

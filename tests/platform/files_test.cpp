@@ -6,6 +6,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#ifndef _WIN32
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "core/settings_file.h"
 #include "platform/files.h"
@@ -100,6 +106,44 @@ TEST(PlatformFiles, SettingsFileBesideTheProgram) {
 #endif
   for (const auto& [program, ini] : cases) EXPECT_EQ(BesideProgram(program, ".ini"), ini) << program;
 }
+
+
+#ifndef _WIN32
+// A program started with a stream closed: the first file it opens would take
+// that number, and what it writes there (the progress) would land in it.
+TEST(PlatformFiles, ClosedStandardStreamsAreOpenedOnTheNullDevice) {
+  TempDir dir;
+  const std::string path = dir.file("lake.csv");
+  for (int closed : {0, 1, 2}) {
+    EXPECT_EXIT(
+        {
+          ::close(closed);
+          OpenClosedStandardStreams();
+          const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+          std::_Exit(fd > 2 && ::fcntl(closed, F_GETFD) != -1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "fd " << closed;
+  }
+}
+
+// A stop sent twice at once (timeout(1) signals the program and then its
+// process group) is one stop; a second one later is the second stop.
+TEST(PlatformFiles, AStopSentTwiceAtOnceCountsOnce) {
+  EXPECT_EXIT(
+      {
+        static volatile std::sig_atomic_t stops = 0;
+        CatchStopSignals([](int) { stops = stops + 1; });
+        ::kill(::getpid(), SIGTERM);
+        ::kill(::getpid(), SIGTERM);
+        const int once = stops;
+        ::usleep(100000);  // beyond one sending
+        ::kill(::getpid(), SIGTERM);
+        std::_Exit(once == 1 && stops == 2 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace
 }  // namespace sondrex::test

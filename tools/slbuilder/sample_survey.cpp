@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "formats/sl_layout.h"
 
@@ -460,27 +462,48 @@ std::string SurveyNmeaLog(const SurveyOptions& options) {
   return text;
 }
 
-std::string SurveyContoursMp() {
+// The ring where the bottom rises to `depthM`, out from the middle of the lake
+// along 36 rays (the first point again at the end), latitude and longitude.
+std::vector<std::pair<double, double>> DepthRing(double depthM) {
   const double centreE = kLegM / 2, centreN = (kRowsUp - 1) * kRowGapM / 2;
   const double latRad = kOriginLatDeg / kDegPerRad;
+  std::vector<std::pair<double, double>> ring;
+  for (int k = 0; k <= 36; ++k) {
+    const double a = 2 * kPi * (k % 36) / 36;
+    double inside = 0, outside = 80;
+    for (int step = 0; step < 40; ++step) {
+      const double r = (inside + outside) / 2;
+      (LakeDepthM(centreE + r * std::sin(a), centreN + r * std::cos(a)) > depthM ? inside : outside) = r;
+    }
+    const double e = centreE + inside * std::sin(a), n = centreN + inside * std::cos(a);
+    ring.emplace_back(kOriginLatDeg + n / kEarthMeanRadiusM * kDegPerRad,
+                      kOriginLonDeg + e / (kEarthMeanRadiusM * std::cos(latRad)) * kDegPerRad);
+  }
+  return ring;
+}
+
+std::string SurveyContoursMp() {
   std::string text = "[IMG ID]\r\nID=1\r\nName=sample lake\r\nCodePage=1251\r\n[END-IMG ID]\r\n\r\n";
   for (int depthM = 2; depthM <= 10; depthM += 2) {
     text += "[POLYLINE]\r\nType=0x23\r\nLabel=" + std::to_string(depthM) + "\r\nData0=";
-    // Out from the middle along 36 rays to where the bottom rises above the level.
-    for (int k = 0; k <= 36; ++k) {
-      const double a = 2 * kPi * (k % 36) / 36;
-      double inside = 0, outside = 80;
-      for (int step = 0; step < 40; ++step) {
-        const double r = (inside + outside) / 2;
-        (LakeDepthM(centreE + r * std::sin(a), centreN + r * std::cos(a)) >= depthM ? inside : outside) = r;
-      }
-      const double e = centreE + inside * std::sin(a), n = centreN + inside * std::cos(a);
-      const double lat = kOriginLatDeg + n / kEarthMeanRadiusM * kDegPerRad;
-      const double lon = kOriginLonDeg + e / (kEarthMeanRadiusM * std::cos(latRad)) * kDegPerRad;
-      text += Format(k == 0 ? "(%.6f,%.6f)" : ",(%.6f,%.6f)", lat, lon);
+    bool first = true;
+    for (const auto& [lat, lon] : DepthRing(depthM - 1e-9)) {
+      text += Format(first ? "(%.6f,%.6f)" : ",(%.6f,%.6f)", lat, lon);
+      first = false;
     }
     text += "\r\n[END]\r\n\r\n";
   }
+  return text;
+}
+
+std::string SurveyShoreGpx() {
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+      "<gpx version=\"1.1\" creator=\"sondrex-make-sample\" xmlns=\"http://www.topografix.com/GPX/1/1\">\r\n"
+      "<trk><name>shore</name><trkseg>\r\n";
+  // The shore: where the bowl ends and the bottom is at its 1 m.
+  for (const auto& [lat, lon] : DepthRing(1.0 + 1e-6)) text += Format("<trkpt lat=\"%.7f\" lon=\"%.7f\"/>\r\n", lat, lon);
+  text += "</trkseg></trk>\r\n</gpx>\r\n";
   return text;
 }
 

@@ -39,5 +39,7 @@ std::string SurveyNmeaLog(const SurveyOptions& options);
 // A Polish-format map of the lake's depth contours (every 2 m, type 0x23,
 // Label= the depth in metres), in code page 1251 with CR LF lines.
 std::string SurveyContoursMp();
+// The lake's shore as a closed GPX track.
+std::string SurveyShoreGpx();
 
 }  // namespace sondrex::slb

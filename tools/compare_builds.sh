@@ -95,6 +95,7 @@ for r in lake.sl2 lake.sl3 damaged.sl2 data_review.sl2 "${real[@]:0:2}"; do
 done
 add "review_savegraf --set MakeGraf=1 --set SaveGraf=1 --set DefLvl=20 in/data_review.sl2"
 add "lake_waypoints --waypoint 100=relief --waypoint 300=fish --waypoint 5000=fish in/lake.sl2"
+add "lake_viewozi --set ViewOzi=1 in/lake.sl2"
 for l in RUS DEU; do
   add "damaged_lang$l --lang $l --set DistDiff=0 in/damaged.sl2"
   add "lake_ch9_lang$l --lang $l --channel 9 in/lake.sl2"

@@ -11,3 +11,15 @@ install_missing() {
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 }
+
+# install_i386 PACKAGE...: the same for packages of Debian's i386 architecture
+# (NAME:i386), which is added first; fails on a machine without it.
+install_i386() {
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386 || return 1
+    $sudo apt-get update -qq || return 1
+  fi
+  install_missing "$@"
+}

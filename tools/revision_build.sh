@@ -4,7 +4,8 @@
 # (the tree) and $build (the tree's build folder).
 
 # build_cli SRC BUILD: a Release build of the programs that the checks run
-# (sondrex-cli, the sample makers and whatever the map work is built as).
+# (sondrex-cli, the sample makers and the modules it loads), not the window
+# nor the tests.
 build_cli() {
   local src=$1 dir=$2 targets
   mkdir -p "$dir"
@@ -13,7 +14,7 @@ build_cli() {
       { echo "cmake failed for $src; see $dir/configure.log" >&2; return 1; }
   fi
   targets=$(cmake --build "$dir" --target help | sed -n 's/^\.\.\. \([^ ]*\).*/\1/p' |
-            grep -E '^sondrex-|map' | grep -Ev '^tests|fuzz' || true)
+            grep -E '^sondrex' | grep -Ev '^sondrex$|^sondrex_app|_autogen$|test|fuzz' || true)
   # shellcheck disable=SC2086
   cmake --build "$dir" -j8 --target $targets >"$dir/targets.log" 2>&1 ||
     { echo "build failed in $dir; see $dir/targets.log" >&2; return 1; }

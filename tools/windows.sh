@@ -1,66 +1,46 @@
 #!/usr/bin/env bash
-# Windows build: installs what is missing, cross-builds the job libraries,
-# sondrex-cli.exe and the test programs with MinGW-w64, runs the tests under
-# Wine, checks that sondrex-cli.exe writes the same bytes as the Linux build
-# and leaves build/sondrex-cli-windows-x86_64.zip.
+# Windows builds: installs what is missing, cross-builds the job libraries,
+# sondrex-cli.exe and the test programs with MinGW-w64 for 64-bit Windows
+# (build/windows) and 32-bit Windows (build/windows-i686, the build that can
+# load OziExplorer's 32-bit OziAPI.dll), runs the tests of each under the Wine
+# of its processor, checks that both sondrex-cli.exe write the same bytes as
+# the Linux build and leaves build/sondrex-cli-windows.zip with a folder per
+# build. Without 32-bit Wine (wine32:i386) the 32-bit part is left out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
+[ "$jobs" -le 8 ] || jobs=8
 
-packages=(cmake g++-mingw-w64-x86-64-posix googletest libcli11-dev wine wine64 zip)
+packages=(cmake g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest libcli11-dev wine wine64 zip)
 . tools/install_missing.sh
 install_missing "${packages[@]}"
+install_i386 wine32:i386 || true
 
-out=build/windows
-cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DSONDREX_WITH_GUI=OFF >/dev/null
-cmake --build "$out" -j"$jobs"
-
-# Wine in its own prefix; one server for the whole run. Its helper processes
-# must not hold ctest's output open, so the server and they start detached first.
-wine=/usr/lib/wine/wine64
-[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
-wineserver=/usr/lib/wine/wineserver
-[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
-export WINEPREFIX="$root/$out/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-[ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot --init </dev/null >/dev/null 2>&1
-# No display: Wine's null graphics driver still makes windows (the Explorer look-up test).
-"$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
-"$wineserver" -w
-trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
-"$wineserver" -p </dev/null >/dev/null 2>&1 || true
-"$wine" cmd /c exit </dev/null >/dev/null 2>&1
-
-(cd "$out" && ctest --output-on-failure -j"$jobs")
-# Each test program is one ctest entry here: name the tests they skipped.
-skipped=$(grep -h '^\[  SKIPPED \] [A-Za-z]' "$out/Testing/Temporary/LastTest.log" | grep -v ' ms)$' | sort -u || true)
-[ -z "$skipped" ] || printf 'skipped under Wine:\n%s\n' "$skipped"
-
-# The same sources through the Linux and the Windows sondrex-cli: every output byte for byte.
+# The Linux build and the inputs of the byte-for-byte comparison.
 if [ ! -x build/bin/sondrex-cli ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build build -j"$jobs" --target sondrex-cli
 fi
 samples=${SONDREX_SAMPLES_DIR:-$(cd "$root/.." && pwd)/shared/samples}
-compare="$out/compare"
-rm -rf "$compare"
-mkdir -p "$compare/in"
+inputs=build/windows-inputs
+rm -rf "$inputs"
+mkdir -p "$inputs"
 sl2=$samples/arabia_example.sl2
 sl3=$samples/fionnbanks_22mm_100MCAL1.sl3
 if [ ! -f "$sl2" ] || [ ! -f "$sl3" ]; then
   echo "no real recordings in $samples: the bundled sample survey instead"
   cmake --build build -j"$jobs" --target sondrex-make-sample >/dev/null
-  build/bin/sondrex-make-sample --scans 600 "$compare/in/lake.sl2" >/dev/null
-  build/bin/sondrex-make-sample --format 3 --scans 600 "$compare/in/lake.sl3" >/dev/null
-  sl2=$compare/in/lake.sl2
-  sl3=$compare/in/lake.sl3
+  build/bin/sondrex-make-sample --scans 600 "$inputs/lake.sl2" >/dev/null
+  build/bin/sondrex-make-sample --format 3 --scans 600 "$inputs/lake.sl3" >/dev/null
+  sl2=$root/$inputs/lake.sl2
+  sl3=$root/$inputs/lake.sl3
 fi
 
 # Logs made from the recording's own points: a sounder CSV log and an NMEA log.
-build/bin/sondrex-cli --lang ENG --set DistDiff=0 --target-path "$compare/in" --target-name points "$sl2" >/dev/null 2>&1
+build/bin/sondrex-cli --lang ENG --set DistDiff=0 --target-path "$inputs" --target-name points "$sl2" >/dev/null 2>&1
 awk -F, 'BEGIN { printf "lat;lon;depth\r\n" } NF >= 3 { printf "%s;%s;%s\r\n", $1, $2, $3 }' \
-  "$compare/in/points.csv" >"$compare/in/track.csv"
+  "$inputs/points.csv" >"$inputs/track.csv"
 awk -F, 'function nmea(v, w,   d, m) { d = int(v < 0 ? -v : v); m = ((v < 0 ? -v : v) - d) * 60;
                                      return sprintf("%0" w "d%07.4f", d, m) }
   NF >= 4 {
@@ -70,44 +50,117 @@ awk -F, 'function nmea(v, w,   d, m) { d = int(v < 0 ? -v : v); m = ((v < 0 ? -v
     printf "$GPRMC,%s,A,%s,%s,0.0,0.0,%s,,,A*00\r\n", t, lat, lon, date;
     printf "$GPGGA,%s,%s,%s,1,08,0.9,100,M,14,M,,*00\r\n", t, lat, lon;
     printf "$SDDBT,%.1f,f,%.1f,M,%.1f,F*00\r\n", $3 / 0.3048, $3, $3 / 1.8288 }' \
-  "$compare/in/points.csv" >"$compare/in/boat.log"
+  "$inputs/points.csv" >"$inputs/boat.log"
 
 cases=(
   "sl2-downscan|--lang ENG|$sl2"
   "sl2-primary-cut-utm|--lang ENG --channel primary --set DistDiff=0 --set MakeCut=1 --set UseUTM=1 --set DucerX=-40 --set DucerY=120|$sl2"
   "sl3-primary|--lang RUS --channel primary --set DistDiff=0 --set UseHead=0|$sl3"
-  "csv-log|--lang DEU --set DistDiff=0 --set DepthDiff=5|$compare/in/track.csv"
-  "nmea-log|--lang ENG --set DistDiff=2|$compare/in/boat.log"
+  "sl3-offset-course|--lang ENG --channel primary --set DistDiff=0 --set DucerX=333 --set DucerY=777 --set UseHead=0|$sl3"
+  "csv-log|--lang DEU --set DistDiff=0 --set DepthDiff=5|$root/$inputs/track.csv"
+  "nmea-log|--lang ENG --set DistDiff=2|$root/$inputs/boat.log"
 )
-failed=0
-for c in "${cases[@]}"; do
-  IFS='|' read -r name args source <<<"$c"
-  mkdir -p "$compare/linux/$name" "$compare/windows/$name"
-  # shellcheck disable=SC2086
-  build/bin/sondrex-cli $args --target-path "$compare/linux/$name" --target-name "$name" "$source" \
-    >"$compare/linux/$name.stdout" 2>/dev/null </dev/null || echo "exit $?" >>"$compare/linux/$name.stdout"
-  # shellcheck disable=SC2086
-  "$wine" "$out/bin/sondrex-cli.exe" $args --target-path "Z:$root/$compare/windows/$name" --target-name "$name" \
-    "Z:$source" >"$compare/windows/$name.stdout" 2>/dev/null </dev/null || echo "exit $?" >>"$compare/windows/$name.stdout"
-  if [ "$name" = csv-log ]; then
-    # Short CSV rows carry no time: the track is dated by the clock of each run.
-    for plt in "$compare"/{linux,windows}/"$name"/*.plt; do
-      awk -F, -v OFS=, 'NR > 6 { $5 = $6 = $7 = "(run time)" } { print }' "$plt" >"$plt.tmp" && mv "$plt.tmp" "$plt"
-    done
-  fi
-  files=$(ls "$compare/linux/$name" | wc -l)
-  if diff -r "$compare/linux/$name" "$compare/windows/$name" >/dev/null &&
-     cmp -s "$compare/linux/$name.stdout" "$compare/windows/$name.stdout" && [ "$files" -gt 0 ]; then
-    echo "same bytes on Linux and Windows: $name ($files files, $(tail -n 1 "$compare/linux/$name.stdout"))"
-  else
-    echo "DIFFERENT on Linux and Windows: $name"
-    diff -r "$compare/linux/$name" "$compare/windows/$name" | head -n 20 || true
-    diff "$compare/linux/$name.stdout" "$compare/windows/$name.stdout" | head -n 5 || true
-    failed=1
-  fi
-done
-[ "$failed" -eq 0 ] || exit 1
 
-rm -f build/sondrex-cli-windows-x86_64.zip
-zip -q -j -X build/sondrex-cli-windows-x86_64.zip "$out/bin/sondrex-cli.exe" README.md
-echo "Windows tests passed; build/sondrex-cli-windows-x86_64.zip holds sondrex-cli.exe"
+# windows_build NAME TOOLCHAIN LOADER ARCH: builds into build/NAME, runs its
+# tests under LOADER in a prefix of ARCH (win64 or win32) of its own, and
+# compares its sondrex-cli.exe with the Linux one.
+windows_build() {
+  local name=$1 toolchain=$2 loader=$3 arch=$4
+  local out=build/$name
+  echo "== $name: MinGW-w64 build for $arch, tests under $loader"
+  cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DSONDREX_WITH_GUI=OFF >/dev/null
+  cmake --build "$out" -j"$jobs"
+
+  # Wine in its own prefix; one server for the whole run. Its helper processes
+  # must not hold ctest's output open, so the server and they start detached first.
+  local server=/usr/lib/wine/wineserver
+  [ "$arch" = win32 ] && [ -x /usr/lib/wine/wineserver32 ] && server=/usr/lib/wine/wineserver32
+  [ -x "$server" ] || server=$(command -v wineserver)
+  export WINEPREFIX="$root/$out/wineprefix" WINEARCH=$arch WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  [ -f "$WINEPREFIX/system.reg" ] || "$loader" wineboot --init </dev/null >/dev/null 2>&1
+  # No display: Wine's null graphics driver still makes windows (the Explorer look-up test).
+  "$loader" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+  "$server" -w
+  trap '"'"$server"'" -k >/dev/null 2>&1 || true' EXIT
+  "$server" -p </dev/null >/dev/null 2>&1 || true
+  "$loader" cmd /c exit </dev/null >/dev/null 2>&1
+
+  (cd "$out" && ctest --output-on-failure -j"$jobs")
+  # Each test program is one ctest entry here: name the tests they skipped.
+  local skipped
+  skipped=$(grep -h '^\[  SKIPPED \] [A-Za-z]' "$out/Testing/Temporary/LastTest.log" | grep -v ' ms)$' | sort -u || true)
+  [ -z "$skipped" ] || printf 'skipped under Wine (%s):\n%s\n' "$name" "$skipped"
+
+  # The same sources through the Linux and the Windows sondrex-cli: every output byte for byte.
+  local compare=$out/compare c run args source failed=0 files
+  rm -rf "$compare"
+  for c in "${cases[@]}"; do
+    IFS="|" read -r run args source <<<"$c"
+    mkdir -p "$compare/linux/$run" "$compare/windows/$run"
+    # shellcheck disable=SC2086
+    build/bin/sondrex-cli $args --target-path "$compare/linux/$run" --target-name "$run" "$source" \
+      >"$compare/linux/$run.stdout" 2>/dev/null </dev/null || echo "exit $?" >>"$compare/linux/$run.stdout"
+    # shellcheck disable=SC2086
+    "$loader" "$out/bin/sondrex-cli.exe" $args --target-path "Z:$root/$compare/windows/$run" --target-name "$run" \
+      "Z:$source" >"$compare/windows/$run.stdout" 2>/dev/null </dev/null || echo "exit $?" >>"$compare/windows/$run.stdout"
+    if [ "$run" = csv-log ]; then
+      # Short CSV rows carry no time: the track is dated by the clock of each run.
+      for plt in "$compare"/{linux,windows}/"$run"/*.plt; do
+        awk -F, -v OFS=, 'NR > 6 { $5 = $6 = $7 = "(run time)" } { print }' "$plt" >"$plt.tmp" && mv "$plt.tmp" "$plt"
+      done
+    fi
+    files=$(find "$compare/linux/$run" -type f | wc -l)
+    if diff -r "$compare/linux/$run" "$compare/windows/$run" >/dev/null &&
+       cmp -s "$compare/linux/$run.stdout" "$compare/windows/$run.stdout" && [ "$files" -gt 0 ]; then
+      echo "same bytes on Linux and Windows ($name): $run ($files files, $(tail -n 1 "$compare/linux/$run.stdout"))"
+    else
+      echo "DIFFERENT on Linux and Windows ($name): $run"
+      diff -r "$compare/linux/$run" "$compare/windows/$run" | head -n 20 || true
+      diff "$compare/linux/$run.stdout" "$compare/windows/$run.stdout" | head -n 5 || true
+      failed=1
+    fi
+  done
+  "$server" -k >/dev/null 2>&1 || true
+  trap - EXIT
+  return $failed
+}
+
+# The 64-bit build, given the 32-bit OziAPI.dll: the link names the build to take.
+ozi_other_bits() {
+  local dir=build/windows/ozi-32 out
+  rm -rf "$dir" && mkdir -p "$dir"
+  cp build/windows/bin/sondrex-cli.exe build/windows-i686/ozi_standin/full/OziAPI.dll "$dir/"
+  printf 'lat;lon;depth\r\n55.1;37.1;3.05\r\n' >"$dir/track.csv"
+  export WINEPREFIX="$root/build/windows/wineprefix" WINEARCH=win64
+  out=$(/usr/lib/wine/wine64 "$dir/sondrex-cli.exe" --lang ENG --set ViewOzi=1 --target-path "Z:$root/$dir" \
+        "Z:$root/$dir/track.csv" 2>&1 </dev/null | tr -d '\r' | grep 'oziapi' || true)
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+  echo "64-bit sondrex-cli.exe beside the 32-bit OziAPI.dll:$out"
+  case $out in *32-bit*) ;; *) echo "the 64-bit build does not name the 32-bit library" >&2; return 1 ;; esac
+}
+
+wine64=/usr/lib/wine/wine64
+[ -x "$wine64" ] || wine64=$(command -v wine64 || command -v wine)
+windows_build windows mingw-w64-x86_64.cmake "$wine64" win64
+built=(64)
+if [ -x /usr/lib/wine/wine ] && file -L /usr/lib/wine/wine | grep -q '32-bit' && command -v i686-w64-mingw32-g++-posix >/dev/null; then
+  windows_build windows-i686 mingw-w64-i686.cmake /usr/lib/wine/wine win32
+  built+=(32)
+  ozi_other_bits
+else
+  echo "no 32-bit Wine (Debian: dpkg --add-architecture i386; wine32:i386) or no i686 MinGW-w64: the 32-bit build and its tests did not run"
+fi
+
+zipfile=build/sondrex-cli-windows.zip
+stage=build/windows-zip
+rm -rf "$zipfile" "$stage" build/sondrex-cli-windows-x86_64.zip
+mkdir -p "$stage/64-bit"
+cp build/windows/bin/sondrex-cli.exe "$stage/64-bit/"
+if [ "${#built[@]}" = 2 ]; then
+  mkdir -p "$stage/32-bit-for-OziExplorer"
+  cp build/windows-i686/bin/sondrex-cli.exe "$stage/32-bit-for-OziExplorer/"
+fi
+cp README.md "$stage/"
+(cd "$stage" && zip -q -r -X "$root/$zipfile" .)
+echo "Windows tests passed; $zipfile holds $(cd "$stage" && find . -name '*.exe' | sed 's|^\./||' | tr '\n' ' ')"

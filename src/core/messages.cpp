@@ -311,6 +311,13 @@ constexpr Row kRows[] = {
      "невозможные координаты",
      "impossible position",
      "unmögliche Position"},
+    {Msg::OziApi32Bit,
+     " ! файл oziapi.dll есть, но это 32-разрядная библиотека, которую 64-разрядная программа загрузить не может:"
+     " возьмите 32-разрядную сборку программы",
+     " ! oziapi.dll is there, but it is a 32-bit library that this 64-bit program cannot load:"
+     " take the 32-bit build of the program",
+     " ! Die Datei oziapi.dll ist vorhanden, aber eine 32-Bit-Bibliothek, die dieses 64-Bit-Programm nicht laden"
+     " kann: Nehmen Sie die 32-Bit-Ausgabe des Programms"},
     {Msg::ImageDrawing,
      " картинки: # сканов...",
      " image: # scans...",

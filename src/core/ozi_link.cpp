@@ -11,7 +11,7 @@ OziLinkCheck CheckOziLink(Host& host, const MessageTable& msg, OziApi* api) {
   try {
     if (!api) {
       host.beep();
-      host.setStatus(msg[Msg::CopyOziApi]);
+      host.setStatus(msg[OnlyA32BitOziApiFound() ? Msg::OziApi32Bit : Msg::CopyOziApi]);
       return result;
     }
     host.setStatus(msg[Msg::ApiVersion] + api->getApiVersion());

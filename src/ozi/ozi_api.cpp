@@ -1,11 +1,17 @@
 #include "ozi/ozi_api.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
+#include "formats/bytes.h"
 #include "ozi/ozi_exports.h"
+#include "platform/files.h"
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/win32_text.h"
 #else
 #include <dlfcn.h>
 #endif
@@ -114,6 +120,75 @@ std::unique_ptr<OziApi> LoadOziApiFile(const std::string& path) {
   // A library without every export is no link (it is unloaded here).
   if (!api->complete()) return nullptr;
   return api;
+}
+
+int LibraryWordBits(std::string_view head) {
+  const auto* b = reinterpret_cast<const uint8_t*>(head.data());
+  const size_t n = head.size();
+  // ELF: the class byte after the signature.
+  constexpr size_t kElfClassAt = 4;
+  if (n > kElfClassAt && head.substr(0, 4) == "\x7f" "ELF") {
+    if (b[kElfClassAt] == 1) return 32;
+    if (b[kElfClassAt] == 2) return 64;
+    return 0;
+  }
+  // DLL: the DOS header names the PE header, whose optional header's magic
+  // tells PE32 from PE32+.
+  constexpr size_t kPeOffsetAt = 0x3C;
+  constexpr size_t kMagicInPe = 24;  // after "PE\0\0" and the 20-byte file header
+  if (n < kPeOffsetAt + 4 || head.substr(0, 2) != "MZ") return 0;
+  const size_t pe = le::U32(b + kPeOffsetAt);
+  if (pe > n || n - pe < kMagicInPe + 2 || head.substr(pe, 4) != std::string_view("PE\0\0", 4)) return 0;
+  const uint16_t magic = le::U16(b + pe + kMagicInPe);
+  if (magic == 0x10B) return 32;
+  if (magic == 0x20B) return 64;
+  return 0;
+}
+
+namespace {
+
+// The library file that loading by bare name would reach first; empty when
+// there is none.
+std::string FirstOziLibraryFile() {
+#ifdef _WIN32
+  wchar_t found[MAX_PATH];
+  const DWORD n = SearchPathW(nullptr, win32::Wide(kOziLibraryName).c_str(), nullptr, MAX_PATH, found, nullptr);
+  return n > 0 && n < MAX_PATH ? win32::Utf8(std::wstring_view(found, n)) : std::string();
+#else
+  std::vector<std::filesystem::path> dirs;
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) dirs.push_back(program.parent_path());
+  if (const char* paths = std::getenv("LD_LIBRARY_PATH")) {
+    std::string_view rest(paths);
+    while (!rest.empty()) {
+      const size_t colon = rest.find(':');
+      const std::string_view dir = rest.substr(0, colon);
+      if (!dir.empty()) dirs.emplace_back(dir);
+      rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+  }
+  for (const std::filesystem::path& dir : dirs) {
+    const std::filesystem::path file = dir / kOziLibraryName;
+    if (std::filesystem::is_regular_file(file, ec)) return file.string();
+  }
+  return "";
+#endif
+}
+
+}  // namespace
+
+bool OnlyA32BitOziApiFound() {
+  if (sizeof(void*) != 8) return false;
+  const std::string path = FirstOziLibraryFile();
+  if (path.empty()) return false;
+  std::FILE* f = OpenFile(path, "rb");
+  if (!f) return false;
+  constexpr size_t kHeadBytes = 4096;  // the PE header lies within the first page
+  std::string head(kHeadBytes, '\0');
+  head.resize(std::fread(head.data(), 1, head.size(), f));
+  std::fclose(f);
+  return LibraryWordBits(head) == 32;
 }
 
 std::unique_ptr<OziApi> LoadOziApi() {

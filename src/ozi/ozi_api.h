@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sondrex {
@@ -50,6 +51,13 @@ inline constexpr const char* kOziLibraryName = "libOziAPI.so";
 std::unique_ptr<OziApi> LoadOziApi();
 // The same for one file (a path, or a bare name the system looks up).
 std::unique_ptr<OziApi> LoadOziApiFile(const std::string& path);
+
+// Word size (32 or 64) of the program a library is built for, from the first
+// bytes of its file (a Windows DLL or an ELF shared object); 0 for neither.
+int LibraryWordBits(std::string_view head);
+// Whether the places LoadOziApi looks hold, first, an API library of 32 bits
+// while this program is a 64-bit one, which can never load it.
+bool OnlyA32BitOziApiFound();
 
 // Records every call for tests; answers are set by the test.
 class RecordingOzi : public OziApi {

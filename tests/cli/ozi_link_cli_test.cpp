@@ -5,6 +5,7 @@
 
 #include "cli_runner.h"
 #include "slbuilder/sl_builder.h"
+#include "support/library_head.h"
 #include "support/ozi_standin_env.h"
 
 namespace sondrex::test {
@@ -35,6 +36,40 @@ TEST(CliOziLink, PartialLibraryIsRefusedAsAbsent) {
   EXPECT_EQ(r.exit, 0) << r.err;
   EXPECT_NE(r.err.find(" ! copy oziapi.dll"), std::string::npos) << r.err;
   EXPECT_TRUE(env.calls().empty());
+}
+
+// OziExplorer's library is 32-bit: a 64-bit build that finds only such a one
+// says which build to take instead of asking for the file.
+TEST(CliOziLink, A32BitLibraryNamesTheBuildToTake) {
+  const bool bits64 = sizeof(void*) == 8;
+  const struct {
+    const char* lang;
+    int libraryBits;
+    const char* message;
+  } cases[] = {
+      {"ENG", 32, bits64 ? " ! oziapi.dll is there, but it is a 32-bit library that this 64-bit program cannot load: "
+                           "take the 32-bit build of the program\n"
+                         : " ! copy oziapi.dll in the program folder or system directory\n"},
+      {"RUS", 32, bits64 ? " ! файл oziapi.dll есть, но это 32-разрядная библиотека, которую 64-разрядная программа "
+                           "загрузить не может: возьмите 32-разрядную сборку программы\n"
+                         : " ! перепишите файл oziapi.dll в папку с программой или в системный каталог\n"},
+      {"DEU", 32, bits64 ? " ! Die Datei oziapi.dll ist vorhanden, aber eine 32-Bit-Bibliothek, die dieses 64-Bit-"
+                           "Programm nicht laden kann: Nehmen Sie die 32-Bit-Ausgabe des Programms\n"
+                         : " ! Die Datei oziapi.dll in den Programmordner oder Systemkatalog umspeichern\n"},
+      {"ENG", 64, " ! copy oziapi.dll in the program folder or system directory\n"},
+  };
+  for (const auto& c : cases) {
+    Cli cli;
+    const TempDir libraries;
+    WriteFile(libraries.file(kOziLibraryName), LibraryHead(c.libraryBits));
+    LibraryFolder path(libraries.path());
+    WriteFile(cli.dir.file("track.csv"), kCsv);
+    const Result r = cli.run({"--set", "ViewOzi=1", "--lang", c.lang, "--target-path", cli.dir.path(),
+                              cli.dir.file("track.csv")});
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.lang << c.libraryBits << r.err;
+    EXPECT_TRUE(FileExists(cli.dir.file("track.txt")));
+  }
 }
 
 TEST(CliOziLink, OziExplorerNotRunning) {

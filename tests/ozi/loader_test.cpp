@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ozi/ozi_api.h"
+#include "support/library_head.h"
 #include "support/ozi_standin_env.h"
 
 namespace sondrex::test {
@@ -62,6 +63,35 @@ TEST(LoadOziApi, LibraryWithoutEveryExportOrNoneAtAllIsRefused) {
   WriteFile(empty.file(kOziLibraryName), "not a library");
   EXPECT_EQ(LoadOziApiFile(empty.file(kOziLibraryName)), nullptr);
   EXPECT_TRUE(env.calls().empty());
+}
+
+TEST(LibraryWordBits, ElfClassAndPeMagic) {
+  std::string peOffsetBeyond = PeHead(32);
+  le::PutU32(reinterpret_cast<uint8_t*>(peOffsetBeyond.data()) + 0x3C, 600);
+  std::string noPeSignature = PeHead(64);
+  noPeSignature[0x80] = 'X';
+  std::string otherElfClass = ElfHead(32);
+  otherElfClass[4] = 3;
+  const struct {
+    const char* name;
+    std::string head;
+    int bits;
+  } cases[] = {
+      {"ELF 32", ElfHead(32), 32},         {"ELF 64", ElfHead(64), 64},
+      {"PE32", PeHead(32), 32},            {"PE32+", PeHead(64), 64},
+      {"PE cut before its magic", PeHead(32).substr(0, 0x80 + 25), 0},
+      {"PE offset beyond the bytes", peOffsetBeyond, 0},
+      {"no PE signature", noPeSignature, 0},
+      {"ELF of no known class", otherElfClass, 0},
+      {"ELF signature only", "\x7f" "ELF", 0},
+      {"DOS header cut", PeHead(64).substr(0, 0x3E), 0},
+      {"text", "not a library", 0},        {"empty", "", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LibraryWordBits(c.head), c.bits) << c.name;
+}
+
+TEST(LibraryWordBits, TheStandInIsBuiltForThisProgram) {
+  EXPECT_EQ(LibraryWordBits(ReadFile(StandInPath(SONDREX_OZI_STANDIN_DIR))), static_cast<int>(8 * sizeof(void*)));
 }
 
 }  // namespace

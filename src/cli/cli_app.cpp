@@ -87,9 +87,7 @@ std::string RefusalReason(const SettingsRefusal& r) {
   return scrollBar ? "the contrast takes -100 to 50" : "a check box takes 0, 1 or 2";
 }
 
-class UsageError : public std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+}  // namespace
 
 // --set KEY=VALUE: the value as the window's field would hold it.
 void ApplySet(CliHost& host, JobFlags& flags, const std::string& item) {
@@ -122,8 +120,6 @@ void ApplySet(CliHost& host, JobFlags& flags, const std::string& item) {
   }
   host.setControl(key->name, value);
 }
-
-}  // namespace
 
 int ExitStatus(StartOutcome outcome, const JobFlags& flags, const std::string& status,
                const MessageTable& messages, int stopSignal) {

@@ -1,5 +1,6 @@
 #pragma once
 // sondrex-cli: runs the job that a source file's extension selects.
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,17 @@ struct JobCommandLine {
   std::string source;
   std::vector<std::string> waypoints;  // SCAN=relief|fish, one per --waypoint
 };
+
+class CliHost;
+
+// A usage error of the command line (exit status 2), with its message.
+class UsageError : public std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// --set KEY=VALUE: the value as the window's field would hold it, into the
+// host's controls (UseEho into flags). Throws UsageError.
+void ApplySet(CliHost& host, JobFlags& flags, const std::string& item);
 
 // The job command line's options on `app`; further options slot in beside them.
 void AddJobOptions(CLI::App& app, JobCommandLine& line);

@@ -18,4 +18,29 @@ const ChannelInfo* FindChannelByName(std::string_view text) {
   return nullptr;
 }
 
+std::string ChannelLabel(uint8_t code) {
+  std::string s = std::to_string(code);
+  if (const ChannelInfo* c = FindChannel(code)) s += " (--channel " + std::string(c->cliName) + ")";
+  return s;
+}
+
+std::string ChannelLabels(const std::function<bool(uint8_t code)>& which) {
+  std::string selectable, other;
+  for (int c = 0; c < 256; ++c) {
+    if (!which(static_cast<uint8_t>(c))) continue;
+    if (const ChannelInfo* info = FindChannel(c)) {
+      selectable += selectable.empty() ? "--channel " : ", --channel ";
+      selectable += info->cliName;
+    } else {
+      other += other.empty() ? "" : ", ";
+      other += std::to_string(c);
+    }
+  }
+  if (other.empty()) return selectable;
+  const bool one = other.find(',') == std::string::npos;
+  other = (one ? "channel " : "channels ") + other +
+          (one ? " (no --channel value selects it)" : " (no --channel value selects them)");
+  return selectable.empty() ? other : selectable + "; " + other;
+}
+
 }  // namespace sondrex

@@ -3,6 +3,8 @@
 // the caption of its option button (the same in every language) and the names
 // the command line takes.
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace sondrex {
@@ -28,5 +30,12 @@ const ChannelInfo* FindChannel(int code);
 // By its command-line name in any letter case or its code as text ("primary",
 // "Primary", "0"); nullptr otherwise.
 const ChannelInfo* FindChannelByName(std::string_view text);
+
+// "2 (--channel downscan)" for a channel the user can select, else the bare code.
+std::string ChannelLabel(uint8_t code);
+// The channel codes 0..255 that `which` picks as a user selects them
+// ("--channel primary, --channel downscan"), then those no --channel value
+// selects, by their codes.
+std::string ChannelLabels(const std::function<bool(uint8_t code)>& which);
 
 }  // namespace sondrex

@@ -88,6 +88,16 @@ enum class Msg : int {
   TargetNameIncorrect = 73,  // " ! target file name is incorrect..." (a control character in it)
   ImpossiblePosition = 74,   // "impossible position": a latitude beyond ±90° or longitude beyond ±180° (report)
   OziApi32Bit = 75,  // " ! oziapi.dll is there, but it is a 32-bit library..." (a 64-bit build found only that)
+  // The sonar pictures and the sidescan mosaic.
+  ImageDrawing = 76,  // " image: # scans..."
+  ImageDone = 77,  // " pictures successfully created, scans #, pictures #"
+  ImageWriteFailed = 78,  // " ! pictures cannot be written: "
+  NoScansOfChannel = 79,  // " ! no scans of channel # in " (the file and the channels found follow)
+  MosaicPainting = 80,  // " mosaic: # cells..."
+  MosaicDone = 81,  // " mosaic files successfully created, scans #, cells with echo #"
+  MosaicTooLarge = 82,  // " ! mosaic extent too large for memory: # cells, at most #; --cell # fits"
+  MosaicWriteFailed = 83,  // " ! mosaic files cannot be written: "
+  MosaicNoGround = 84,  // " ! no Sidescan sample reaches the ground (all in the water column): "
   Count
 };
 

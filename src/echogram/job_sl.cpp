@@ -329,42 +329,14 @@ private:
       return;
     }
     if (!reader_->channelFound(channel_)) {
-      host_.note("no point written: no scan of channel " + ChannelName(channel_) + " was found; channels found: " +
-                 ChannelList([&](uint8_t c) { return reader_->channelFound(c); }));
+      host_.note("no point written: no scan of channel " + ChannelLabel(channel_) + " was found; channels found: " +
+                 ChannelLabels([&](uint8_t c) { return reader_->channelFound(c); }));
       return;
     }
     if (scansAccepted_ == 0 || depthInSelected_) return;
-    const std::string with = ChannelList([&](uint8_t c) { return reader_->channelLogsDepth(c); });
-    host_.note("no point written: the scans of channel " + ChannelName(channel_) + " log no depth; " +
+    const std::string with = ChannelLabels([&](uint8_t c) { return reader_->channelLogsDepth(c); });
+    host_.note("no point written: the scans of channel " + ChannelLabel(channel_) + " log no depth; " +
                (with.empty() ? "no channel of the recording logs one" : "channels with depths: " + with));
-  }
-
-  // The channels as a user selects them ("--channel primary"), then those no
-  // --channel value selects, by their codes.
-  template <typename Which>
-  static std::string ChannelList(Which which) {
-    std::string selectable, other;
-    for (int c = 0; c < SlReader::kChannelCodes; ++c) {
-      if (!which(static_cast<uint8_t>(c))) continue;
-      if (const ChannelInfo* info = FindChannel(c)) {
-        selectable += selectable.empty() ? "--channel " : ", --channel ";
-        selectable += info->cliName;
-      } else {
-        other += other.empty() ? "" : ", ";
-        other += std::to_string(c);
-      }
-    }
-    if (other.empty()) return selectable;
-    const bool one = other.find(',') == std::string::npos;
-    other = (one ? "channel " : "channels ") + other + (one ? " (no --channel value selects it)" : " (no --channel value selects them)");
-    return selectable.empty() ? other : selectable + "; " + other;
-  }
-
-  // "2 (--channel downscan)" for a channel the user can select, else the bare code.
-  static std::string ChannelName(uint8_t code) {
-    std::string s = std::to_string(code);
-    if (const ChannelInfo* c = FindChannel(code)) s += " (--channel " + std::string(c->cliName) + ")";
-    return s;
   }
 
   // Cropping: each frame is written as it is accepted, so a crop of any

@@ -29,54 +29,57 @@ bool PointOutput::passesDistance(const SlFrame& s, float distDiffM) const {
   return !(distDiffM != 0 && d <= distDiffM);
 }
 
+Placed TransducerPlacer::place(const SlFrame& s, const PointPlacement& how, TransducerPlace& out) {
+  const double direction = how.useHeading ? s.headingRad : s.courseRad;
+  const double lat = DegreesOf(lat_, s.gridNorthing, MercY2Lat);
+  const double lon = DegreesOf(lon_, s.gridEasting, MercX2Lon);
+  // A NaN text would read back as 0, a plausible point on the equator: such
+  // a scan has no place at all.
+  if (!std::isfinite(lat) || !std::isfinite(lon) || (how.directionNeeded && !std::isfinite(direction)))
+    return Placed::NotFinite;
+  if (!OnGlobe(lat, lon) || !(how.offsetDistanceM < kMaxOffsetM)) return Placed::Impossible;
+  if (how.offsetDistanceM > 0) {
+    const GeoDirectResult moved =
+        GeoDirect(lat, lon, direction + how.offsetAzimuthRad, how.offsetDistanceM, kLatLonDigits);
+    if (!std::isfinite(direction) || !moved.ok) return Placed::NotFinite;
+    const double movedLat = LeadingNumber(moved.latText), movedLon = LeadingNumber(moved.lonText);
+    if (!OnGlobe(movedLat, movedLon)) return Placed::Impossible;
+    out.latText = moved.latText;
+    out.lonText = moved.lonText;
+    out.latDeg = movedLat;
+    out.lonDeg = movedLon;
+  } else {
+    // The degrees are those the texts read as.
+    MakeText(lat_);
+    MakeText(lon_);
+    out.latText = lat_.text;
+    out.latDeg = lat_.textDegrees;
+    out.lonText = lon_.text;
+    out.lonDeg = lon_.textDegrees;
+  }
+  out.directionRad = direction;
+  return Placed::Point;
+}
+
 Placed PointOutput::place(const SlFrame& s, const PointPlacement& how) {
   EchoPoint& p = point_;
   if (s.depthM == 0) {
     p.valid = false;
     return Placed::NoDepth;
   }
-  const double direction = how.useHeading ? s.headingRad : s.courseRad;
-  const double lat = DegreesOf(lat_, s.gridNorthing, MercY2Lat);
-  const double lon = DegreesOf(lon_, s.gridEasting, MercX2Lon);
-  // A NaN text would read back as 0, a plausible point on the equator: such
-  // a scan gives no point at all.
-  if (!std::isfinite(lat) || !std::isfinite(lon) || (how.directionNeeded && !std::isfinite(direction))) {
+  const Placed placed = placer_.place(s, how, place_);
+  if (placed != Placed::Point) {
     p.valid = false;
-    return Placed::NotFinite;
-  }
-  if (!OnGlobe(lat, lon) || !(how.offsetDistanceM < kMaxOffsetM)) {
-    p.valid = false;
-    return Placed::Impossible;
-  }
-  if (how.offsetDistanceM > 0) {
-    const GeoDirectResult moved =
-        GeoDirect(lat, lon, direction + how.offsetAzimuthRad, how.offsetDistanceM, kLatLonDigits);
-    if (!std::isfinite(direction) || !moved.ok) {
-      p.valid = false;
-      return Placed::NotFinite;
-    }
-    const double movedLat = LeadingNumber(moved.latText), movedLon = LeadingNumber(moved.lonText);
-    if (!OnGlobe(movedLat, movedLon)) {
-      p.valid = false;
-      return Placed::Impossible;
-    }
-    p.latText = moved.latText;
-    p.lonText = moved.lonText;
-    p.latDeg = movedLat;
-    p.lonDeg = movedLon;
-  } else {
-    // The degrees are those the texts read as.
-    MakeText(lat_);
-    MakeText(lon_);
-    p.latText = lat_.text;
-    p.latDeg = lat_.textDegrees;
-    p.lonText = lon_.text;
-    p.lonDeg = lon_.textDegrees;
+    return placed;
   }
   p.valid = true;
   prevEasting_ = static_cast<float>(s.gridEasting);
   prevNorthing_ = static_cast<float>(s.gridNorthing);
-  p.directionRad = direction;
+  p.directionRad = place_.directionRad;
+  p.latText.swap(place_.latText);
+  p.lonText.swap(place_.lonText);
+  p.latDeg = place_.latDeg;
+  p.lonDeg = place_.lonDeg;
   useUtm_ = how.useUtm;
   if (useUtm_) Geo2Utm(p.latDeg, p.lonDeg, p.northingText, p.eastingText);
   const uint32_t depthBits = std::bit_cast<uint32_t>(s.depthM);
@@ -90,7 +93,7 @@ Placed PointOutput::place(const SlFrame& s, const PointPlacement& how) {
 }
 
 template <typename Convert>
-double PointOutput::DegreesOf(GridDegrees& m, int32_t gridM, Convert convert) {
+double TransducerPlacer::DegreesOf(GridDegrees& m, int32_t gridM, Convert convert) {
   if (m.made && m.gridM == gridM) return m.degrees;
   m.made = m.textMade = false;
   m.degrees = convert(gridM, kLatLonDigits);  // may throw: nothing is kept then
@@ -99,7 +102,7 @@ double PointOutput::DegreesOf(GridDegrees& m, int32_t gridM, Convert convert) {
   return m.degrees;
 }
 
-void PointOutput::MakeText(GridDegrees& m) {
+void TransducerPlacer::MakeText(GridDegrees& m) {
   if (m.textMade) return;
   if (!DecTextWithValue(m.degrees, m.text, m.textDegrees)) m.textDegrees = LeadingNumber(m.text);
   m.textMade = true;

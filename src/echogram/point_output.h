@@ -34,6 +34,36 @@ enum class Placed {
   Impossible, // its position, before or after the offset, lies off the globe
 };
 
+// Where a scan's transducer lies: the grid position in degrees, moved by the
+// offset along the boat's direction, as texts of 9 decimals and their numbers.
+struct TransducerPlace {
+  double directionRad = 0;  // heading or course, clockwise from north
+  double latDeg = 0, lonDeg = 0;
+  std::string latText, lonText;
+};
+
+class TransducerPlacer {
+public:
+  // Point, NotFinite or Impossible (the depth is not looked at).
+  Placed place(const SlFrame& scan, const PointPlacement& placement, TransducerPlace& out);
+
+private:
+  // Degrees of one grid coordinate and their text, kept while consecutive
+  // scans share the coordinate (a slow boat logs the same metre many times).
+  struct GridDegrees {
+    bool made = false, textMade = false;
+    int32_t gridM = 0;
+    double degrees = 0;      // rounded to the point file's decimals
+    std::string text;
+    double textDegrees = 0;  // what the text reads as
+  };
+  template <typename Convert>
+  static double DegreesOf(GridDegrees& m, int32_t gridM, Convert convert);
+  static void MakeText(GridDegrees& m);
+
+  GridDegrees lat_, lon_;
+};
+
 class PointOutput {
 public:
   PointOutput() = default;
@@ -73,26 +103,14 @@ public:
   std::string& lines() { return lines_; }
 
 private:
-  // Degrees of one grid coordinate and their text, kept while consecutive
-  // scans share the coordinate (a slow boat logs the same metre many times).
-  struct GridDegrees {
-    bool made = false, textMade = false;
-    int32_t gridM = 0;
-    double degrees = 0;      // rounded to the point file's decimals
-    std::string text;
-    double textDegrees = 0;  // what the text reads as
-  };
-  template <typename Convert>
-  static double DegreesOf(GridDegrees& m, int32_t gridM, Convert convert);
-  static void MakeText(GridDegrees& m);
-
   std::unique_ptr<OutputFile> file_;
   std::string lines_;
   bool anyLine_ = false;
   float prevEasting_ = 0, prevNorthing_ = 0;  // grid metres of the last point
   EchoPoint point_;
   bool useUtm_ = false;
-  GridDegrees lat_, lon_;
+  TransducerPlacer placer_;
+  TransducerPlace place_;  // the last place, its texts' room kept
   bool depthMade_ = false;
   uint32_t depthBits_ = 0;  // the depth (float bits) depthText_ was made of
   std::string depthText_;

@@ -80,12 +80,13 @@ bool ProjectPoints(const std::vector<DepthPoint>& points, ProjectedPoints& out) 
 }
 
 bool GridPlan::fits() const {
-  return width > 0 && height > 0 && std::isfinite(cellCount) && cellCount <= static_cast<double>(kMaxGridCells);
+  return width > 0 && height > 0 && std::isfinite(cellCount) && cellCount <= static_cast<double>(maxCells);
 }
 
-GridPlan PlanGrid(const ProjectedPoints& points, double cellM, double reachM) {
+GridPlan PlanGrid(const ProjectedPoints& points, double cellM, double reachM, int64_t maxCells) {
   GridPlan plan;
   plan.cellM = cellM;
+  plan.maxCells = maxCells;
   const auto [minX, maxX] = std::minmax_element(points.x.begin(), points.x.end());
   const auto [minY, maxY] = std::minmax_element(points.y.begin(), points.y.end());
   // Corners on whole multiples of the cell, so maps of one water line up.
@@ -97,7 +98,7 @@ GridPlan PlanGrid(const ProjectedPoints& points, double cellM, double reachM) {
   const double cols = std::max(1.0, std::round((east - plan.westM) / cellM));
   const double rows = std::max(1.0, std::round((plan.northM - south) / cellM));
   plan.cellCount = cols * rows;
-  if (!std::isfinite(plan.cellCount) || plan.cellCount > static_cast<double>(kMaxGridCells)) {
+  if (!std::isfinite(plan.cellCount) || plan.cellCount > static_cast<double>(maxCells)) {
     if (std::isnan(plan.cellCount)) plan.cellCount = INFINITY;
     return plan;
   }
@@ -106,17 +107,17 @@ GridPlan PlanGrid(const ProjectedPoints& points, double cellM, double reachM) {
   return plan;
 }
 
-double CellThatFitsM(const ProjectedPoints& points, double cellM, double reachM) {
-  const GridPlan plan = PlanGrid(points, cellM, reachM);
+double CellThatFitsM(const ProjectedPoints& points, double cellM, double reachM, int64_t maxCells) {
+  const GridPlan plan = PlanGrid(points, cellM, reachM, maxCells);
   if (!std::isfinite(plan.cellCount)) return 0;
   // The count falls with the square of the cell; the rounding of the corners
   // to whole cells may want a step more.
-  double cell = cellM * std::sqrt(plan.cellCount / static_cast<double>(kMaxGridCells));
+  double cell = cellM * std::sqrt(plan.cellCount / static_cast<double>(maxCells));
   for (int attempt = 0; attempt < 200; ++attempt) {
     const double p = std::pow(10.0, std::floor(std::log10(cell)) - 1);
     const double round = std::ceil(cell / p - 1e-9) * p;
     if (!std::isfinite(round) || round <= 0) return 0;
-    if (PlanGrid(points, round, reachM).fits()) return round;
+    if (PlanGrid(points, round, reachM, maxCells).fits()) return round;
     cell = round + p;
   }
   return 0;

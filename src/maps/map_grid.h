@@ -37,21 +37,22 @@ struct GridPlan {
   double cellM = 2;
   int64_t width = 0, height = 0;  // 0 when the extent does not fit (fits() false)
   double cellCount = 0;           // width x height, also beyond any integer (infinite for an unbounded extent)
+  int64_t maxCells = 0;           // the most cells the plan may hold
   int64_t cells() const { return width * height; }
   bool fits() const;
   double centreX(int64_t col) const { return westM + (static_cast<double>(col) + 0.5) * cellM; }
   double centreY(int64_t row) const { return northM - (static_cast<double>(row) + 0.5) * cellM; }
 };
-GridPlan PlanGrid(const ProjectedPoints& points, double cellM, double reachM);
-
 // Largest grid held in memory: depths, nearest points and the reach take 13
 // bytes a cell, about 520 MB at this size.
 inline constexpr int64_t kMaxGridCells = 40'000'000;
 
+GridPlan PlanGrid(const ProjectedPoints& points, double cellM, double reachM, int64_t maxCells = kMaxGridCells);
+
 // The smallest round cell (two significant digits, metres) at which the
-// points' extent fits kMaxGridCells; 0 when none does (the reach alone makes
+// points' extent fits maxCells; 0 when none does (the reach alone makes
 // the extent unbounded).
-double CellThatFitsM(const ProjectedPoints& points, double cellM, double reachM);
+double CellThatFitsM(const ProjectedPoints& points, double cellM, double reachM, int64_t maxCells = kMaxGridCells);
 
 inline constexpr float kNoDepth = -9999.0f;
 

@@ -22,6 +22,7 @@
 #include "core/text_file.h"
 #include "formats/mp_writer.h"
 #include "maps/map_contours.h"
+#include "maps/map_files.h"
 #include "maps/map_grid.h"
 #include "maps/map_picture.h"
 #include "maps/map_shore.h"
@@ -31,11 +32,6 @@ namespace sondrex::maps {
 namespace fs = std::filesystem;
 
 namespace {
-
-void RegisterGdal() {
-  static std::once_flag once;
-  std::call_once(once, [] { GDALAllRegister(); });
-}
 
 // Fixed-point text of at most `decimals` decimals, trailing zeros dropped,
 // "." as point whatever the locale.
@@ -61,38 +57,6 @@ std::string ShortText(double v) {
 // A cell count: whole up to where doubles hold every integer, else shortest.
 std::string CountText(double cells) { return cells < 1e15 ? FixedText(cells, 0) : ShortText(cells); }
 
-std::string Replace(std::string text, const std::string& value) {
-  const size_t at = text.find('#');
-  if (at != std::string::npos) text.replace(at, 1, value);
-  return text;
-}
-
-std::string SetStatus(JobContext& ctx, const std::string& status) {
-  ctx.host.setStatus(status);
-  return status;
-}
-
-// A folder beside the outputs for their first drafts: removed with all it holds.
-class WorkDir {
-public:
-  WorkDir(const fs::path& target, const std::string& name) {
-    std::random_device rd;
-    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-      fs::path p = target / ("." + name + ".map-" + std::to_string(rd() % 1000000));
-      std::error_code ec;
-      if (fs::create_directory(p, ec)) path_ = p;
-    }
-  }
-  ~WorkDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
-private:
-  fs::path path_;
-};
-
 struct Srs {
   OGRSpatialReference wgs84, utm;
   std::unique_ptr<OGRCoordinateTransformation> toWgs84;
@@ -104,23 +68,6 @@ struct Srs {
     toWgs84.reset(OGRCreateCoordinateTransformation(&utm, &wgs84));
   }
 };
-
-std::string GdalError(const char* what) {
-  const char* m = CPLGetLastErrorMsg();
-  return std::string(what) + (m && *m ? std::string(": ") + m : std::string());
-}
-
-struct DatasetCloser {
-  void operator()(GDALDataset* d) const { GDALClose(d); }
-};
-using DatasetPtr = std::unique_ptr<GDALDataset, DatasetCloser>;
-
-DatasetPtr Create(const char* driverName, const fs::path& path, int w, int h, int bands, GDALDataType type,
-                  char** options = nullptr) {
-  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName);
-  if (!driver) return nullptr;
-  return DatasetPtr(driver->Create(path.string().c_str(), w, h, bands, type, options));
-}
 
 // The grid as a raster in memory, for the contours and the GeoTIFF.
 DatasetPtr GridDataset(const GridPlan& plan, std::vector<float>& depths, const Srs& srs) {
@@ -135,22 +82,6 @@ DatasetPtr GridDataset(const GridPlan& plan, std::vector<float>& depths, const S
                      static_cast<int>(plan.width), static_cast<int>(plan.height), GDT_Float32, 0, 0, nullptr) != CE_None)
     return nullptr;
   return ds;
-}
-
-struct ProgressArg {
-  JobContext* ctx;
-  double start, share;
-};
-
-bool Poll(JobContext& ctx) {
-  ctx.host.processEvents();
-  return !PollStop(ctx, 50);
-}
-
-int CPL_STDCALL JobProgress(double complete, const char*, void* arg) {
-  auto* p = static_cast<ProgressArg*>(arg);
-  p->ctx->host.progress(p->start + complete * p->share);
-  return Poll(*p->ctx) ? TRUE : FALSE;
 }
 
 std::vector<Polyline> Contours(GDALDataset& grid, double intervalM, JobContext& ctx, bool& stopped,
@@ -380,33 +311,6 @@ bool WritePng(const fs::path& path, const Picture& pic) {
   return out != nullptr;
 }
 
-// Moves the drafts over their final names once all of them are complete.
-bool Publish(const fs::path& work, const fs::path& target, const std::vector<std::string>& names, std::string& error) {
-  for (const std::string& n : names) {
-    std::error_code ec;
-    fs::rename(work / n, target / n, ec);
-    if (ec) {
-      error = n + ": " + ec.message();
-      return false;
-    }
-  }
-  return true;
-}
-
-// No output may replace a source: refused before anything is read.
-std::string RefuseSources(JobContext& ctx, const fs::path& target, const std::vector<std::string>& files,
-                          const std::vector<MapSource>& sources) {
-  for (const std::string& f : files)
-    for (const MapSource& s : sources) {
-      try {
-        RefuseSource((target / f).string(), s.path);
-      } catch (const Failure& e) {
-        return ctx.text(Msg::MapWriteFailed) + FailureText("", e.code(), ". ", e.what());
-      }
-    }
-  return {};
-}
-
 bool Overlapping(const std::vector<double>& box, size_t a, size_t b, double reachM) {
   // Boxes are minX, minY, maxX, maxY; each is grown by the reach.
   const double* p = &box[a * 4];
@@ -456,21 +360,6 @@ std::string ReadAll(JobContext& ctx, const std::vector<MapSource>& sources, cons
     if (!Poll(ctx)) return ctx.text(Msg::AbortedByUser);
   }
   return {};
-}
-
-struct QuietGdal {
-  QuietGdal() {
-    CPLPushErrorHandler(CPLQuietErrorHandler);
-    CPLErrorReset();
-  }
-  ~QuietGdal() { CPLPopErrorHandler(); }
-};
-
-bool PrepareTarget(const std::string& targetPath, fs::path& target) {
-  target = targetPath.empty() ? fs::current_path() : fs::path(targetPath);
-  std::error_code ec;
-  fs::create_directories(target, ec);
-  return fs::is_directory(target, ec);
 }
 
 // What both commands start from: the target folder, a work folder in it

@@ -4,76 +4,11 @@
 #include <charconv>
 #include <cmath>
 
+#include "maps/canvas.h"
+
 namespace sondrex::maps {
 
 namespace {
-
-// 5x7 glyphs of the few characters the picture writes; bit 4 is the left column.
-struct Glyph {
-  char c;
-  uint8_t rows[7];
-};
-constexpr Glyph kGlyphs[] = {
-    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}}, {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
-    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}}, {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
-    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}}, {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
-    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}}, {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
-    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}}, {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
-    {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}}, {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}},
-    {'m', {0x00, 0x00, 0x1A, 0x15, 0x15, 0x15, 0x15}}, {'k', {0x10, 0x10, 0x12, 0x14, 0x18, 0x14, 0x12}},
-    {'n', {0x00, 0x00, 0x16, 0x19, 0x11, 0x11, 0x11}}, {'o', {0x00, 0x00, 0x0E, 0x11, 0x11, 0x11, 0x0E}},
-    {'d', {0x01, 0x01, 0x0D, 0x13, 0x11, 0x11, 0x0F}}, {'a', {0x00, 0x00, 0x0E, 0x01, 0x0F, 0x11, 0x0F}},
-    {'t', {0x08, 0x08, 0x1C, 0x08, 0x08, 0x09, 0x06}}, {'N', {0x11, 0x19, 0x15, 0x13, 0x11, 0x11, 0x11}},
-    {' ', {0, 0, 0, 0, 0, 0, 0}},
-};
-class Canvas {
-public:
-  explicit Canvas(Picture& p) : p_(p), right_(p.width), bottom_(p.height) {}
-  // Later drawing stays left of `right` and above `bottom` (the map part).
-  void clip(int right, int bottom) { right_ = right, bottom_ = bottom; }
-  void pixel(int x, int y, const uint8_t c[3]) {
-    if (x < 0 || y < 0 || x >= right_ || y >= bottom_) return;
-    uint8_t* d = &p_.rgb[(static_cast<size_t>(y) * p_.width + x) * 3];
-    d[0] = c[0], d[1] = c[1], d[2] = c[2];
-  }
-  void box(int x0, int y0, int x1, int y1, const uint8_t c[3]) {
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) pixel(x, y, c);
-  }
-  void line(double x0, double y0, double x1, double y1, const uint8_t c[3]) {
-    const double steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
-    const int n = static_cast<int>(std::ceil(steps));
-    for (int i = 0; i <= n; ++i) {
-      const double t = n == 0 ? 0 : static_cast<double>(i) / n;
-      pixel(static_cast<int>(std::floor(x0 + (x1 - x0) * t)), static_cast<int>(std::floor(y0 + (y1 - y0) * t)), c);
-    }
-  }
-  // Glyphs of `scale` pixels a dot; returns the width drawn.
-  int text(int x, int y, const std::string& s, const uint8_t c[3], int scale) {
-    int cx = x;
-    for (char ch : s) {
-      for (const Glyph& g : kGlyphs) {
-        if (g.c != ch) continue;
-        for (int r = 0; r < 7; ++r)
-          for (int col = 0; col < 5; ++col)
-            if (g.rows[r] & (0x10 >> col)) box(cx + col * scale, y + r * scale, cx + (col + 1) * scale, y + (r + 1) * scale, c);
-      }
-      cx += 6 * scale;
-    }
-    return cx - x;
-  }
-  void frame(int x0, int y0, int x1, int y1, const uint8_t c[3]) {
-    line(x0, y0, x1 - 1, y0, c), line(x0, y1 - 1, x1 - 1, y1 - 1, c);
-    line(x0, y0, x0, y1 - 1, c), line(x1 - 1, y0, x1 - 1, y1 - 1, c);
-  }
-
-private:
-  Picture& p_;
-  int right_, bottom_;
-};
-
-// Width of a text in pixels at `scale`.
-int TextWidth(const std::string& s, int scale) { return static_cast<int>(s.size()) * 6 * scale; }
 
 // A depth label: up to two decimals, trailing zeros dropped.
 std::string LevelText(double v) {
@@ -146,7 +81,7 @@ Picture RenderPicture(const GridPlan& plan, const std::vector<float>& depths, co
   pic.width = pic.mapWidth + legendW;
   pic.height = std::max({mapHeight, 130 * u, legendTop + (lastBand + 2) * rowH + 6 * u});
   pic.rgb.assign(static_cast<size_t>(pic.width) * pic.height * 3, 255);
-  Canvas canvas(pic);
+  Canvas canvas(pic.rgb.data(), pic.width, pic.height, 3);
 
   for (int py = 0; py < mapHeight; ++py) {
     const auto row = std::min<int64_t>(plan.height - 1, static_cast<int64_t>((py + 0.5) * cellsPerPixel));
@@ -184,7 +119,7 @@ Picture RenderPicture(const GridPlan& plan, const std::vector<float>& depths, co
   placed.push_back({0, mapHeight - 24 * u, pic.mapWidth / 3 + 30 * u, mapHeight});
   for (const Polyline& l : contours) {
     const std::string label = LevelText(l.depthM);
-    const int tw = TextWidth(label, u), th = 7 * u;
+    const int tw = Canvas::TextWidth(label, u), th = 7 * u;
     double length = 0;
     for (size_t i = 1; i < l.x.size(); ++i) length += std::hypot(px(l.x[i]) - px(l.x[i - 1]), py(l.y[i]) - py(l.y[i - 1]));
     if (length < 4.0 * tw) continue;
@@ -223,7 +158,7 @@ Picture RenderPicture(const GridPlan& plan, const std::vector<float>& depths, co
   const int barPx = std::max(1, static_cast<int>(std::lround(pic.scaleBarM / pic.metresPerPixel)));
   const std::string barText = pic.scaleBarM >= 1000 ? Number(pic.scaleBarM / 1000) + " km" : Number(pic.scaleBarM) + " m";
   const int y0 = mapHeight - 20 * u;
-  canvas.box(2 * u, y0 - 2 * u, 8 * u + std::max(barPx, TextWidth(barText, u)) + 4 * u, mapHeight - 2 * u, white);
+  canvas.box(2 * u, y0 - 2 * u, 8 * u + std::max(barPx, Canvas::TextWidth(barText, u)) + 4 * u, mapHeight - 2 * u, white);
   canvas.box(6 * u, y0 + 9 * u, 6 * u + barPx, y0 + 12 * u, ink);
   canvas.box(6 * u, y0 + 6 * u, 7 * u, y0 + 12 * u, ink);
   canvas.box(6 * u + barPx - u, y0 + 6 * u, 6 * u + barPx, y0 + 12 * u, ink);

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "base/failure.h"
+#include "cli/imagery_command.h"
 #include "cli/map_command.h"
 #include "core/messages.h"
 #include "maps/map_job.h"
@@ -17,7 +18,9 @@ namespace {
 int RunCommand(int argc, char** argv) {
   int exitStatus = 1;
   try {
-    const std::string failure = CatchFailure(" ! ", ". ", [&] { exitStatus = RunMapsCommand(argc, argv); });
+    const std::string failure = CatchFailure(" ! ", ". ", [&] {
+      exitStatus = IsImageryCommand(argc, argv) ? RunImageryCommand(argc, argv) : RunMapsCommand(argc, argv);
+    });
     if (!failure.empty()) std::cout << failure << std::endl;
   } catch (...) {
     std::cout << " ! " << argv[1] << ": failed" << std::endl;

@@ -30,6 +30,8 @@ struct Command {
 inline constexpr Command kCommands[] = {
     {"map", "sondrex-cli map [OPTIONS] FILE[@OFFSET]...", "a depth map of one water from many sources"},
     {"points", "sondrex-cli points [OPTIONS] FILE[@OFFSET]...", "the depth points of many sources as GeoPackage, GeoJSON"},
+    {"image", "sondrex-cli image [OPTIONS] FILE", "one channel of a recording as PNG pictures"},
+    {"mosaic", "sondrex-cli mosaic [OPTIONS] FILE...", "Sidescan recordings as one georeferenced mosaic"},
 };
 inline bool IsMapsCommand(std::string_view first) {
   for (const Command& c : kCommands)

@@ -14,8 +14,8 @@ namespace sondrex::slb {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kGridRadiusM = 6356752.31424518;  // sphere of the Lowrance grid
 constexpr double kDegPerRad = 57.2957795132;
+constexpr double kGridRadiusM = 6356752.31424518;  // sphere of the Lowrance grid
 constexpr double kEarthMeanRadiusM = 6371000;      // local metres to degrees
 constexpr double kFeetPerMetre = 1 / 0.3048;
 constexpr double kKmhPerMph = 1.609344;
@@ -94,15 +94,15 @@ double WrapRad(double a) {
 
 // Local metres east/north of the origin to the Lowrance grid (the inverse
 // of the reader's MercX2Lon / MercY2Lat).
-int32_t GridEasting(double eastM) {
+int32_t GridEastingAt(double eastM) {
   const double latRad = kOriginLatDeg / kDegPerRad;
   const double lonDeg = kOriginLonDeg + eastM / (kEarthMeanRadiusM * std::cos(latRad)) * kDegPerRad;
-  return static_cast<int32_t>(std::lround(lonDeg / kDegPerRad * kGridRadiusM));
+  return GridEasting(lonDeg / kDegPerRad);
 }
 
-int32_t GridNorthing(double northM) {
+int32_t GridNorthingAt(double northM) {
   const double latRad = kOriginLatDeg / kDegPerRad + northM / kEarthMeanRadiusM;
-  return static_cast<int32_t>(std::lround(kGridRadiusM * std::log(std::tan(kPi / 4 + latRad / 2))));
+  return GridNorthing(latRad);
 }
 
 // Lake bottom, metres: a bowl from 1 m at the shore to 12 m in the middle,
@@ -351,8 +351,8 @@ void GenerateSurvey(const SurveyOptions& o, const std::function<void(const Frame
     f.depthFt = static_cast<float>(depthFt);
     f.speed = static_cast<float>((speedKmh + rng.symmetric() * 0.1) / kKmhPerMph);
     f.temperature = static_cast<float>(18.2 + 0.4 * std::sin(tS / 600) + rng.symmetric() * 0.05);
-    f.gridEasting = GridEasting(eastM);
-    f.gridNorthing = GridNorthing(northM);
+    f.gridEasting = GridEastingAt(eastM);
+    f.gridNorthing = GridNorthingAt(northM);
     f.courseRad = static_cast<float>(courseRad);
     f.headingRad = static_cast<float>(headingRad);
     f.altitudeFt = static_cast<float>((kAltitudeM + 1.5 * std::sin(tS / 90) + rng.symmetric() * 0.3) *

@@ -1,6 +1,7 @@
 #include "slbuilder/sl_builder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "formats/bytes.h"
@@ -8,6 +9,17 @@
 #include "platform/files.h"
 
 namespace sondrex::slb {
+
+namespace {
+constexpr double kGridRadiusM = 6356752.31424518;  // sphere of the Lowrance grid
+constexpr double kPi = 3.14159265358979323846;
+}  // namespace
+
+int32_t GridEasting(double lonRad) { return static_cast<int32_t>(std::lround(lonRad * kGridRadiusM)); }
+
+int32_t GridNorthing(double latRad) {
+  return static_cast<int32_t>(std::lround(kGridRadiusM * std::log(std::tan(kPi / 4 + latRad / 2))));
+}
 
 int HeaderBytes(int format) { return SlLayoutForFormat(format).headerBytes; }
 

@@ -50,6 +50,11 @@ struct FrameSpec {
   int16_t third3d = 0;
 };
 
+// A longitude and a latitude (radians) to the Lowrance grid, whole metres:
+// the inverse of the reader's MercX2Lon / MercY2Lat.
+int32_t GridEasting(double lonRad);
+int32_t GridNorthing(double latRad);
+
 // Byte length of a 3D half with n records (0 for none).
 int16_t HalfLength3d(size_t records);
 

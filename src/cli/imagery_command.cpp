@@ -1,0 +1,110 @@
+#include "cli/imagery_command.h"
+
+#include <cmath>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/cli_app.h"
+#include "cli/cli_host.h"
+#include "cli/conventions.h"
+#include "core/channels.h"
+#include "core/controls.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "maps/sidescan_mosaic.h"
+#include "maps/sonar_image.h"
+
+namespace sondrex {
+
+bool IsImageryCommand(int argc, char** argv) {
+  if (argc < 2) return false;
+  const std::string first = argv[1];
+  return first == "image" || first == "mosaic";
+}
+
+int RunImageryCommand(int argc, char** argv) {
+  const bool image = std::string(argv[1]) == "image";
+  CLI::App app{image ? "sondrex-cli image: the scans of one channel of a recording as PNG pictures"
+                     : "sondrex-cli mosaic: the Sidescan scans of recordings as one georeferenced mosaic"};
+  app.name(std::string("sondrex-cli ") + argv[1]);
+  maps::MosaicOptions mosaic;
+  maps::ImageOptions pictures;
+  std::string lang, channel;
+  std::string file;
+  std::vector<std::string> files, sets;
+  if (image) {
+    app.add_option("--channel", channel, "echogram channel: primary, downscan, sidescan (or 0, 2, 5) [downscan]");
+    app.add_option("--target-path", pictures.targetPath, "folder for the pictures [current folder]");
+    app.add_option("--target-name", pictures.targetName, "base name of the pictures [the source's name]");
+    app.add_option("FILE", file, "SL2/SL3 recording")->required();
+  } else {
+    app.add_option("--cell", mosaic.cellM, "raster cell, m")
+        ->capture_default_str()
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+              double v = 0;
+              if (CLI::detail::lexical_cast(text, v) && std::isfinite(v) && v >= 0.01) return {};
+              return "a number of metres, at least 0.01, not " + text;
+            },
+            "M >= 0.01"));
+    app.add_option("--target-path", mosaic.targetPath, "folder for the output files [current folder]");
+    app.add_option("--target-name", mosaic.targetName, "base name of the output files")->capture_default_str();
+    app.add_option("FILE", files, "SL2/SL3 recordings with Sidescan scans")->required();
+  }
+  app.add_option("--set", sets,
+                 image ? "KEY=VALUE: a setting, as for the jobs (EhoSens: the contrast)"
+                       : "KEY=VALUE: a setting, as for the jobs (DucerX, DucerY, UseHead: the transducer offset)")
+      ->allow_extra_args(false);
+  AddLanguageOption(app, lang);
+  AddCommonFlags(app);
+  app.footer(image ? "\nWrites NAME_001.png, NAME_002.png, ... (at most 8192 pixels a side each), all of them or\n"
+                     "none. Primary and Downscan: one column per scan on one depth scale with the logged depth in\n"
+                     "blue; Sidescan: one row per scan, port on the left. The last line on standard output is the\n"
+                     "final status; exit status 0, 1 when it is a failure (\" ! \"), 2 for a usage error.\n"
+                   : "\nWrites NAME.tif (UTM, one Byte band: 0 no data, 1-255 the echo), NAME.png (preview) and\n"
+                     "NAME.kmz (Google Earth), all of them or none. The last line on standard output is the final\n"
+                     "status; exit status 0, 1 when it is a failure (\" ! \"), 2 for a usage error.\n");
+  if (const std::optional<int> done = ParseArguments(app, argc - 1, argv + 1)) return *done;
+  if ((image ? pictures.targetName.empty() && app.count("--target-name") : mosaic.targetName.empty())) {
+    std::cerr << "--target-name: empty\n";
+    return kExitUsage;
+  }
+
+  JobFlags flags;
+  flags.Channel = kDefaultChannel;
+  CliHost host(flags);
+  try {
+    for (const std::string& s : sets) ApplySet(host, flags, s);
+    if (!channel.empty()) {
+      const ChannelInfo* c = FindChannelByName(channel);
+      if (!c || c->code == 9) throw UsageError("--channel: primary, downscan or sidescan, not " + channel);
+      flags.Channel = c->code;
+    }
+  } catch (const UsageError& e) {
+    std::cerr << e.what() << "\n";
+    return kExitUsage;
+  }
+  int32_t langId = MessageTable::langIdFromCode(lang);
+  if (langId == 0) langId = CliSystemLanguage();
+  MessageTable messages(langId);
+  JobSettings settings;
+  try {
+    settings = ConvertJobSettings(host, ReadNumberAnyPoint);
+  } catch (const std::exception& e) {
+    std::cerr << "--set: a setting the jobs cannot use: " << e.what() << "\n";
+    return kExitUsage;
+  }
+  JobContext ctx{host, settings, flags, messages, nullptr};
+  pictures.channel = flags.Channel;
+  const std::string status = image ? maps::ImageJob(ctx, file, pictures) : maps::MosaicJob(ctx, files, mosaic);
+  host.finish();
+  std::cout << status << std::endl;
+  if (host.stopSignal() != 0 && status == messages[Msg::AbortedByUser]) return 128 + host.stopSignal();
+  return status.rfind(" ! ", 0) == 0 ? kExitFailure : kExitOk;
+}
+
+}  // namespace sondrex

@@ -1,0 +1,10 @@
+#pragma once
+// sondrex-cli image / mosaic: a recording's echogram as pictures, and
+// Sidescan recordings as one georeferenced mosaic.
+namespace sondrex {
+
+// True when argv[1] names one of these subcommands.
+bool IsImageryCommand(int argc, char** argv);
+int RunImageryCommand(int argc, char** argv);
+
+}  // namespace sondrex

@@ -29,7 +29,7 @@ int64_t TellFile(std::FILE* file);
 
 // Bytes of an open file mapped read-only into memory, so that reading them
 // copies nothing. `data` is null where the system cannot map the file (a pipe,
-// an empty range): read it instead.
+// an empty range, bytes the file no longer has): read it instead.
 struct FileMapping {
   const uint8_t* data = nullptr;  // the first byte asked for
   void* start = nullptr;          // the mapping itself, from an aligned offset

@@ -145,6 +145,10 @@ FileMapping MapFileBytes(std::FILE* file, int64_t offset, int64_t bytes) {
   if (bytes <= 0 || offset < 0 || page <= 0) return m;
   const int64_t aligned = offset / page * page;
   const auto length = static_cast<size_t>(bytes + (offset - aligned));
+  // A page past the file's end faults (SIGBUS) when touched: a file cut short
+  // since it was opened is read instead, which fails with a message.
+  struct stat now;
+  if (fstat(fileno(file), &now) != 0 || now.st_size < offset + bytes) return m;
   void* p = mmap(nullptr, length, PROT_READ, MAP_SHARED, fileno(file), static_cast<off_t>(aligned));
   if (p == MAP_FAILED) return m;
   m.start = p;

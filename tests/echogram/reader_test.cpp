@@ -337,6 +337,22 @@ TEST(EchogramReader, MappedAndReadWindowsHoldTheFileBytes) {
   }
 }
 
+// A recording cut short by another program while it is read: the next window
+// is not mapped past the file's end (that would fault) but fails to read.
+TEST(EchogramReader, FileCutShortWhileReadFailsWithAMessage) {
+  TempDir dir;
+  WriteFile(dir.file("in.sl2"), std::string(300000, 'x'));
+  SlWindow w(dir.file("in.sl2"), 65536, true);
+  w.fill(0);
+  std::filesystem::resize_file(dir.file("in.sl2"), 100000);
+  try {
+    w.fill(200000);
+    FAIL() << "a window past the file's new end was filled";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.code(), kFailPathFileAccess);
+  }
+}
+
 // The largest frames a size field allows, read through the smallest window:
 // the crop of their samples equals that of a whole-file read.
 TEST(EchogramReader, LargestFramesThroughASmallWindow) {

@@ -31,11 +31,7 @@ maker=$build/bin/sondrex-make-sample
 ensure_built sondrex-cli sondrex-make-sample
 
 # Peak memory comes from GNU time; Debian ships it as the package "time".
-gnu_time=/usr/bin/time
-if [ ! -x "$gnu_time" ] && command -v apt-get >/dev/null && [ "$(id -u)" = 0 ]; then
-  apt-get install -y -qq time >/dev/null 2>&1 || true
-fi
-[ -x "$gnu_time" ] || gnu_time=
+find_gnu_time
 
 mkdir -p "$data"
 scratch=$(mktemp -d)

@@ -23,10 +23,7 @@ done
 cli=$build/bin/sondrex-cli
 . "$root/bench/lib.sh"
 ensure_built sondrex-cli sondrex-make-sample
-gnu_time=/usr/bin/time
-if [ ! -x "$gnu_time" ] && command -v apt-get >/dev/null && [ "$(id -u)" = 0 ]; then
-  apt-get install -y -qq time >/dev/null 2>&1 || true
-fi
+find_gnu_time
 
 mkdir -p "$data"
 recording=$data/sidescan_300mb.sl2

@@ -12,12 +12,18 @@ ensure_built() {
   done
 }
 
-# Sets gnu_time to GNU time (peak memory); Debian ships it as the package
-# "time", installed here when run as root.
-need_gnu_time() {
+# Sets gnu_time to GNU time (peak memory), or to nothing where it is missing;
+# Debian ships it as the package "time", installed here when run as root.
+find_gnu_time() {
   gnu_time=/usr/bin/time
   if [ ! -x "$gnu_time" ] && command -v apt-get >/dev/null && [ "$(id -u)" = 0 ]; then
     apt-get install -y -qq time >/dev/null 2>&1 || true
   fi
-  [ -x "$gnu_time" ] || { echo "needs GNU time (Debian package: time)" >&2; exit 1; }
+  [ -x "$gnu_time" ] || gnu_time=
+}
+
+# The same, for the benchmarks that cannot go on without it.
+need_gnu_time() {
+  find_gnu_time
+  [ -n "$gnu_time" ] || { echo "needs GNU time (Debian package: time)" >&2; exit 1; }
 }

@@ -22,10 +22,7 @@ done
 cli=$build/bin/sondrex-cli
 . "$root/bench/lib.sh"
 ensure_built sondrex-cli
-gnu_time=/usr/bin/time
-if [ ! -x "$gnu_time" ] && command -v apt-get >/dev/null && [ "$(id -u)" = 0 ]; then
-  apt-get install -y -qq time >/dev/null 2>&1 || true
-fi
+find_gnu_time
 
 mkdir -p "$data"
 points=$data/lake_1m.csv

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "slbuilder/sl_builder.h"
 #include "support/process.h"
 #include "support/test_host.h"
 
@@ -46,5 +47,23 @@ public:
 
   TempDir dir;
 };
+
+// A small Downscan survey: one frame a scan, 2 m east and 1 m north apart.
+inline void WriteDownscanSurvey(const std::string& path, int scans) {
+  slb::RecordingBuilder b(2);
+  for (int i = 0; i < scans; ++i) {
+    slb::FrameSpec f;
+    f.channel = 2;
+    f.frameIndex = i;
+    f.gridEasting = 4200000 + 2 * i;
+    f.gridNorthing = 7500000 + i;
+    f.depthFt = 20.0f;
+    f.recordingTime = 1556705554;
+    f.elapsedMs = i * 100;
+    f.samples.assign(64, 9);
+    b.add(f);
+  }
+  b.writeTo(path);
+}
 
 }  // namespace sondrex::test

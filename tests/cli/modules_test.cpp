@@ -6,29 +6,11 @@
 #include <string>
 
 #include "cli_runner.h"
-#include "slbuilder/sl_builder.h"
 
 namespace sondrex::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-void WriteRecording(const std::string& path) {
-  slb::RecordingBuilder b(2);
-  for (int i = 0; i < 5; ++i) {
-    slb::FrameSpec f;
-    f.channel = 2;
-    f.frameIndex = i;
-    f.gridEasting = 4200000 + i * 2;
-    f.gridNorthing = 7500000 + i;
-    f.depthFt = 20.0f;
-    f.recordingTime = 1556705554;
-    f.elapsedMs = i * 100;
-    f.samples.assign(64, 9);
-    b.add(f);
-  }
-  b.writeTo(path);
-}
 
 constexpr const char* kPointFile = "55.80,37.90,3.1\n55.8002,37.9002,3.4\n55.8001,37.9004,3.9\n";
 
@@ -49,7 +31,7 @@ bool Loaded(const Result& r, const std::string& library) {
 
 TEST(CliModules, AJobLoadsNeitherGdalNorQt) {
   Cli cli;
-  WriteRecording(cli.dir.file("lake.sl2"));
+  WriteDownscanSurvey(cli.dir.file("lake.sl2"), 5);
   const Result r = RunListingLoads(cli, {"--target-path", cli.dir.path(), cli.dir.file("lake.sl2")});
   EXPECT_EQ(r.exit, 0) << r.err;
   ASSERT_TRUE(Loaded(r, "libc.so")) << "the loader listed nothing: " << r.err;
@@ -74,7 +56,7 @@ TEST(CliModules, PointsLoadGdalThroughTheMapsModule) {
 #ifdef SONDREX_WITH_QTIMAGE
 TEST(CliModules, DrawingLoadsQtThroughThePicturesModule) {
   Cli cli;
-  WriteRecording(cli.dir.file("lake.sl2"));
+  WriteDownscanSurvey(cli.dir.file("lake.sl2"), 5);
   const Result r =
       RunListingLoads(cli, {"--set", "MakeGraf=1", "--target-path", cli.dir.path(), cli.dir.file("lake.sl2")});
   EXPECT_EQ(r.exit, 0) << r.err;
@@ -92,7 +74,7 @@ TEST(CliModules, AMissingModuleIsNamed) {
   Cli cli;
   const std::string program = cli.dir.file(fs::path(SONDREX_CLI_PATH).filename().string());
   fs::copy_file(SONDREX_CLI_PATH, program);
-  WriteRecording(cli.dir.file("lake.sl2"));
+  WriteDownscanSurvey(cli.dir.file("lake.sl2"), 5);
   WriteFile(cli.dir.file("a.csv"), kPointFile);
   auto run = [&](std::vector<std::string> args) {
     args.insert(args.begin(), program);

@@ -13,29 +13,11 @@
 #include "cli_runner.h"
 #include "core/output_file.h"
 #include "platform/files.h"
-#include "slbuilder/sl_builder.h"
 
 namespace sondrex::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-void WriteSurvey(const std::string& path, int scans) {
-  slb::RecordingBuilder b(2);
-  for (int i = 0; i < scans; ++i) {
-    slb::FrameSpec f;
-    f.channel = 2;
-    f.frameIndex = i;
-    f.gridEasting = 4200000 + 2 * i;
-    f.gridNorthing = 7500000 + i;
-    f.depthFt = 20.0f;
-    f.recordingTime = 1556705554;
-    f.elapsedMs = i * 100;
-    f.samples.assign(64, 9);
-    b.add(f);
-  }
-  b.writeTo(path);
-}
 
 // The names in a folder that this program made for its work (temporary
 // files, locks), or only those ending in `end`.
@@ -71,7 +53,7 @@ TEST(CliOutputs, CheckBoxesTakeZeroOrOne) {
 TEST(CliOutputs, ATargetNameWithAControlCharacterIsAUsageError) {
   Cli cli;
   const std::string src = cli.dir.file("lake.sl2");
-  WriteSurvey(src, 5);
+  WriteDownscanSurvey(src, 5);
   for (const char* name : {"n\r\nIMG ID=1", "a\tb", "a\x7f", "a\xc2\x85"}) {
     const Result r = cli.run({"--target-path", cli.dir.path(), "--target-name", name, src});
     EXPECT_EQ(r.exit, 2) << r.err;
@@ -88,7 +70,7 @@ TEST(CliOutputs, ATargetNameWithAControlCharacterIsAUsageError) {
 TEST(CliOutputs, ASecondRunIntoOneNameWaitsForTheFirst) {
   Cli cli;
   const std::string src = cli.dir.file("lake.sl2");
-  WriteSurvey(src, 5);
+  WriteDownscanSurvey(src, 5);
   const std::string out = cli.dir.file("out");
   fs::create_directory(out);
   const std::string folder = out + char(fs::path::preferred_separator);  // as the start button ends it
@@ -114,7 +96,7 @@ TEST(CliOutputs, ASecondRunIntoOneNameWaitsForTheFirst) {
 TEST(CliOutputs, ClosedStandardStreamsKeepTheProgressOutOfTheFiles) {
   Cli cli;
   const std::string src = cli.dir.file("lake.sl2");
-  WriteSurvey(src, 300);
+  WriteDownscanSurvey(src, 300);
   ASSERT_EQ(cli.run({"--set", "DistDiff=0", "--target-path", cli.dir.file("open"), src}).exit, 0);
   const std::string expected = ReadFile(cli.dir.file("open/lake.csv"));
   ASSERT_EQ(NonEmptyLines(expected).size(), 300u);

@@ -27,7 +27,9 @@ private:
   bool waited_ = false;
   int exit_ = -1;
   long long pid_ = -1;
-  void* handle_ = nullptr;
+#ifdef _WIN32
+  void* handle_ = nullptr;  // the process handle; elsewhere pid_ is enough
+#endif
 };
 
 // Environment variables of this program and the programs it starts.

@@ -191,9 +191,11 @@ void CliHost::note(const std::string& text) {
 }
 
 void CliHost::draw(bool force) {
-  const auto now = std::chrono::steady_clock::now();
   // A log gets each new status at most once a second, the first one at once.
   if (!tty_ && status_ == lastPrinted_) return;
+  // The log jobs report after every line: the clock is asked every 64th time.
+  if (!force && drawnOnce_ && (++drawCalls_ & 63) != 0) return;
+  const auto now = std::chrono::steady_clock::now();
   if (!force && drawnOnce_ && now - lastDraw_ < (tty_ ? kTtyRedraw : kLogRedraw)) return;
   lastDraw_ = now;
   drawnOnce_ = true;

@@ -84,6 +84,7 @@ private:
   bool tty_ = false;
   bool drawnLine_ = false;
   bool drawnOnce_ = false;
+  unsigned drawCalls_ = 0;
   std::chrono::steady_clock::time_point lastDraw_{};
   std::string lastPrinted_;
   std::unique_ptr<PictureSet> pictures_;

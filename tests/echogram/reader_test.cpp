@@ -340,6 +340,9 @@ TEST(EchogramReader, MappedAndReadWindowsHoldTheFileBytes) {
 // A recording cut short by another program while it is read: the next window
 // is not mapped past the file's end (that would fault) but fails to read.
 TEST(EchogramReader, FileCutShortWhileReadFailsWithAMessage) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows refuses to cut a file that is mapped";
+#endif
   TempDir dir;
   WriteFile(dir.file("in.sl2"), std::string(300000, 'x'));
   SlWindow w(dir.file("in.sl2"), 65536, true);

@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets (clang, ASan + UBSan) in build-fuzz and runs
 # each for SECONDS (default 60), all at once, from seeds made in code.
 # With 0 each target only replays its seeds and stops; CI does this so the
-# targets keep building and the seeds keep passing.
+# targets keep building and every seed input still passes.
 # usage: tools/fuzz.sh [SECONDS] [TARGET...]   targets: echogram csv nmea mp settings
 # Findings land in build-fuzz/findings/TARGET/; each one becomes a test in tests/.
 set -euo pipefail

@@ -51,6 +51,9 @@ void OziTrack::point(int32_t code, double latDeg, double lonDeg, double altitude
   }
 }
 
-double TodayOleDate(const Host& host) { return OleDate(host.localNow() / 86400 * 86400); }
+void OziTrack::logPoint(int32_t code, double latDeg, double lonDeg, double altitudeFt) {
+  if (!on()) return;
+  point(code, latDeg, lonDeg, altitudeFt, OleDate(ctx_.host.localNow() / 86400 * 86400), Centre::Plain);
+}
 
 }  // namespace sondrex

@@ -36,12 +36,11 @@ public:
   // checks that a loaded map covers the point.
   void point(int32_t code, double latDeg, double lonDeg, double altitudeFt, double oleDate,
              Centre centre);
+  // A log's point: logs keep no date, so today's (asked only while the link is on).
+  void logPoint(int32_t code, double latDeg, double lonDeg, double altitudeFt);
 
 private:
   JobContext& ctx_;
 };
-
-// The date of a log's track points: logs keep no date, so today's.
-double TodayOleDate(const Host& host);
 
 }  // namespace sondrex

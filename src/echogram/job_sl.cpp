@@ -241,6 +241,14 @@ private:
     }
   }
 
+  // The report line of a scan that gives no point: why, and where it lies.
+  void reportNoPoint(const SlFrame& s, const std::string& why) {
+    report_ += why;
+    report_ += ctx_.text(Msg::WordOffset);
+    AppendInt(report_, s.fileOffset);
+    report_ += "\r\n";
+  }
+
   // Point output: the distance filter, the needles, the point, the OziExplorer link
   // and the waypoints.
   void pointSteps(const SlFrame& s) {
@@ -255,18 +263,10 @@ private:
       case Placed::Point: break;
       case Placed::NoDepth: return;
       case Placed::NotFinite:
-        report_ += ctx_.text(Msg::NoFinitePosition);
-        report_ += ctx_.text(Msg::WordOffset);
-        AppendInt(report_, s.fileOffset);
-        report_ += "\r\n";
+        reportNoPoint(s, ctx_.text(Msg::NoFinitePosition));
         return;
       case Placed::Impossible:
-        report_ += " ! ";
-        report_ += ctx_.text(Msg::ImpossiblePosition);
-        report_ += ", ";
-        report_ += ctx_.text(Msg::WordOffset);
-        AppendInt(report_, s.fileOffset);
-        report_ += "\r\n";
+        reportNoPoint(s, " ! " + ctx_.text(Msg::ImpossiblePosition) + ", ");
         return;
     }
     if (channel_ != kChannel3d) points_.writeLine(state_.timeText);

@@ -232,7 +232,7 @@ private:
     if (segment) out_->mapPoint(kMpGapType, depthText_ + " | " + std::to_string(i), latText_, lonText_);
     else out_->mapPoint(host_.control(ctl::DepthMP), depthText_, latText_, lonText_);
     out_->trackPoint(latText_, lonText_, segment, depthFt, seconds);
-    link_.point(segment, latDeg, lonDeg, depthFt, TodayOleDate(host_), OziTrack::Centre::Plain);
+    link_.logPoint(segment, latDeg, lonDeg, depthFt);
 
     std::string& points = out_->points();
     points += latText_;

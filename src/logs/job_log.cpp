@@ -258,7 +258,7 @@ private:
     if (thinner_.gap()) out_->mapPoint(kMpGapType, depthText_ + " | " + std::to_string(at), latText_, lonText_);
     else out_->mapPoint(host_.control(ctl::DepthMP), depthText_, latText_, lonText_);
     out_->trackPoint(latText_, lonText_, segment_, depthFt_, fixSeconds_ + 1);
-    link_.point(segment_, latDeg_, lonDeg_, depthFt_, TodayOleDate(host_), OziTrack::Centre::Plain);
+    link_.logPoint(segment_, latDeg_, lonDeg_, depthFt_);
     segment_ = 0;
 
     // The depth-point lines follow their header's columns.

@@ -59,13 +59,10 @@ bool LockTargetName(JobContext& ctx, FileLock& lock, std::optional<RemovedOnAbru
 // The job's outputs are renamed together at its end; dropped when one could
 // not be written, which fails the job.
 void FinishOutputs(JobContext& ctx, OutputBatch& outputs) {
-  try {
-    if (!outputs.finish()) ctx.flags.JobFailed = true;
-  } catch (const std::exception&) {
-    const Failure f = CaughtFailure();
-    ctx.host.setStatus(FailureText(" ! error GO: ", f.code(), ". ", f.what()));
-    ctx.flags.JobFailed = true;
-  }
+  bool written = false;
+  const std::string failure = CatchFailure(" ! error GO: ", ". ", [&] { written = outputs.finish(); });
+  if (!failure.empty()) ctx.host.setStatus(failure);
+  if (!written) ctx.flags.JobFailed = true;
 }
 
 }  // namespace

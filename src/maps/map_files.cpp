@@ -1,10 +1,15 @@
 #include "maps/map_files.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <random>
 
+#include <ogr_srs_api.h>
+
 #include "base/failure.h"
 #include "core/output_file.h"
+#include "platform/files.h"
+#include "platform/module.h"
 
 namespace sondrex::maps {
 
@@ -12,7 +17,18 @@ namespace fs = std::filesystem;
 
 void RegisterGdal() {
   static std::once_flag once;
-  std::call_once(once, [] { GDALAllRegister(); });
+  std::call_once(once, [] {
+    // A program that carries PROJ's data beside it (the Windows build) takes
+    // that, not a folder of the machine PROJ was built on; PROJ_DATA still wins.
+    const fs::path data = FsPath(ProgramFolder()) / "share" / "proj";
+    std::error_code ec;
+    if (!std::getenv("PROJ_DATA") && !std::getenv("PROJ_LIB") && fs::is_regular_file(data / "proj.db", ec)) {
+      const std::string folder = Utf8Path(data);
+      const char* const paths[] = {folder.c_str(), nullptr};
+      OSRSetPROJSearchPaths(paths);
+    }
+    GDALAllRegister();
+  });
 }
 
 std::string Replace(std::string text, const std::string& value) {

@@ -234,10 +234,14 @@ void ReleaseStopSignals() {
 
 std::string ExplorerFolder() { return {}; }
 
-void* ModuleSymbol(std::string_view name, const char* symbol, std::string& error) {
+std::string ProgramFolder() {
   std::error_code ec;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const std::string file = ((ec ? std::filesystem::path() : program.parent_path()) / name).string() + ".so";
+  return ec ? std::string() : program.parent_path().string();
+}
+
+void* ModuleSymbol(std::string_view name, const char* symbol, std::string& error) {
+  const std::string file = (std::filesystem::path(ProgramFolder()) / name).string() + ".so";
   // Its own copies of the lower layers stay its own (RTLD_LOCAL); loading
   // it again only returns the handle of the first load.
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);

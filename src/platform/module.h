@@ -16,6 +16,10 @@
 
 namespace sondrex {
 
+// The folder of the running program (UTF-8), where its modules and the data
+// it ships sit; empty when the system does not tell.
+std::string ProgramFolder();
+
 // The address of `symbol` in the module `name` ("sondrex-maps":
 // sondrex-maps.so, sondrex-maps.dll beside the executable), loaded at its
 // first use and kept for the rest of the run. nullptr when it cannot be

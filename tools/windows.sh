@@ -18,6 +18,8 @@ root=$PWD
 jobs=$(nproc)
 [ "$jobs" -le 8 ] || jobs=8
 
+# The programs' packages (the Linux build compared against), then this layer's own.
+bash tools/setup.sh
 packages=(cmake g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest libcli11-dev wine wine64
           fonts-wine xvfb gdal-bin sqlite3 unzip zip)
 . tools/install_missing.sh
@@ -35,8 +37,11 @@ if ! tools/windows_deps.sh 2>&1 | tee build/windows-deps.log; then
 fi
 deps=$(tail -n 1 build/windows-deps.log)
 
-# The Linux build: the other side of every comparison.
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The Linux build: the other side of every comparison. A build folder of its
+# own keeps its choice of tests; a new one needs none.
+tests=()
+[ -f build/CMakeCache.txt ] || tests=(-DSONDREX_WITH_TESTS=OFF)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${tests[@]}" >/dev/null
 cmake --build build -j"$jobs" --target sondrex-cli sondrex sondrex-make-sample
 samples=${SONDREX_SAMPLES_DIR:-$(cd "$root/.." && pwd)/shared/samples}
 inputs=build/windows-inputs

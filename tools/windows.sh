@@ -111,24 +111,36 @@ graphics() {
   "$1" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$2" /f </dev/null >/dev/null 2>&1
 }
 
-# same_outputs LINUX WINDOWS: every file of the two folders the same; where
-# GDAL's containers differ in bytes (SQLite pages, zip times), the same content.
+# same_outputs LINUX WINDOWS: every file of the two folders the same, byte for
+# byte; where GDAL's files differ in bytes, the same content, named:
+# GeoTIFFs (deflate of another zlib) the same pixels and tags once written
+# uncompressed by one GDAL, GeoPackage/MBTiles the same tables and rows but
+# the time of writing (gpkg_contents.last_change), KMZ the same entries.
 same_outputs() {
-  local a=$1 b=$2 f rel ok=0
+  local a=$1 b=$2 rel ok=0 t
   if [ "$(cd "$a" && find . -type f | sort)" != "$(cd "$b" && find . -type f | sort)" ]; then
     echo "  other files: $(diff <(cd "$a" && find . -type f | sort) <(cd "$b" && find . -type f | sort) | grep '^[<>]' | tr '\n' ' ')"
     return 1
   fi
+  t=$(mktemp -d)
   while IFS= read -r rel; do
     cmp -s "$a/$rel" "$b/$rel" && continue
     case $rel in
+      *.tif)
+        gdal_translate -q -co COMPRESS=NONE "$a/$rel" "$t/a.tif" && gdal_translate -q -co COMPRESS=NONE "$b/$rel" "$t/b.tif" &&
+        if cmp -s "$t/a.tif" "$t/b.tif" &&
+           [ "$(gdalinfo -mdd all "$a/$rel" | grep -v "$a")" = "$(gdalinfo -mdd all "$b/$rel" | grep -v "$b")" ]; then
+          echo "  $rel: other compressed tiles (TileByteCounts), the same pixels, tags and metadata"
+          continue
+        fi ;;
       *.gpkg|*.mbtiles)
-        if diff <(sqlite3 "$a/$rel" .dump) <(sqlite3 "$b/$rel" .dump) >/dev/null; then
-          echo "  $rel: other bytes, the same tables and rows (sqlite3 .dump)"
+        local stamp="s/'[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]T[0-9:.]*Z'/'(time)'/g"
+        if diff <(sqlite3 "$a/$rel" .dump | sed "$stamp") <(sqlite3 "$b/$rel" .dump | sed "$stamp") >/dev/null; then
+          echo "  $rel: other bytes, the same tables and rows but the time of writing (sqlite3 .dump)"
           continue
         fi
-        diff <(sqlite3 "$a/$rel" .dump) <(sqlite3 "$b/$rel" .dump) | head -n 6 | cut -c1-200 ;;
-      *.kmz|*.zip)
+        diff <(sqlite3 "$a/$rel" .dump | sed "$stamp") <(sqlite3 "$b/$rel" .dump | sed "$stamp") | head -n 6 | cut -c1-200 ;;
+      *.kmz)
         if [ "$(unzip -Z1 "$a/$rel")" = "$(unzip -Z1 "$b/$rel")" ] &&
            unzip -Z1 "$a/$rel" | while IFS= read -r e; do cmp -s <(unzip -p "$a/$rel" "$e") <(unzip -p "$b/$rel" "$e") || exit 1; done; then
           echo "  $rel: other bytes, the same entries with the same bytes (zip times)"
@@ -138,6 +150,7 @@ same_outputs() {
     echo "  $rel differs"
     ok=1
   done < <(cd "$a" && find . -type f | sed 's|^\./||' | sort)
+  rm -rf "$t"
   return $ok
 }
 
@@ -172,7 +185,7 @@ windows_build() {
   cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=Release -DSONDREX_WITH_GUI=ON \
     -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/$toolchain" \
-    -DCMAKE_FIND_ROOT_PATH="$prefix" -DGDAL_DIR="$prefix/lib/cmake/gdal" >/dev/null
+    -DCMAKE_FIND_ROOT_PATH="$prefix" >/dev/null
   unset PKG_CONFIG_LIBDIR PKG_CONFIG_PATH
   wine_prefix "$out" "$loader" "$arch"
   trap '"'"$server"'" -k >/dev/null 2>&1 || true' EXIT

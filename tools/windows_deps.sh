@@ -87,6 +87,14 @@ if [ "$mode" = print ]; then
   exit 0
 fi
 
+# One build at a time per cache: a second run (another clone, CI) waits for
+# the first and then finds the libraries built.
+mkdir -p "$cache"
+exec 9>"$cache/.lock"
+if ! flock -n 9; then
+  echo "another windows_deps.sh builds into $cache: waiting for it"
+  flock 9
+fi
 missing=()
 for a in "${arches[@]}"; do built "$a" || missing+=("$a"); done
 if [ ${#missing[@]} -eq 0 ]; then
@@ -138,10 +146,11 @@ build_arch() {
   local t0
   # pkg-config would hand the build machine's own libraries to the checks.
   export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=""
-  rm -rf "$prefix" "$b"
+  # A run cut short resumes after the last library it completed.
   mkdir -p "$prefix/lib" "$prefix/include" "$b"
 
   t0=$(date +%s)
+  if [ ! -f "$prefix/.built-gdal" ]; then
   echo "== $arch: expat"
   cmake -S "$expat" -B "$b/expat" "${cmake_common[@]}" -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF \
     -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF >/dev/null
@@ -167,8 +176,9 @@ build_arch() {
   [ -f "$prefix/share/proj/proj.db" ] || fail "$arch: PROJ installed no proj.db"
 
   echo "== $arch: GDAL"
-  # The drivers of the maps module and nothing else (MBTiles needs MVT, which needs OSM); GDAL's internal copies of
-  # libtiff, libgeotiff, libpng, zlib, json-c, LERC and qhull.
+  # The drivers of the maps module and nothing else (MBTiles needs MVT, which
+  # needs OSM); GDAL's internal copies of libtiff, libgeotiff, libpng, zlib,
+  # json-c, LERC and qhull.
   cmake -S "$gdal" -B "$b/gdal" "${cmake_common[@]}" -DBUILD_SHARED_LIBS=ON \
     -DBUILD_APPS=OFF -DBUILD_TESTING=OFF -DBUILD_PYTHON_BINDINGS=OFF -DBUILD_JAVA_BINDINGS=OFF -DBUILD_CSHARP_BINDINGS=OFF \
     -DGDAL_USE_EXTERNAL_LIBS=OFF -DGDAL_USE_INTERNAL_LIBS=ON -DGDAL_USE_SQLITE3=ON -DGDAL_USE_EXPAT=ON \
@@ -182,7 +192,9 @@ build_arch() {
     -DCMAKE_SHARED_LINKER_FLAGS="-Wl,--exclude-libs,ALL" >"$b/gdal.configure.log"
   build "$b/gdal"
   cmake --install "$b/gdal" >/dev/null
+  touch "$prefix/.built-gdal"
   echo "   $arch: expat, SQLite, PROJ, GDAL in $(( $(date +%s) - t0 )) s"
+  fi
 
   t0=$(date +%s)
   echo "== $arch: qtbase"
@@ -193,7 +205,7 @@ build_arch() {
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF -DQT_BUILD_MANUAL_TESTS=OFF \
     -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF \
-    -DFEATURE_printsupport=OFF -DFEATURE_opengl=OFF -DFEATURE_openssl=OFF \
+    -DFEATURE_printsupport=OFF -DFEATURE_openssl=OFF \
     -DFEATURE_tabletevent=OFF -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF \
     -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF -DFEATURE_androiddeployqt=OFF \
     -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \

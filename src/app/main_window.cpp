@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/captions.h"
@@ -217,8 +218,13 @@ void MainWindow::buildControls() {
   att_ = ui_->Att;
 
   // The content keeps its full width; folding narrows the window over it.
-  content_->setFixedWidth(twipsToPixels(kWideTwips));
-  content_->adjustSize();
+  // Its height is the one at that width: a caption that wraps (a wider font,
+  // as Windows' Tahoma is) keeps all its lines.
+  const int wide = twipsToPixels(kWideTwips);
+  content_->setFixedWidth(wide);
+  int high = content_->sizeHint().height();
+  if (content_->hasHeightForWidth()) high = std::max(high, content_->heightForWidth(wide));
+  content_->resize(wide, high);
   content_->move(0, 0);
   setFixedHeight(content_->height());
 

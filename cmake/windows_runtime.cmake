@@ -59,14 +59,14 @@ if(TARGET Qt6::Core)
     _sondrex_dll(dll Qt6::QWindowsVistaStylePlugin)
     _sondrex_copy("${dll}" styles ON)
   endif()
-  # The window's tests run on the offscreen platform.
   if(TARGET Qt6::Test)
     _sondrex_dll(dll Qt6::Test)
     _sondrex_copy("${dll}" "" OFF)
   endif()
+  # sondrex-cli draws its pictures there, and the window's tests run there.
   if(TARGET Qt6::QOffscreenIntegrationPlugin)
     _sondrex_dll(dll Qt6::QOffscreenIntegrationPlugin)
-    _sondrex_copy("${dll}" platforms OFF)
+    _sondrex_copy("${dll}" platforms ON)
   endif()
   # Qt's folders relative to the program, not where Qt was built.
   file(WRITE "${_bin}/qt.conf" "[Paths]\nPrefix = .\nPlugins = .\n")

@@ -95,7 +95,8 @@ wine_prefix() {
   server=/usr/lib/wine/wineserver
   [ "$arch" = win32 ] && [ -x /usr/lib/wine/wineserver32 ] && server=/usr/lib/wine/wineserver32
   [ -x "$server" ] || server=$(command -v wineserver)
-  export WINEPREFIX="$root/$out/wineprefix" WINEARCH=$arch WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # No debugger on a crash: the program ends with the error, nothing waits.
+  export WINEPREFIX="$root/$out/wineprefix" WINEARCH=$arch WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
   [ -f "$WINEPREFIX/system.reg" ] || "$loader" wineboot --init </dev/null >/dev/null 2>&1
   # Its helper processes must not hold ctest's output open: started detached first.
   "$server" -w
@@ -115,7 +116,9 @@ graphics() {
 # byte; where GDAL's files differ in bytes, the same content, named:
 # GeoTIFFs (deflate of another zlib) the same pixels and tags once written
 # uncompressed by one GDAL, GeoPackage/MBTiles the same tables and rows but
-# the time of writing (gpkg_contents.last_change), KMZ the same entries.
+# the time of writing (gpkg_contents.last_change), KMZ the same entries, GPX,
+# GeoJSON and KML the same text with numbers equal to 1e-12 (PROJ's
+# coordinates on another C library's trigonometry).
 same_outputs() {
   local a=$1 b=$2 rel ok=0 t
   if [ "$(cd "$a" && find . -type f | sort)" != "$(cd "$b" && find . -type f | sort)" ]; then
@@ -140,6 +143,11 @@ same_outputs() {
           continue
         fi
         diff <(sqlite3 "$a/$rel" .dump | sed "$stamp") <(sqlite3 "$b/$rel" .dump | sed "$stamp") | head -n 6 | cut -c1-200 ;;
+      *.gpx|*.geojson|*.kml)
+        if awk -f tools/same_numbers.awk "$a/$rel" "$b/$rel"; then
+          echo "  $rel: the same text, its numbers equal to 1e-12 (the last digits of some coordinates differ)"
+          continue
+        fi ;;
       *.kmz)
         if [ "$(unzip -Z1 "$a/$rel")" = "$(unzip -Z1 "$b/$rel")" ] &&
            unzip -Z1 "$a/$rel" | while IFS= read -r e; do cmp -s <(unzip -p "$a/$rel" "$e") <(unzip -p "$b/$rel" "$e") || exit 1; done; then
@@ -193,14 +201,23 @@ windows_build() {
   cmake --build "$out" -j"$jobs"
   make_dist "$out"
 
-  (cd "$out" && ctest --output-on-failure -j"$jobs")
+  # Tests of the window written for Linux alone (POSIX paths and separators,
+  # ImageMagick, the single-instance socket) are not run here, and named.
+  local linux_only=(StartButton.RunsTheEchogramJobAndRestoresTheWindow MakeScrn.SavesTheGraphsNamedByTheTimeOfDay
+    SingleInstance.ALaterStartBringsTheFirstToTheFront SettingsFilePath.SitsBesideTheProgramWithoutDoubledSeparator
+    SettingsFile.FirstRunShowsBuiltInValues MapButton.MakesTheMapOfTheChosenFilesAndOpensItsPicture
+    HelpButton.WritesTheFileBesideTheProgramAndOpensIt OpenPath.ProgramFolderOrHomeWithOneSeparator
+    SourceButton.TakesTheChosenFileAndEmptiesOnCancel)
+  local failed=0
+  (cd "$out" && ctest --output-on-failure -j"$jobs" -E "^($(IFS='|'; echo "${linux_only[*]}"))\$") || failed=1
+  echo "window tests not run under Wine ($name, written for Linux alone): ${linux_only[*]}"
   # Each test program is one ctest entry here: name the tests they skipped.
   local skipped
   skipped=$(grep -h '^\[  SKIPPED \] [A-Za-z]' "$out/Testing/Temporary/LastTest.log" | grep -v ' ms)$' | sort -u || true)
   [ -z "$skipped" ] || printf 'skipped under Wine (%s):\n%s\n' "$name" "$skipped"
 
   # The same sources through the Linux and the shipped Windows sondrex-cli: every output the same.
-  local compare=$out/compare c run args sources failed=0 files s wsources
+  local compare=$out/compare c run args sources files s wsources
   rm -rf "$compare"
   for c in "${cases[@]}"; do
     IFS="|" read -r run args sources <<<"$c"
@@ -208,10 +225,10 @@ windows_build() {
     wsources=()
     for s in $sources; do wsources+=("Z:$s"); done
     # shellcheck disable=SC2086
-    build/bin/sondrex-cli $args --target-path "$compare/linux/$run" --target-name "$run" $sources \
+    timeout 600 build/bin/sondrex-cli $args --target-path "$compare/linux/$run" --target-name "$run" $sources \
       >"$compare/linux/$run.stdout" 2>/dev/null </dev/null || echo "exit $?" >>"$compare/linux/$run.stdout"
     # shellcheck disable=SC2086
-    "$loader" "$out/dist/sondrex-cli.exe" $args --target-path "Z:$root/$compare/windows/$run" --target-name "$run" \
+    timeout 600 "$loader" "$out/dist/sondrex-cli.exe" $args --target-path "Z:$root/$compare/windows/$run" --target-name "$run" \
       "${wsources[@]}" >"$compare/windows/$run.stdout" 2>/dev/null </dev/null || echo "exit $?" >>"$compare/windows/$run.stdout"
     if [ "$run" = csv-log ]; then
       # Short CSV rows carry no time: the track is dated by the clock of each run.
@@ -342,14 +359,21 @@ ozi_other_bits() {
 
 wine64=/usr/lib/wine/wine64
 [ -x "$wine64" ] || wine64=$(command -v wine64 || command -v wine)
-windows_build windows mingw-w64-x86_64.cmake "$wine64" win64 "$deps/x86_64"
+# Both builds run to their end; any failure fails the run at the end.
+status=0
+windows_build windows mingw-w64-x86_64.cmake "$wine64" win64 "$deps/x86_64" || status=1
 built=(64)
 if [ -x /usr/lib/wine/wine ] && file -L /usr/lib/wine/wine | grep -q '32-bit' && command -v i686-w64-mingw32-g++-posix >/dev/null; then
-  windows_build windows-i686 mingw-w64-i686.cmake /usr/lib/wine/wine win32 "$deps/i686"
+  windows_build windows-i686 mingw-w64-i686.cmake /usr/lib/wine/wine win32 "$deps/i686" || status=1
   built+=(32)
-  ozi_other_bits
+  ozi_other_bits || status=1
 else
   echo "no 32-bit Wine (Debian: dpkg --add-architecture i386; wine32:i386) or no i686 MinGW-w64: the 32-bit build and its tests did not run"
+fi
+
+if [ "$status" != 0 ]; then
+  echo "windows.sh: Windows tests FAILED (see above)" >&2
+  exit 1
 fi
 
 # The installers and the zip, from the dist folders.

@@ -31,6 +31,12 @@ void RegisterGdal() {
   });
 }
 
+std::string DataPointerOption(const void* data) {
+  char pointer[64] = {};
+  CPLPrintPointer(pointer, const_cast<void*>(data), static_cast<int>(sizeof pointer) - 1);
+  return std::string("DATAPOINTER=") + pointer;
+}
+
 std::string Replace(std::string text, const std::string& value) {
   const size_t at = text.find('#');
   if (at != std::string::npos) text.replace(at, 1, value);

@@ -69,7 +69,7 @@ fi
 
 # The key: the sources, the compilers, the toolchain files and the recipe
 # below (raise recipe when a step or an option of it changes).
-recipe=1
+recipe=2
 compilers=$(for a in "${arches[@]}"; do "$a-w64-mingw32-g++-posix" -dumpfullversion 2>/dev/null || echo "$a:none"; done | tr '\n' ' ')
 runtime=$(dpkg-query -W -f='${Version}' mingw-w64-x86-64-dev 2>/dev/null || echo none)
 toolchains=$(cat cmake/mingw-w64.cmake cmake/mingw-w64-x86_64.cmake cmake/mingw-w64-i686.cmake | sha256sum | cut -c1-12)
@@ -176,15 +176,16 @@ build_arch() {
   [ -f "$prefix/share/proj/proj.db" ] || fail "$arch: PROJ installed no proj.db"
 
   echo "== $arch: GDAL"
-  # The drivers of the maps module and nothing else (MBTiles needs MVT, which
-  # needs OSM); GDAL's internal copies of libtiff, libgeotiff, libpng, zlib,
-  # json-c, LERC and qhull.
+  # The drivers of the maps module and nothing else (JPEG for the KMZ's opaque
+  # tiles; MBTiles needs MVT, which needs OSM); GDAL's internal copies of
+  # libtiff, libgeotiff, libpng, libjpeg, zlib, json-c, LERC and qhull.
   cmake -S "$gdal" -B "$b/gdal" "${cmake_common[@]}" -DBUILD_SHARED_LIBS=ON \
     -DBUILD_APPS=OFF -DBUILD_TESTING=OFF -DBUILD_PYTHON_BINDINGS=OFF -DBUILD_JAVA_BINDINGS=OFF -DBUILD_CSHARP_BINDINGS=OFF \
     -DGDAL_USE_EXTERNAL_LIBS=OFF -DGDAL_USE_INTERNAL_LIBS=ON -DGDAL_USE_SQLITE3=ON -DGDAL_USE_EXPAT=ON \
     -DCMAKE_DISABLE_FIND_PACKAGE_HDF5=ON \
     -DGDAL_BUILD_OPTIONAL_DRIVERS=OFF -DOGR_BUILD_OPTIONAL_DRIVERS=OFF \
-    -DGDAL_ENABLE_DRIVER_PNG=ON -DGDAL_ENABLE_DRIVER_KMLSUPEROVERLAY=ON -DGDAL_ENABLE_DRIVER_MBTILES=ON \
+    -DGDAL_ENABLE_DRIVER_PNG=ON -DGDAL_ENABLE_DRIVER_JPEG=ON -DGDAL_ENABLE_DRIVER_KMLSUPEROVERLAY=ON \
+    -DGDAL_ENABLE_DRIVER_MBTILES=ON \
     -DOGR_ENABLE_DRIVER_SQLITE=ON -DOGR_ENABLE_DRIVER_GPKG=ON -DOGR_ENABLE_DRIVER_GEOJSON=ON \
     -DOGR_ENABLE_DRIVER_GPX=ON -DOGR_ENABLE_DRIVER_KML=ON -DOGR_ENABLE_DRIVER_MVT=ON -DOGR_ENABLE_DRIVER_OSM=ON \
     -DPROJ_DIR="$prefix/lib/cmake/proj" \

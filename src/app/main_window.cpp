@@ -15,7 +15,6 @@
 #include <QScreen>
 #include <QSysInfo>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "app/captions.h"
@@ -218,13 +217,8 @@ void MainWindow::buildControls() {
   att_ = ui_->Att;
 
   // The content keeps its full width; folding narrows the window over it.
-  // Its height is the one at that width: a caption that wraps (a wider font,
-  // as Windows' Tahoma is) keeps all its lines.
-  const int wide = twipsToPixels(kWideTwips);
-  content_->setFixedWidth(wide);
-  int high = content_->sizeHint().height();
-  if (content_->hasHeightForWidth()) high = std::max(high, content_->heightForWidth(wide));
-  content_->resize(wide, high);
+  content_->setFixedWidth(twipsToPixels(kWideTwips));
+  content_->adjustSize();
   content_->move(0, 0);
   setFixedHeight(content_->height());
 

@@ -16,6 +16,7 @@
 #include "geo/constants.h"
 #include "maps/map_files.h"
 #include "maps/map_grid.h"
+#include "maps/sidescan_track.h"
 #include "maps/sonar_scans.h"
 
 namespace sondrex::maps {
@@ -47,10 +48,9 @@ struct Footprint {
   int64_t row0 = 0, row1 = -1;  // rows of cells it touches
 };
 
-// One scan from the first walk, before it is projected.
+// Where a scan's transducer lies after the placement, before it is projected.
 struct ScanPlace {
   bool ok = false;
-  int32_t gridE = 0, gridN = 0;
   double latDeg = 0, lonDeg = 0, directionRad = 0;
 };
 
@@ -59,46 +59,33 @@ double GroundReach(float slantM, float depthM) {
   return s > d ? std::sqrt(s * s - d * d) : 0;
 }
 
-// The scans' positions in one pass: a run of scans that share a grid
-// position is spread evenly to the next distinct one.
-void SpreadRuns(const std::vector<size_t>& pass, const std::vector<ScanPlace>& placed, const std::vector<double>& x,
-                const std::vector<double>& y, const std::vector<double>& ux, const std::vector<double>& uy,
-                double cellM, std::vector<Footprint>& out) {
-  size_t begin = 0;
-  double stepX = 0, stepY = 0;  // the last run's step per scan
-  bool haveStep = false;
-  while (begin < pass.size()) {
-    size_t end = begin + 1;
-    const ScanPlace& first = placed[pass[begin]];
-    while (end < pass.size() && placed[pass[end]].gridE == first.gridE && placed[pass[end]].gridN == first.gridN) ++end;
-    const size_t m = end - begin;
-    const size_t a = pass[begin];
-    bool bridged = false;
-    if (end < pass.size()) {
-      const size_t b = pass[end];
-      const double dx = x[b] - x[a], dy = y[b] - y[a];
-      if (std::hypot(dx, dy) <= kMaxBridgeM) {
-        stepX = dx / static_cast<double>(m), stepY = dy / static_cast<double>(m);
-        haveStep = bridged = true;
-      }
+// Each scan of a pass reaches to the next one's place, turning as it goes;
+// the last goes on by the step before it. A boat that hardly moves still
+// lays a strip of a cell.
+void LinkFootprints(const std::vector<size_t>& pass, const std::vector<double>& x, const std::vector<double>& y,
+                    const std::vector<double>& ux, const std::vector<double>& uy, double cellM,
+                    std::vector<Footprint>& out) {
+  const auto near = [&](size_t a, size_t b) { return std::hypot(x[b] - x[a], y[b] - y[a]) <= kMaxBridgeM; };
+  for (size_t k = 0; k < pass.size(); ++k) {
+    const size_t i = pass[k];
+    Footprint& f = out[i];
+    f.x = x[i], f.y = y[i], f.ux = ux[i], f.uy = uy[i];
+    f.ux1 = f.ux, f.uy1 = f.uy;
+    double stepX = 0, stepY = 0;
+    if (k + 1 < pass.size() && near(i, pass[k + 1])) {
+      const size_t n = pass[k + 1];
+      stepX = x[n] - x[i], stepY = y[n] - y[i];
+      if (std::acos(std::clamp(ux[n] * ux[i] + uy[n] * uy[i], -1.0, 1.0)) <= kMaxTurnRad) f.ux1 = ux[n], f.uy1 = uy[n];
+    } else if (k > 0 && near(pass[k - 1], i)) {
+      stepX = x[i] - x[pass[k - 1]], stepY = y[i] - y[pass[k - 1]];
     }
-    if (!bridged && !haveStep) {
-      // Nothing to go by: one cell along the boat's direction.
-      stepX = -uy[a] * cellM, stepY = ux[a] * cellM;
+    const double length = std::hypot(stepX, stepY);
+    if (length < cellM) {
+      // Along the step when there is one, else along the boat's direction.
+      const double ax = length > 0 ? stepX / length : -f.uy, ay = length > 0 ? stepY / length : f.ux;
+      stepX = ax * cellM, stepY = ay * cellM;
     }
-    for (size_t k = 0; k < m; ++k) {
-      const size_t i = pass[begin + k];
-      Footprint& f = out[i];
-      f.x = x[a] + stepX * static_cast<double>(k), f.y = y[a] + stepY * static_cast<double>(k);
-      f.ux = ux[i], f.uy = uy[i];
-      f.x1 = f.x + stepX, f.y1 = f.y + stepY;
-      const bool nextInRun = k + 1 < m || bridged;
-      const size_t n = k + 1 < m ? pass[begin + k + 1] : bridged ? pass[end] : i;
-      f.ux1 = ux[n], f.uy1 = uy[n];
-      if (!nextInRun || std::acos(std::clamp(ux[n] * ux[i] + uy[n] * uy[i], -1.0, 1.0)) > kMaxTurnRad)
-        f.ux1 = f.ux, f.uy1 = f.uy;
-    }
-    begin = end;
+    f.x1 = f.x + stepX, f.y1 = f.y + stepY;
   }
 }
 
@@ -272,17 +259,16 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
   if (std::string f = RefuseSources(ctx, target, outputs, sources, Msg::MosaicWriteFailed); !f.empty())
     return SetStatus(ctx, f);
 
+  const bool useHeading = ctx.host.checked(ctl::UseHead);
   PointPlacement how;
-  how.useHeading = ctx.host.checked(ctl::UseHead);
   how.offsetDistanceM = ctx.settings.OffsetDistance;
   how.offsetAzimuthRad = ctx.settings.OffsetAzimuth;
 
-  // First walk: where every scan lies and what it logged.
+  // First walk: what every scan logged, and where.
   constexpr double kReadShare = 0.3, kPaintShare = 0.45;
   std::vector<ScanInfo> scans;
-  std::vector<ScanPlace> placed;
+  std::vector<ScanNav> nav;
   std::vector<size_t> fileEnds;
-  TransducerPlacer placer;
   for (size_t s = 0; s < files.size(); ++s) {
     ctx.host.setStatus(ctx.text(Msg::MapReading) + files[s]);
     ScanWalk walk;
@@ -290,32 +276,60 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
     const std::string failure =
         CollectScans(ctx, files[s], kSidescan, from, kReadShare / static_cast<double>(files.size()), walk,
                      [&](const SlFrame& f) {
-                       ScanPlace p;
-                       TransducerPlace at;
-                       // Grid 0, 0 is a sounder without a fix, not a place on the equator.
-                       p.ok = (f.gridEasting != 0 || f.gridNorthing != 0) &&
-                              placer.place(f, how, at) == sondrex::Placed::Point;
-                       p.gridE = f.gridEasting, p.gridN = f.gridNorthing;
-                       p.latDeg = at.latDeg, p.lonDeg = at.lonDeg, p.directionRad = at.directionRad;
-                       placed.push_back(p);
+                       nav.push_back(ScanNav{f.gridEasting != 0 || f.gridNorthing != 0, f.elapsedMs, f.gridEasting,
+                                             f.gridNorthing, f.headingRad, f.courseRad});
                      });
     if (!failure.empty()) return SetStatus(ctx, failure);
     scans.insert(scans.end(), walk.scans.begin(), walk.scans.end());
     fileEnds.push_back(scans.size());
   }
 
+  // The boat's direction per scan, smoothed along each stretch of track, and
+  // the transducer placed by it.
+  const size_t n = scans.size();
+  std::vector<double> direction(n, 0);
+  std::vector<std::pair<size_t, size_t>> stretches;
+  size_t begin = 0;
+  size_t byCourse = 0;
+  for (const size_t end : fileEnds) {
+    const Bearing bearing = ChooseBearing(nav, begin, end, useHeading);
+    if (useHeading && bearing == Bearing::Course) ++byCourse;
+    for (const auto& stretch : TrackStretches(nav, begin, end)) {
+      SmoothBearings(nav, stretch, bearing, direction);
+      stretches.push_back(stretch);
+    }
+    begin = end;
+  }
+  if (byCourse > 0)
+    ctx.host.note((files.size() == 1 ? std::string("the recording logs") : std::to_string(byCourse) + " of " +
+                   std::to_string(files.size()) + " recordings log") +
+                  " a constant heading while the course changes (no compass): laid by the course");
+  std::vector<ScanPlace> placed(n);
+  TransducerPlacer placer;
+  for (const auto& [a, b] : stretches)
+    for (size_t i = a; i < b; ++i) {
+      SlFrame f;
+      f.gridEasting = nav[i].gridE, f.gridNorthing = nav[i].gridN;
+      f.courseRad = static_cast<float>(direction[i]);
+      TransducerPlace at;
+      ScanPlace& p = placed[i];
+      p.ok = placer.place(f, how, at) == sondrex::Placed::Point;
+      p.latDeg = at.latDeg, p.lonDeg = at.lonDeg, p.directionRad = direction[i];
+    }
+
   std::vector<size_t> usable;
   std::vector<DepthPoint> where;
-  for (size_t i = 0; i < placed.size(); ++i)
-    if (placed[i].ok && std::abs(placed[i].latDeg) <= 90 && std::abs(placed[i].lonDeg) <= 180) {
+  for (size_t i = 0; i < placed.size(); ++i) {
+    placed[i].ok = placed[i].ok && std::abs(placed[i].latDeg) <= 90 && std::abs(placed[i].lonDeg) <= 180;
+    if (placed[i].ok) {
       usable.push_back(i);
       where.push_back(DepthPoint{placed[i].latDeg, placed[i].lonDeg, 0});
     }
+  }
   ProjectedPoints grid;
   if (where.empty() || !ProjectPoints(where, grid)) return SetStatus(ctx, ctx.text(Msg::MapBadCoordinates) + files[0]);
 
-  // Starboard in grid terms, per scan.
-  const size_t n = scans.size();
+  // Starboard in grid terms, per scan; the positions along the smoothed track.
   std::vector<double> x(n), y(n), ux(n), uy(n);
   for (size_t k = 0; k < usable.size(); ++k) {
     const size_t i = usable[k];
@@ -324,13 +338,12 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
     ux[i] = std::sin(across), uy[i] = std::cos(across);
   }
   std::vector<Footprint> fp(n);
-  size_t begin = 0;
-  for (const size_t end : fileEnds) {
+  for (const auto& [a, b] : stretches) {
     std::vector<size_t> pass;
-    for (const size_t i : usable)
-      if (i >= begin && i < end) pass.push_back(i);
-    SpreadRuns(pass, placed, x, y, ux, uy, options.cellM, fp);
-    begin = end;
+    for (size_t i = a; i < b; ++i)
+      if (placed[i].ok) pass.push_back(i);
+    SmoothTrack(nav, pass, x, y);
+    LinkFootprints(pass, x, y, ux, uy, options.cellM, fp);
   }
   ProjectedPoints corners;
   int64_t unlevelled = 0;

@@ -41,9 +41,25 @@ struct Pass {
   uint8_t ground = 40;  // echo of the bare ground
 };
 
+// A survey line: straight stretches and turns at a steady speed; a turn
+// (turnDeg, + to starboard) runs on a circle of radiusM.
+struct Leg {
+  double lengthM = 0;
+  double turnDeg = 0, radiusM = 0;
+};
+struct Line {
+  double x0 = 0, y0 = 0, azimuthRad = 0;  // start, UTM metres
+  std::vector<Leg> legs;
+  double crabRad = 0;      // the bow this far clockwise of the course
+  bool compass = true;     // false: the heading logged is 0
+  double speedMps = 1.5;
+  uint8_t ground = 40;     // echo of the bare ground
+  double nadirGlow = 0;    // echo added near nadir: ground + nadirGlow x sin^2 of the grazing angle
+};
+
 // The samples of a scan: the water column bright, the ground dull, an
 // object bright where the ground point lies within 0.6 m of it.
-std::vector<uint8_t> SidescanSamples(double bx, double by, double ux, double uy, uint8_t ground,
+std::vector<uint8_t> SidescanSamples(double bx, double by, double ux, double uy, const Line& line,
                                      const std::vector<Object>& objects) {
   std::vector<uint8_t> v(kSamples);
   for (int j = 0; j < kSamples; ++j) {
@@ -54,37 +70,70 @@ std::vector<uint8_t> SidescanSamples(double bx, double by, double ux, double uy,
     }
     const double g = std::copysign(std::sqrt(s * s - kDepthM * kDepthM), s);
     const double qx = bx + g * ux, qy = by + g * uy;
-    v[j] = static_cast<uint8_t>(ground + j % 7);
+    const double sinGrazing = kDepthM / std::abs(s);
+    v[j] = static_cast<uint8_t>(line.ground + line.nadirGlow * sinGrazing * sinGrazing + j % 7);
     for (const Object& o : objects)
       if (std::hypot(qx - o.x, qy - o.y) < 0.6) v[j] = kTarget;
   }
   return v;
 }
 
-// One pass as an SL2 recording of Sidescan frames, positions in whole grid metres.
-void WritePass(const std::string& path, const Pass& p, const std::vector<Object>& objects, const UtmFrame& utm) {
+double ZeroTo2Pi(double a) {
+  const double r = std::fmod(a, 2 * kPi);
+  return r < 0 ? r + 2 * kPi : r;
+}
+
+// The line as an SL2 recording of Sidescan frames, 10 a second, positions
+// in whole grid units as a sounder logs them.
+void WriteLine(const std::string& path, const Line& line, const std::vector<Object>& objects, const UtmFrame& utm) {
   slb::RecordingBuilder b(2);
-  const double tx = std::sin(p.azimuthRad), ty = std::cos(p.azimuthRad);
-  for (int k = 0; k < p.scans; ++k) {
-    const double along = p.speedMps * k / 10.0;
-    const double bx = p.x0 + along * tx, by = p.y0 + along * ty;
-    double lon = bx, lat = by;
-    utm.toDegrees(lon, lat);
-    slb::FrameSpec f;
-    f.channel = 5;
-    f.frameIndex = k;
-    f.upperLimitFt = static_cast<float>(-kRangeM / kFt);
-    f.lowerLimitFt = static_cast<float>(kRangeM / kFt);
-    f.depthFt = static_cast<float>(kDepthM / kFt);
-    f.gridEasting = slb::GridEasting(lon * kPi / 180);
-    f.gridNorthing = slb::GridNorthing(lat * kPi / 180);
-    f.courseRad = f.headingRad = static_cast<float>(p.azimuthRad);
-    f.elapsedMs = k * 100;
-    f.recordingTime = 1722852000;
-    f.samples = SidescanSamples(bx, by, ty, -tx, p.ground, objects);
-    b.add(f);
+  double x = line.x0, y = line.y0, course = line.azimuthRad;
+  const double step = line.speedMps / 10;
+  int k = 0;
+  for (const Leg& leg : line.legs) {
+    const double turnRad = leg.turnDeg * kPi / 180;
+    const double length = leg.turnDeg != 0 ? std::abs(turnRad) * leg.radiusM : leg.lengthM;
+    const long steps = std::lround(length / step);
+    for (long i = 0; i < steps; ++i, ++k) {
+      const double heading = course + line.crabRad;
+      double lon = x, lat = y;
+      utm.toDegrees(lon, lat);
+      slb::FrameSpec f;
+      f.channel = 5;
+      f.frameIndex = k;
+      f.upperLimitFt = static_cast<float>(-kRangeM / kFt);
+      f.lowerLimitFt = static_cast<float>(kRangeM / kFt);
+      f.depthFt = static_cast<float>(kDepthM / kFt);
+      f.gridEasting = slb::GridEasting(lon * kPi / 180);
+      f.gridNorthing = slb::GridNorthing(lat * kPi / 180);
+      f.courseRad = static_cast<float>(ZeroTo2Pi(course));
+      f.headingRad = line.compass ? static_cast<float>(ZeroTo2Pi(heading)) : 0.0f;
+      f.elapsedMs = k * 100;
+      f.recordingTime = 1722852000;
+      f.samples = SidescanSamples(x, y, std::cos(heading), -std::sin(heading), line, objects);
+      b.add(f);
+      // Along the leg: straight, or on the circle by the arc of one step.
+      if (leg.turnDeg == 0) {
+        x += step * std::sin(course), y += step * std::cos(course);
+      } else {
+        const double d = std::copysign(step / leg.radiusM, turnRad);
+        const double chord = 2 * leg.radiusM * std::sin(std::abs(d) / 2);
+        x += chord * std::sin(course + d / 2), y += chord * std::cos(course + d / 2);
+        course += d;
+      }
+    }
   }
   b.writeTo(path);
+}
+
+// One pass as an SL2 recording of Sidescan frames, positions in whole grid metres.
+void WritePass(const std::string& path, const Pass& p, const std::vector<Object>& objects, const UtmFrame& utm) {
+  Line line;
+  line.x0 = p.x0, line.y0 = p.y0, line.azimuthRad = p.azimuthRad;
+  line.speedMps = p.speedMps;
+  line.ground = p.ground;
+  line.legs = {Leg{p.speedMps * p.scans / 10.0}};
+  WriteLine(path, line, objects, utm);
 }
 
 struct Raster {
@@ -216,6 +265,73 @@ TEST_F(Mosaic, TwoOverlappingPassesMakeOneMosaicWhereTheNearerTrackWins) {
   ASSERT_TRUE(CentreOf(r, kTarget, kX0 + 10, kY0 + 45, 5, cx, cy));
   EXPECT_LT(std::hypot(cx - kX0 - 10, cy - kY0 - 45), 2.0);
   EXPECT_EQ(outputs().size(), 3u);
+}
+
+// Centre of the bright cells within 3 m of each target, against where it is.
+void ExpectTargetsWithin(const Raster& r, const std::vector<Object>& targets, double toleranceM, const std::string& what) {
+  for (const Object& o : targets) {
+    double sx = 0, sy = 0;
+    long n = 0;
+    for (int row = 0; row < r.height; ++row)
+      for (int col = 0; col < r.width; ++col) {
+        if (r.px[static_cast<size_t>(row) * r.width + col] < 150) continue;
+        const double px = r.gt[0] + (col + 0.5) * r.gt[1], py = r.gt[3] + (row + 0.5) * r.gt[5];
+        if (std::hypot(px - o.x, py - o.y) > 3) continue;
+        sx += px, sy += py, ++n;
+      }
+    ASSERT_GT(n, 0) << what << ": no target at " << o.x - kX0 << ", " << o.y - kY0;
+    EXPECT_LT(std::hypot(sx / n - o.x, sy / n - o.y), toleranceM)
+        << what << ": target at " << o.x - kX0 << ", " << o.y - kY0 << " laid at " << sx / n - kX0 << ", "
+        << sy / n - kY0;
+  }
+}
+
+// The synthetic survey: lines with a compass and a crab angle, without one
+// (heading 0) southbound, through a 90-degree turn, and two crossing passes;
+// every target where it lies, with UseHead ticked or not.
+TEST_F(Mosaic, KnownTargetsOfTheSurveyLieWithinAFewCentimetres) {
+  Line crab;
+  crab.x0 = kX0, crab.y0 = kY0, crab.legs = {Leg{90}}, crab.crabRad = 8 * kPi / 180;
+  Line south;
+  south.x0 = kX0, south.y0 = kY0 + 90, south.azimuthRad = kPi, south.legs = {Leg{90}}, south.compass = false;
+  Line turn;  // east, then a turn to port onto north
+  turn.x0 = kX0 - 50, turn.y0 = kY0, turn.azimuthRad = kPi / 2, turn.compass = false;
+  turn.legs = {Leg{40}, Leg{0, -90, 10}, Leg{40}};
+  Line north, east;
+  north.x0 = kX0, north.y0 = kY0 - 10, north.legs = {Leg{90}}, north.compass = false;
+  east.x0 = kX0 - 40, east.y0 = kY0 + 40, east.azimuthRad = kPi / 2, east.legs = {Leg{90}}, east.compass = false;
+  struct Case {
+    std::string what;
+    std::vector<Line> lines;
+    std::vector<Object> targets;
+    bool saysCourse;
+  };
+  const Case cases[] = {
+      {"crab angle, compass", {crab}, {{kX0 + 12, kY0 + 40}, {kX0 - 21, kY0 + 60}, {kX0 + 6, kY0 + 25}}, false},
+      {"no compass, southbound", {south}, {{kX0 + 12, kY0 + 40}, {kX0 - 21, kY0 + 60}, {kX0 + 6, kY0 + 25}}, true},
+      {"90-degree turn", {turn}, {{kX0 - 35, kY0 - 12}, {kX0 - 22, kY0 + 8}, {kX0 + 2, kY0 + 30}, {kX0 - 12, kY0 + 40}}, true},
+      {"two crossing passes", {north, east}, {{kX0 + 15, kY0 + 20}, {kX0 - 16, kY0 + 55}, {kX0 + 25, kY0 + 60}}, true},
+  };
+  for (const Case& c : cases)
+    for (const char* useHead : {"1", "0"}) {
+      const std::string what = c.what + ", UseHead=" + useHead;
+      if (c.what == "crab angle, compass" && useHead[0] == '0') continue;  // the course cannot know the crab
+      std::vector<std::string> files;
+      for (size_t i = 0; i < c.lines.size(); ++i) {
+        files.push_back(dir.file("line" + std::to_string(i) + ".sl2"));
+        WriteLine(files.back(), c.lines[i], c.targets, utm);
+      }
+      job.host.setControl("UseHead", useHead);
+      job.host.notes.clear();
+      maps::MosaicOptions o;
+      o.targetPath = dir.file("out");
+      const std::string status = maps::MosaicJob(job.ctx, files, o);
+      ASSERT_EQ(status.rfind(" mosaic files successfully created", 0), 0u) << what << ": " << status;
+      ExpectTargetsWithin(ReadRaster(dir.file("out/mosaic.tif")), c.targets, 0.3, what);
+      long courseNotes = 0;
+      for (const std::string& n : job.host.notes) courseNotes += n.find("laid by the course") != std::string::npos;
+      EXPECT_EQ(courseNotes, c.saysCourse && useHead[0] == '1' ? 1 : 0) << what;
+    }
 }
 
 TEST_F(Mosaic, RefusesWithoutOutputs) {

@@ -250,7 +250,8 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
   ctx.flags.StopRequest = false;
   ctx.host.setStatus(ctx.text(Msg::BeginProcessing));
   const std::string& name = options.targetName;
-  const std::vector<std::string> outputs = {name + ".tif", name + ".png", name + ".kmz"};
+  std::vector<std::string> outputs = {name + ".tif", name + ".png", name + ".kmz"};
+  if (options.gain != GainMode::None) outputs.push_back(name + "_gain.csv");
   if (files.empty()) return SetStatus(ctx, ctx.text(Msg::SelectSource));
   fs::path target;
   if (!PrepareTarget(options.targetPath, target)) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
@@ -265,7 +266,7 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
   how.offsetAzimuthRad = ctx.settings.OffsetAzimuth;
 
   // First walk: what every scan logged, and where.
-  constexpr double kReadShare = 0.3, kPaintShare = 0.45;
+  constexpr double kReadShare = 0.25, kGainShare = 0.1, kPaintShare = 0.4;
   std::vector<ScanInfo> scans;
   std::vector<ScanNav> nav;
   std::vector<size_t> fileEnds;
@@ -384,7 +385,30 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
     f.row1 = std::min<int64_t>(plan.height - 1, static_cast<int64_t>(std::ceil((plan.northM - bottom) / plan.cellM - 0.5)));
   }
 
-  // Second walk: the samples, painted in batches.
+  // The gain of each recording across range, from a walk of its samples.
+  const auto fileOf = [&](size_t i) {
+    return static_cast<size_t>(std::upper_bound(fileEnds.begin(), fileEnds.end(), i) - fileEnds.begin());
+  };
+  const auto geometry = [&](size_t i) { return SlantGeometry{fp[i].upperM, fp[i].lowerM, fp[i].depthM}; };
+  std::vector<GainTable> gains(files.size(), GainTable(options.gain));
+  if (options.gain != GainMode::None) {
+    begin = 0;
+    for (size_t s = 0; s < files.size(); ++s) {
+      const double from = kReadShare + kGainShare * static_cast<double>(s) / static_cast<double>(files.size());
+      size_t index = begin;
+      const std::string failure = WalkScans(ctx, files[s], kSidescan, from, kGainShare / static_cast<double>(files.size()),
+                                            [&](const SlFrame& f) {
+                                              if (index >= fileEnds[s]) return;
+                                              if (placed[index].ok) gains[s].add(geometry(index), f.samples);
+                                              ++index;
+                                            });
+      if (!failure.empty()) return SetStatus(ctx, failure);
+      gains[s].finish();
+      begin = fileEnds[s];
+    }
+  }
+
+  // Last walk: the samples, evened out and painted in batches.
   ctx.host.setStatus(Replace(ctx.text(Msg::MosaicPainting), std::to_string(plan.cells())));
   std::optional<Mosaic> mosaic;
   try {
@@ -397,13 +421,22 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
   std::vector<std::vector<uint8_t>> batch;
   size_t batchFrom = 0;
   const auto flush = [&] {
+    if (options.gain != GainMode::None) {
+      std::vector<std::thread> pool;
+      for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+          for (size_t k = t; k < batch.size(); k += threads)
+            if (!batch[k].empty()) gains[fileOf(batchFrom + k)].apply(geometry(batchFrom + k), batch[k]);
+        });
+      for (std::thread& th : pool) th.join();
+    }
     mosaic->paint(fp, batchFrom, batchFrom + batch.size(), batch, threads);
     batchFrom += batch.size();
     batch.clear();
   };
   begin = 0;
   for (size_t s = 0; s < files.size(); ++s) {
-    const double from = kReadShare + kPaintShare * static_cast<double>(s) / static_cast<double>(files.size());
+    const double from = kReadShare + kGainShare + kPaintShare * static_cast<double>(s) / static_cast<double>(files.size());
     size_t index = begin;
     const std::string failure = WalkScans(ctx, files[s], kSidescan, from, kPaintShare / static_cast<double>(files.size()),
                                           [&](const SlFrame& f) {
@@ -506,6 +539,13 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
     if (!out) return fail(GdalError(outputs[2].c_str()));
   }
   mem.reset();
+  if (options.gain != GainMode::None) {
+    std::string table = GainTable::TableHeader(options.gain);
+    for (size_t s = 0; s < files.size(); ++s) table += gains[s].rows(fs::path(files[s]).filename().string());
+    std::FILE* out = std::fopen((w / outputs[3]).string().c_str(), "wb");
+    const bool written = out && std::fwrite(table.data(), 1, table.size(), out) == table.size();
+    if (!out || std::fclose(out) != 0 || !written) return fail(outputs[3]);
+  }
   if (PollStop(ctx, 50)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
   std::string error;
   if (!Publish(w, target, outputs, error)) return fail(error);

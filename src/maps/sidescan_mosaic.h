@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/job_context.h"
+#include "maps/sidescan_gain.h"
 
 namespace sondrex::maps {
 
@@ -14,9 +15,6 @@ namespace sondrex::maps {
 // 3 bytes a cell, 1.2 GB at this size.
 inline constexpr int64_t kMaxMosaicCells = 400'000'000;
 
-// How the echo is evened out across range before it is laid: not at all, by
-// across-track distance, or by grazing angle (see sidescan_gain.h).
-enum class GainMode { None, Range, Angle };
 // Which sample a cell keeps where scans overlap: the one nearest its own
 // track, or the best grazing angle with the passes blended at their seam.
 enum class OverlapRule { Nearest, Rank };

@@ -8,6 +8,7 @@
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
 
+#include "base/read_file.h"
 #include "echogram/echo_display.h"
 #include "geo/constants.h"
 #include "maps/map_fixture.h"
@@ -173,8 +174,11 @@ protected:
   TempDir dir;
   TestJob job;
 
+  // The options every run starts from.
+  maps::MosaicOptions base;
+
   std::string run(const std::vector<std::string>& files, double cellM = 0.1, int64_t maxCells = maps::kMaxMosaicCells) {
-    maps::MosaicOptions o;
+    maps::MosaicOptions o = base;
     o.cellM = cellM;
     o.maxCells = maxCells;
     o.targetPath = dir.file("out");
@@ -205,6 +209,7 @@ bool CentreOf(const Raster& r, uint8_t value, double x, double y, double radiusM
 }
 
 TEST_F(Mosaic, ObjectsLieWhereTheyAreTheSwathIsWholeAndTheWaterColumnIsOut) {
+  base.gain = maps::GainMode::None;  // the echo as recorded
   const Pass north{kX0, kY0, 0};
   const std::vector<Object> objects = {{kX0 + 12, kY0 + 40}, {kX0 - 21, kY0 + 60}, {kX0 + 4, kY0 + 25}};
   WritePass(dir.file("north.sl2"), north, objects, utm);
@@ -244,7 +249,9 @@ TEST_F(Mosaic, ObjectsLieWhereTheyAreTheSwathIsWholeAndTheWaterColumnIsOut) {
   EXPECT_NE(tif.output.find("NoData Value=0"), std::string::npos) << tif.output;
 }
 
-TEST_F(Mosaic, TwoOverlappingPassesMakeOneMosaicWhereTheNearerTrackWins) {
+TEST_F(Mosaic, WithOverlapNearestTheNearerTrackWins) {
+  base.gain = maps::GainMode::None;
+  base.overlap = maps::OverlapRule::Nearest;
   // Northward, then southward 20 m to the east; each scan's ground has its own echo.
   const Pass a{kX0, kY0, 0, 1.5, 600, 40};
   const Pass b{kX0 + 20, kY0 + 90, kPi, 1.5, 600, 100};
@@ -332,6 +339,57 @@ TEST_F(Mosaic, KnownTargetsOfTheSurveyLieWithinAFewCentimetres) {
       for (const std::string& n : job.host.notes) courseNotes += n.find("laid by the course") != std::string::npos;
       EXPECT_EQ(courseNotes, c.saysCourse && useHead[0] == '1' ? 1 : 0) << what;
     }
+}
+
+// Ground whose echo falls from about 190 near nadir to 45 at the far range:
+// the mean across range varies by a factor of four as recorded, and by at
+// most 10 % once evened out by distance or by grazing angle; the table
+// beside the mosaic says what was done.
+TEST_F(Mosaic, GainNormalisationEvensTheBrightnessAcrossRange) {
+  Line line;
+  line.x0 = kX0, line.y0 = kY0, line.legs = {Leg{90}}, line.ground = 40, line.nadirGlow = 150;
+  WriteLine(dir.file("glow.sl2"), line, {}, utm);
+  struct Case {
+    maps::GainMode gain;
+    std::string header;  // of the table; empty: none written
+    double most, least;  // brightest band over darkest
+  };
+  const Case cases[] = {
+      {maps::GainMode::None, "", 3.5, 100},
+      {maps::GainMode::Range, "recording,side,distance_from_m,distance_to_m,samples,mean_echo,factor", 1, 1.1},
+      {maps::GainMode::Angle, "recording,side,angle_from_deg,angle_to_deg,samples,mean_echo,factor", 1, 1.1},
+  };
+  const double reach = std::sqrt(kRangeM * kRangeM - kDepthM * kDepthM);
+  for (const Case& c : cases) {
+    base.gain = c.gain;
+    fs::remove_all(dir.file("out"));
+    ASSERT_EQ(run({dir.file("glow.sl2")}).rfind(" mosaic files successfully created", 0), 0u);
+    const Raster r = ReadRaster(dir.file("out/mosaic.tif"));
+    // Mean echo of 1 m bands across the track, both sides, away from the pass's ends.
+    std::vector<double> means;
+    for (double across = 1; across + 1 < reach; across += 1) {
+      double sum = 0;
+      long n = 0;
+      for (double along = 10; along < 80; along += 0.1)
+        for (double side : {-1.0, 1.0})
+          for (double d = 0.05; d < 1; d += 0.1)
+            if (const uint8_t v = r.at(kX0 + side * (across + d), kY0 + along); v != 0) sum += v, ++n;
+      ASSERT_GT(n, 0) << across;
+      means.push_back(sum / n);
+    }
+    const double ratio = *std::max_element(means.begin(), means.end()) / *std::min_element(means.begin(), means.end());
+    EXPECT_GE(ratio, c.most) << static_cast<int>(c.gain);
+    EXPECT_LE(ratio, c.least) << static_cast<int>(c.gain);
+    std::string table;
+    ReadWholeFile(dir.file("out/mosaic_gain.csv"), table);
+    if (c.header.empty()) {
+      EXPECT_FALSE(fs::exists(dir.file("out/mosaic_gain.csv")));
+      continue;
+    }
+    EXPECT_EQ(table.substr(0, table.find("\r\n")), c.header);
+    EXPECT_NE(table.find("\r\nglow.sl2,port,"), std::string::npos);
+    EXPECT_NE(table.find("\r\nglow.sl2,starboard,"), std::string::npos);
+  }
 }
 
 TEST_F(Mosaic, RefusesWithoutOutputs) {

@@ -31,7 +31,13 @@ constexpr double kMaxBridgeM = 25;
 // Across-track directions further apart than this between two scans are
 // heading noise, not a turn: the scan's own direction is kept.
 constexpr double kMaxTurnRad = 45 * kPi / 180;
-constexpr uint16_t kNoDistance = 0xFFFF;
+constexpr uint16_t kNoRank = 0xFFFF;
+// Beyond the glare under the boat and before the weak, shadow-stretched far
+// range: the grazing angle whose samples a cell takes first.
+constexpr double kBestGrazingDeg = 30;
+constexpr double kRankStepDeg = 0.005;
+// Samples of two scans whose grazing angles rank this close are mixed.
+constexpr double kSeamDeg = 2;
 // Longest side of the preview and of the ground overlay, pixels.
 constexpr int kPreviewMaxSide = 2000;
 constexpr int kOverlayMaxSide = 4096;
@@ -145,11 +151,29 @@ void EachCell(const Footprint& f, const GridPlan& plan, int64_t rowFrom, int64_t
   }
 }
 
+// Rank of a sample for a cell where scans overlap (lower is better): the
+// distance from its own track in cm (the nearest rule), or its grazing
+// angle's distance from kBestGrazingDeg in steps of kRankStepDeg, the nearer
+// of two equal ones first (the rank rule).
+uint16_t NearestRank(double groundM) {
+  const double cm = std::abs(groundM) * 100;
+  return cm >= kNoRank ? kNoRank - 1 : static_cast<uint16_t>(cm);
+}
+uint16_t GrazingRank(double groundM, double depthM) {
+  const double grazingDeg = std::atan2(depthM, std::abs(groundM)) * 180 / kPi;
+  const double off = std::abs(grazingDeg - kBestGrazingDeg) / kRankStepDeg;
+  return static_cast<uint16_t>(std::min(off, 30000.0)) * 2 + (grazingDeg < kBestGrazingDeg ? 1 : 0);
+}
+
 class Mosaic {
 public:
-  Mosaic(const GridPlan& plan) : plan_(plan) {
+  Mosaic(const GridPlan& plan, OverlapRule rule) : plan_(plan), rule_(rule) {
     echo_.assign(static_cast<size_t>(plan.cells()), 0);
-    distance_.assign(static_cast<size_t>(plan.cells()), kNoDistance);
+    rank_.assign(static_cast<size_t>(plan.cells()), kNoRank);
+    if (rule_ == OverlapRule::Rank) {
+      secondEcho_.assign(static_cast<size_t>(plan.cells()), 0);
+      secondRank_.assign(static_cast<size_t>(plan.cells()), kNoRank);
+    }
   }
 
   // Paints the scans [from, to) with their samples; bands of rows on threads
@@ -169,17 +193,23 @@ public:
           if (f.row1 < r0 || f.row0 > r1 || s.empty() || f.lowerM <= f.upperM) continue;
           const double n = static_cast<double>(s.size());
           const double perM = n / (static_cast<double>(f.lowerM) - f.upperM);
-          const double d2 = static_cast<double>(f.depthM) * f.depthM;
+          const double d = f.depthM, d2 = d * d;
+          // Without a depth there is no grazing angle: the nearer track ranks first.
+          const bool byGrazing = rule_ == OverlapRule::Rank && d > 0;
           EachCell(f, plan_, r0, r1, [&](int64_t r, int64_t c, double g) {
             const size_t at = static_cast<size_t>(r * plan_.width + c);
-            const double cm = std::abs(g) * 100;
-            const uint16_t dist = cm >= kNoDistance ? kNoDistance - 1 : static_cast<uint16_t>(cm);
-            if (dist >= distance_[at]) return;
+            const uint16_t rank = byGrazing ? GrazingRank(g, d) : NearestRank(g);
+            if (rank >= (rule_ == OverlapRule::Rank ? secondRank_[at] : rank_[at])) return;
             const double slant = std::copysign(std::sqrt(g * g + d2), g);
             const double j = std::floor((slant - f.upperM) * perM);
             if (!(j >= 0 && j < n)) return;
-            distance_[at] = dist;
-            echo_[at] = std::max<uint8_t>(1, s[static_cast<size_t>(j)]);
+            const uint8_t echo = std::max<uint8_t>(1, s[static_cast<size_t>(j)]);
+            if (rank >= rank_[at]) {
+              secondRank_[at] = rank, secondEcho_[at] = echo;
+              return;
+            }
+            if (rule_ == OverlapRule::Rank) secondRank_[at] = rank_[at], secondEcho_[at] = echo_[at];
+            rank_[at] = rank, echo_[at] = echo;
           });
         }
       });
@@ -187,13 +217,33 @@ public:
     for (std::thread& t : pool) t.join();
   }
 
+  // The rank rule's seam: where the second best sample of a cell ranks
+  // within kSeamDeg of the best, the two are mixed, half and half where
+  // they rank alike, so two passes meet without a hard edge.
+  void blendSeams() {
+    if (rule_ != OverlapRule::Rank) return;
+    const double seam = kSeamDeg / kRankStepDeg;
+    for (size_t at = 0; at < echo_.size(); ++at) {
+      if (secondRank_[at] == kNoRank) continue;
+      const double apart = (secondRank_[at] >> 1) - (rank_[at] >> 1);
+      if (apart >= seam) continue;
+      const double w = 0.5 * (1 - apart / seam);
+      echo_[at] = static_cast<uint8_t>(std::lround((1 - w) * echo_[at] + w * secondEcho_[at]));
+    }
+  }
+
   std::vector<uint8_t>& echo() { return echo_; }
-  void dropDistances() { std::vector<uint16_t>().swap(distance_); }
+  void dropRanks() {
+    std::vector<uint16_t>().swap(rank_);
+    std::vector<uint16_t>().swap(secondRank_);
+    std::vector<uint8_t>().swap(secondEcho_);
+  }
 
 private:
   const GridPlan& plan_;
-  std::vector<uint8_t> echo_;
-  std::vector<uint16_t> distance_;
+  OverlapRule rule_;
+  std::vector<uint8_t> echo_, secondEcho_;
+  std::vector<uint16_t> rank_, secondRank_;
 };
 
 // Meridian convergence of UTM at a place: grid north lies this far clockwise of true north.
@@ -410,7 +460,7 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
   // Last walk: the samples, evened out and painted in batches.
   ctx.host.setStatus(Replace(ctx.text(Msg::MosaicPainting), std::to_string(plan.cells())));
   // Memory that runs out here is the catch ladder's "Out of memory", as in every job.
-  Mosaic mosaic(plan);
+  Mosaic mosaic(plan, options.overlap);
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   constexpr size_t kBatch = 2048;
   std::vector<std::vector<uint8_t>> batch;
@@ -445,7 +495,8 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
     begin = fileEnds[s];
   }
   flush();
-  mosaic.dropDistances();
+  mosaic.blendSeams();
+  mosaic.dropRanks();
   std::vector<uint8_t>& echo = mosaic.echo();
   const int64_t filled = std::count_if(echo.begin(), echo.end(), [](uint8_t v) { return v != 0; });
 

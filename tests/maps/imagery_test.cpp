@@ -392,6 +392,52 @@ TEST_F(Mosaic, GainNormalisationEvensTheBrightnessAcrossRange) {
   }
 }
 
+// Bright cells (150 or more) within 1.5 m of a place.
+long BrightCells(const Raster& r, double x, double y) {
+  long n = 0;
+  for (double dx = -1.5; dx <= 1.5; dx += 0.1)
+    for (double dy = -1.5; dy <= 1.5; dy += 0.1)
+      if (std::hypot(dx, dy) <= 1.5 && r.at(x + dx + 0.05, y + dy + 0.05) >= 150) ++n;
+  return n;
+}
+
+// A target midway between a northbound and a southbound pass, at the same
+// range from both, where the seam between them runs: it keeps at least 80 %
+// of the pixels one pass alone gives it. The passes' ground differs (40 and
+// 100): ranked by grazing angle the seam goes over a few cells, no column
+// stepping by more than a third of the difference; with the nearest track
+// it is one hard step.
+TEST_F(Mosaic, TheTargetBetweenTwoPassesKeepsItsPixelsAndTheSeamIsBlended) {
+  const std::vector<Object> targets = {{kX0 + 10, kY0 + 45}};
+  WritePass(dir.file("a.sl2"), Pass{kX0, kY0, 0, 1.5, 600, 40}, targets, utm);
+  WritePass(dir.file("b.sl2"), Pass{kX0 + 20, kY0 + 90, kPi, 1.5, 600, 100}, targets, utm);
+  base.gain = maps::GainMode::None;
+  ASSERT_EQ(run({dir.file("a.sl2")}).rfind(" mosaic files successfully created", 0), 0u);
+  const long alone = BrightCells(ReadRaster(dir.file("out/mosaic.tif")), kX0 + 10, kY0 + 45);
+  ASSERT_GT(alone, 80);
+  for (const maps::OverlapRule rule : {maps::OverlapRule::Rank, maps::OverlapRule::Nearest}) {
+    base.overlap = rule;
+    const bool nearest = rule == maps::OverlapRule::Nearest;
+    ASSERT_EQ(run({dir.file("a.sl2"), dir.file("b.sl2")}).rfind(" mosaic files successfully created", 0), 0u);
+    const Raster both = ReadRaster(dir.file("out/mosaic.tif"));
+    EXPECT_GE(BrightCells(both, kX0 + 10, kY0 + 45), 0.8 * alone) << "alone " << alone << ", nearest " << nearest;
+    // Mean of each 0.1 m column from 7 to 13 m east, away from the target.
+    std::vector<double> columns;
+    for (int c = 70; c <= 130; ++c) {
+      double sum = 0;
+      long n = 0;
+      for (double y = 10; y < 35; y += 0.1) sum += both.at(kX0 + c / 10.0 + 0.05, kY0 + y), ++n;
+      columns.push_back(sum / n);
+    }
+    double step = 0;
+    for (size_t k = 1; k < columns.size(); ++k) step = std::max(step, std::abs(columns[k] - columns[k - 1]));
+    const double total = columns.back() - columns.front();
+    EXPECT_GT(total, 50) << nearest;
+    if (nearest) EXPECT_GT(step, 0.8 * total);
+    else EXPECT_LT(step, total / 3);
+  }
+}
+
 TEST_F(Mosaic, RefusesWithoutOutputs) {
   // A Downscan recording, one without a fix, and two passes 200 km apart.
   slb::RecordingBuilder downscan(2);

@@ -60,8 +60,9 @@ int RunImageryCommand(int argc, char** argv, CommandHost& host, JobFlags& flags)
     const std::map<std::string, maps::OverlapRule> overlaps = {{"grazing", maps::OverlapRule::Rank},
                                                                {"nearest", maps::OverlapRule::Nearest}};
     app.add_option("--overlap", mosaic.overlap,
-                   "where scans overlap a cell takes the grazing angle nearest 30 degrees, then the nearer\n"
-                   "track, with passes mixed across their seam (grazing), or the nearest track (nearest) [grazing]")
+                   "where scans overlap a cell takes the grazing angle nearest that of mid range, then the\n"
+                   "nearer track, with passes mixed across their seam (grazing), or the nearest track (nearest)\n"
+                   "[grazing]")
         ->transform(CLI::CheckedTransformer(overlaps, CLI::ignore_case).description(""))
         ->option_text("grazing|nearest");
     app.add_option("--target-path", mosaic.targetPath, "folder for the output files [current folder]");

@@ -32,9 +32,6 @@ constexpr double kMaxBridgeM = 25;
 // heading noise, not a turn: the scan's own direction is kept.
 constexpr double kMaxTurnRad = 45 * kPi / 180;
 constexpr uint16_t kNoRank = 0xFFFF;
-// Beyond the glare under the boat and before the weak, shadow-stretched far
-// range: the grazing angle whose samples a cell takes first.
-constexpr double kBestGrazingDeg = 30;
 constexpr double kRankStepDeg = 0.005;
 // Samples of two scans whose grazing angles rank this close are mixed.
 constexpr double kSeamDeg = 2;
@@ -153,17 +150,22 @@ void EachCell(const Footprint& f, const GridPlan& plan, int64_t rowFrom, int64_t
 
 // Rank of a sample for a cell where scans overlap (lower is better): the
 // distance from its own track in cm (the nearest rule), or its grazing
-// angle's distance from kBestGrazingDeg in steps of kRankStepDeg, the nearer
-// of two equal ones first (the rank rule).
+// angle's distance from the mid value of its side in steps of kRankStepDeg,
+// the nearer of two equal ones first (the rank rule).
 uint16_t NearestRank(double groundM) {
   const double cm = std::abs(groundM) * 100;
   return cm >= kNoRank ? kNoRank - 1 : static_cast<uint16_t>(cm);
 }
-uint16_t GrazingRank(double groundM, double depthM) {
+uint16_t GrazingRank(double groundM, double depthM, double midDeg) {
   const double grazingDeg = std::atan2(depthM, std::abs(groundM)) * 180 / kPi;
-  const double off = std::abs(grazingDeg - kBestGrazingDeg) / kRankStepDeg;
-  return static_cast<uint16_t>(std::min(off, 30000.0)) * 2 + (grazingDeg < kBestGrazingDeg ? 1 : 0);
+  const double off = std::abs(grazingDeg - midDeg) / kRankStepDeg;
+  return static_cast<uint16_t>(std::min(off, 30000.0)) * 2 + (grazingDeg < midDeg ? 1 : 0);
 }
+
+// The mid value of a side's grazing angles: where it reaches half its ground
+// range, beyond the glare under the boat and before the weak,
+// shadow-stretched far range.
+double MidGrazingDeg(double reachM, double depthM) { return std::atan2(depthM, reachM / 2) * 180 / kPi; }
 
 class Mosaic {
 public:
@@ -196,9 +198,10 @@ public:
           const double d = f.depthM, d2 = d * d;
           // Without a depth there is no grazing angle: the nearer track ranks first.
           const bool byGrazing = rule_ == OverlapRule::Rank && d > 0;
+          const double portMid = MidGrazingDeg(f.portM, d), starboardMid = MidGrazingDeg(f.starboardM, d);
           EachCell(f, plan_, r0, r1, [&](int64_t r, int64_t c, double g) {
             const size_t at = static_cast<size_t>(r * plan_.width + c);
-            const uint16_t rank = byGrazing ? GrazingRank(g, d) : NearestRank(g);
+            const uint16_t rank = byGrazing ? GrazingRank(g, d, g < 0 ? portMid : starboardMid) : NearestRank(g);
             if (rank >= (rule_ == OverlapRule::Rank ? secondRank_[at] : rank_[at])) return;
             const double slant = std::copysign(std::sqrt(g * g + d2), g);
             const double j = std::floor((slant - f.upperM) * perM);

@@ -431,7 +431,7 @@ TEST_F(Mosaic, TheTargetBetweenTwoPassesKeepsItsPixelsAndTheSeamIsBlended) {
     }
     double step = 0;
     for (size_t k = 1; k < columns.size(); ++k) step = std::max(step, std::abs(columns[k] - columns[k - 1]));
-    const double total = columns.back() - columns.front();
+    const double total = std::abs(columns.back() - columns.front());
     EXPECT_GT(total, 50) << nearest;
     if (nearest) EXPECT_GT(step, 0.8 * total);
     else EXPECT_LT(step, total / 3);

@@ -11,6 +11,7 @@
 #include "base/read_file.h"
 #include "echogram/echo_display.h"
 #include "geo/constants.h"
+#include "maps/canvas.h"
 #include "maps/map_fixture.h"
 #include "maps/sidescan_mosaic.h"
 #include "maps/sonar_image.h"
@@ -531,31 +532,82 @@ TEST(SonarImage, DownscanColumnsShareOneDepthScaleAcrossRangeChangesAndSplit) {
   EXPECT_EQ(first.pixel(x, bottomRow, 0), 0);
 }
 
-TEST(SonarImage, SidescanRowsHavePortOnTheLeft) {
+// Ink (black) pixels of a grey picture in a box.
+long Ink(const Raster& r, int x0, int y0, int x1, int y1) {
+  long n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += r.pixel(x, y) == 0;
+  return n;
+}
+
+// Port on the left, strong echoes bright as in the mosaic, the side words
+// over the halves in the job's language, and the last time mark's label
+// (5 rows from the bottom) whole inside the picture.
+TEST(SonarImage, SidescanRowsHavePortOnTheLeftStrongEchoesBrightAndTheirLabelsInside) {
   TempDir dir;
   slb::RecordingBuilder b(2);
-  for (int k = 0; k < 30; ++k) {
+  constexpr int kScans = 130;
+  for (int k = 0; k < kScans; ++k) {
     slb::FrameSpec f;
     f.channel = 5;
     f.frameIndex = k;
     f.upperLimitFt = -100, f.lowerLimitFt = 100;
+    f.elapsedMs = 7500 + k * 100;  // marks every 10 s: at scans 25 and 125
     f.samples.assign(600, 10);
     std::fill(f.samples.begin(), f.samples.begin() + 100, 200);  // far port
     b.add(f);
   }
   b.writeTo(dir.file("side.sl2"));
-  TestJob job;
-  maps::ImageOptions o;
-  o.channel = 5;
-  o.targetPath = dir.path();
-  o.targetName = "s";
-  EXPECT_EQ(maps::ImageJob(job.ctx, dir.file("side.sl2"), o), " pictures successfully created, scans 30, pictures 1");
-  const Raster r = ReadRaster(dir.file("s_001.png"));
-  ASSERT_EQ(r.bands, 1);
-  EXPECT_EQ(r.width, maps::kTimeScaleWidth + 600);
-  EXPECT_EQ(r.height, maps::kTopStrip + 30);
-  EXPECT_EQ(r.pixel(maps::kTimeScaleWidth + 10, maps::kTopStrip + 5), EchoGrey(200, 0));
-  EXPECT_EQ(r.pixel(r.width - 10, maps::kTopStrip + 5), EchoGrey(10, 0));
+  struct Case {
+    int32_t lang;
+    std::string port, starboard;
+  };
+  for (const Case& c : {Case{1033, "port", "starboard"}, Case{1049, "левый борт", "правый борт"},
+                        Case{1031, "Backbord", "Steuerbord"}}) {
+    TestJob job;
+    job.msg.apply(c.lang);
+    maps::ImageOptions o;
+    o.channel = 5;
+    o.targetPath = dir.path();
+    o.targetName = "s";
+    const std::string status = maps::ImageJob(job.ctx, dir.file("side.sl2"), o);
+    ASSERT_NE(status.rfind(" ! ", 0), 0u) << status;
+    const Raster r = ReadRaster(dir.file("s_001.png"));
+    ASSERT_EQ(r.bands, 1);
+    EXPECT_EQ(r.width, maps::kTimeScaleWidth + 600);
+    EXPECT_EQ(r.height, maps::kTopStrip + kScans);
+    EXPECT_EQ(r.pixel(maps::kTimeScaleWidth + 10, maps::kTopStrip + 5), 255 - EchoGrey(200, 0));
+    EXPECT_EQ(r.pixel(r.width - 10, maps::kTopStrip + 5), 255 - EchoGrey(10, 0));
+    EXPECT_GT(r.pixel(maps::kTimeScaleWidth + 10, maps::kTopStrip + 5), r.pixel(r.width - 10, maps::kTopStrip + 5));
+    // The words as the canvas draws them, at the ends of the top strip.
+    std::vector<uint8_t> strip(static_cast<size_t>(r.width) * maps::kTopStrip, 255);
+    maps::Canvas canvas(strip.data(), r.width, maps::kTopStrip, 1);
+    const uint8_t ink[3] = {0, 0, 0};
+    const int portX = maps::kTimeScaleWidth + 4;
+    const int starboardX = r.width - 4 - maps::Canvas::TextWidth(c.starboard, maps::Canvas::kTextScale);
+    canvas.text(portX, 2, c.port, ink);
+    canvas.text(starboardX, 2, c.starboard, ink);
+    const auto same = [&](int x0, int x1) {
+      for (int y = 2; y < 2 + maps::Canvas::kCharHeight; ++y)
+        for (int x = x0; x < x1; ++x)
+          if ((strip[static_cast<size_t>(y) * r.width + x] == 0) != (r.pixel(x, y) == 0)) return false;
+      return true;
+    };
+    EXPECT_TRUE(same(portX, portX + maps::Canvas::TextWidth(c.port, maps::Canvas::kTextScale))) << c.port;
+    EXPECT_TRUE(same(starboardX, r.width)) << c.starboard;
+    EXPECT_GT(Ink(r, portX, 2, portX + 40, 16), 20) << c.port;
+    // Both time labels whole: as many dots as the canvas draws for them.
+    const auto dots = [&](const std::string& text) {
+      std::vector<uint8_t> px(200 * maps::Canvas::kCharHeight, 255);
+      maps::Canvas scratch(px.data(), 200, maps::Canvas::kCharHeight, 1);
+      scratch.text(0, 0, text, ink);
+      return static_cast<long>(std::count(px.begin(), px.end(), 0));
+    };
+    const int labelRight = maps::kTimeScaleWidth - 6;
+    const int first = maps::kTopStrip + 25, last = r.height - maps::Canvas::kCharHeight;
+    EXPECT_EQ(Ink(r, 0, first, labelRight, first + maps::Canvas::kCharHeight), dots("00:00:10"));
+    EXPECT_EQ(Ink(r, 0, last, labelRight, r.height), dots("00:00:20"));
+  }
 }
 
 TEST(SonarImage, NamesNumberThePicturesInOrder) {

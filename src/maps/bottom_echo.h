@@ -45,6 +45,16 @@ struct BottomMeasures {
   int32_t bottomRow = -1, echoEndRow = -1, e2FromRow = -1, e2ToRow = -1, canopyTopRow = -1;
 };
 
+// What a depth point carries of the bottom: the mean over the scans of its
+// position; kNotMeasured where none of them gave the value.
+struct BottomValues {
+  double hardness = kNotMeasured;   // 0 soft .. 1 hard
+  double e1 = kNotMeasured;         // sum of samples
+  double e2 = kNotMeasured;         // sum of samples
+  double canopyM = kNotMeasured;    // weed height, metres
+  double biovolume = kNotMeasured;  // canopy / depth, percent
+};
+
 // Metres of one sample of the scan.
 double MetresPerSample(const BottomScan& scan);
 

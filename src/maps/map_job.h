@@ -25,9 +25,12 @@ struct MapOptions {
 std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const MapOptions& options);
 
 // The sources' points as NAME.gpkg (layer "points") and NAME.geojson, in
-// WGS 84 with the attribute "depth".
+// WGS 84 with the attributes "depth" and the bottom layers' "hardness",
+// "e1", "e2", "canopy_m" and "biovolume" (NULL where not measured, as in
+// every log source), measured on the recordings' channel bottomChannel
+// (Primary unless Downscan, bottom_layers).
 std::string PointsJob(JobContext& ctx, const std::vector<MapSource>& sources, const std::string& targetPath,
-                      const std::string& targetName);
+                      const std::string& targetName, uint8_t bottomChannel = 0);
 
 // Label of a contour line: its depth in metres, shortest form ("2", "2.5").
 std::string DepthLabel(double depthM);

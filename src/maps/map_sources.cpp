@@ -14,6 +14,8 @@
 #include "geo/numeric.h"
 #include "jobs/all_jobs.h"
 #include "logs/log_fields.h"
+#include "maps/bottom_layers.h"
+#include "maps/map_files.h"
 #include "platform/files.h"
 
 namespace sondrex::maps {
@@ -215,7 +217,7 @@ bool ParsePointText(std::string_view text, SourceKind kind, double offsetM, std:
 }
 
 std::string ReadSourcePoints(JobContext& ctx, const MapSource& source, const std::string& workDir,
-                             std::vector<DepthPoint>& out) {
+                             std::vector<DepthPoint>& out, int bottomChannel) {
   ctx.host.setStatus(ctx.text(Msg::MapReading) + source.path);
   std::error_code ec;
   std::string text;
@@ -247,6 +249,19 @@ std::string ReadSourcePoints(JobContext& ctx, const MapSource& source, const std
            std::to_string(badLine);
   }
   if (out.size() == before) return ctx.text(Msg::MapNoPoints) + source.path;
+  const JobKind job = JobKindForSource(source.path);
+  if (bottomChannel >= 0 && (job == JobKind::Sl2 || job == JobKind::Sl3)) {
+    std::vector<PositionBottom> positions;
+    const std::string failure =
+        MeasureRecordingBottom(ctx, source.path, static_cast<uint8_t>(bottomChannel), 0, 1, positions);
+    if (!failure.empty() && (ctx.flags.StopRequest || !Poll(ctx))) {
+      out.resize(before);
+      return ctx.text(Msg::AbortedByUser);
+    }
+    // Without scans of that channel the points keep their depths, and no layer values.
+    if (!failure.empty()) ctx.host.note(source.path + ": no bottom layers:" + failure);
+    AttachBottom(positions, out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
+  }
   return {};
 }
 

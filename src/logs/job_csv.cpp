@@ -104,7 +104,7 @@ private:
     // The line count first, for the progress texts; the window stays live.
     // A pipe is read once, its total unknown.
     int64_t elements = 0;
-    if (!SourceIsStream(source) &&
+    if (!SourceIsPipe(source) &&
         !LineReader::CountElements(source, [&] { host_.processEvents(); return stopped(); }, elements))
       return;
     const int64_t last = elements - 1;

@@ -115,7 +115,7 @@ private:
   bool read(const std::string& source, LineReader& reader) {
     // A pipe is read once, its total unknown.
     int64_t elements = 0;
-    if (!SourceIsStream(source) &&
+    if (!SourceIsPipe(source) &&
         !LineReader::CountElements(source, [&] { host_.processEvents(); return stopped(); }, elements))
       return false;
     last_ = elements - 1;

@@ -235,7 +235,9 @@ std::string ReadSourcePoints(JobContext& ctx, const MapSource& source, const std
   ctx.host.setStatus(ctx.text(Msg::MapReading) + source.path);
   // A source is read twice (what it is, then its points or its job): a pipe or
   // a device cannot be, and is refused before any output.
-  if (SourceIsStream(source.path)) {
+  std::error_code ec;
+  if (fs::exists(FsPath(source.path), ec) && !fs::is_regular_file(FsPath(source.path), ec) &&
+      !fs::is_directory(FsPath(source.path), ec)) {
     ctx.host.note(source.path + ": not a regular file; a map source is read more than once");
     return ctx.text(Msg::MapSourceFailed) + source.path;
   }

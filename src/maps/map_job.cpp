@@ -72,17 +72,7 @@ struct Srs {
 
 // The grid as a raster in memory, for the contours and the GeoTIFF.
 DatasetPtr GridDataset(const GridPlan& plan, std::vector<float>& depths, const Srs& srs) {
-  DatasetPtr ds = Create("MEM", "", static_cast<int>(plan.width), static_cast<int>(plan.height), 1, GDT_Float32);
-  if (!ds) return nullptr;
-  double gt[6] = {plan.westM, plan.cellM, 0, plan.northM, 0, -plan.cellM};
-  ds->SetGeoTransform(gt);
-  ds->SetSpatialRef(&srs.utm);
-  GDALRasterBand* band = ds->GetRasterBand(1);
-  band->SetNoDataValue(kNoDepth);
-  if (band->RasterIO(GF_Write, 0, 0, static_cast<int>(plan.width), static_cast<int>(plan.height), depths.data(),
-                     static_cast<int>(plan.width), static_cast<int>(plan.height), GDT_Float32, 0, 0, nullptr) != CE_None)
-    return nullptr;
-  return ds;
+  return GridRaster(plan, {&depths}, srs.utm);
 }
 
 std::vector<Polyline> Contours(GDALDataset& grid, double intervalM, JobContext& ctx, bool& stopped,
@@ -316,19 +306,6 @@ bool WriteMp(JobContext& ctx, const fs::path& path, const std::string& name, con
   return true;
 }
 
-bool WritePng(const fs::path& path, const Picture& pic) {
-  DatasetPtr mem = Create("MEM", "", pic.width, pic.height, 3, GDT_Byte);
-  if (!mem) return false;
-  std::vector<uint8_t> rgb = pic.rgb;
-  if (mem->RasterIO(GF_Write, 0, 0, pic.width, pic.height, rgb.data(), pic.width, pic.height, GDT_Byte, 3, nullptr,
-                    3, static_cast<GSpacing>(pic.width) * 3, 1, nullptr) != CE_None)
-    return false;
-  GDALDriver* png = GetGDALDriverManager()->GetDriverByName("PNG");
-  if (!png) return false;
-  DatasetPtr out(png->CreateCopy(path.string().c_str(), mem.get(), FALSE, nullptr, nullptr, nullptr));
-  return out != nullptr;
-}
-
 bool Overlapping(const std::vector<double>& box, size_t a, size_t b, double reachM) {
   // Boxes are minX, minY, maxX, maxY; each is grown by the reach.
   const double* p = &box[a * 4];
@@ -412,10 +389,13 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
   RegisterGdal();
   QuietGdal quiet;
   const std::string& name = options.targetName;
-  const std::vector<std::string> files = {name + ".tif", name + ".gpkg", name + "_contours.geojson",
-                                          name + ".gpx", name + ".mp", name + ".png"};
+  std::vector<std::string> files = {name + ".tif", name + ".gpkg", name + "_contours.geojson",
+                                    name + ".gpx", name + ".mp", name + ".png"};
+  for (const std::string& f : BottomLayerFiles(name, options.layers)) files.push_back(f);
   Gathered g;
-  if (std::string f = Gather(ctx, sources, options.targetPath, name, files, 0.3, g); !f.empty())
+  if (std::string f = Gather(ctx, sources, options.targetPath, name, files, 0.3, g,
+                             options.layers.any() ? BottomChannel(options.bottomChannel) : -1);
+      !f.empty())
     return SetStatus(ctx, f);
   const fs::path& target = g.target;
   if (!options.shorePath.empty())
@@ -511,6 +491,11 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
   if (!WritePng(w / files[5], RenderPicture(plan, smoothed, contours, shore, options.intervalM)))
     return fail(GdalError(files[5].c_str()));
   if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
+  if (options.layers.any()) {
+    if (std::string e = WriteBottomLayers(points, pts, plan, options.reachM, shore, options.layers, w, name); !e.empty())
+      return fail(e);
+    if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
+  }
   if (!Publish(w, target, files, error)) return fail(error);
   ctx.host.progress(1.0);
   return SetStatus(ctx, Replace(Replace(ctx.text(Msg::MapDone), std::to_string(points.size())), std::to_string(filled)));

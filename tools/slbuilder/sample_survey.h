@@ -32,12 +32,12 @@ struct SurveyPatch {
   double weedM;       // 0: no weed
   double secondEcho;  // 0: the middling one
 };
-inline constexpr double kSurveyMiddlingSecondEcho = 0.4;
+inline constexpr double kSurveyMiddlingSecondEcho = 0.35;
 inline constexpr SurveyPatch kSurveyPatches[] = {
-    {"weed bed, 1.2 m", 8, 34, 8, 1.2, 0},
-    {"weed bed, 0.6 m", 53, 36, 7, 0.6, 0},
-    {"hard bottom", 45, 20, 9, 0, 0.8},
-    {"soft bottom", 22, 20, 9, 0, 0.1},
+    {"weed bed, 1.2 m", 60, 2, 8, 1.2, 0},
+    {"weed bed, 0.6 m", 2, 2, 7, 0.6, 0},
+    {"hard bottom", 45, 20, 11, 0, 0.8},
+    {"soft bottom", 22, 20, 11, 0, 0.1},
 };
 
 // Degrees of a place in the lake's metres (as the recording's grid holds it).

@@ -370,8 +370,8 @@ void MainWindow::buildControls() {
   content_->move(0, 0);
   setFixedHeight(content_->height());
 
-  for (const char* name : {ctl::DepthSm, ctl::DucerX, ctl::DucerY, ctl::DepthDiff, ctl::MaxDiff, ctl::MaxSide, ctl::MaxGrad, ctl::MaxProc})
-    namedControl(name)->installEventFilter(this);
+  for (const SettingKey& k : SettingKeys())
+    if (k.number && (k.number->typed || k.number->typedLength > 0)) namedControl(k.name)->installEventFilter(this);
 
   // Built-in values, kept where no settings file says otherwise.
   for (const SettingKey& k : SettingKeys())
@@ -450,7 +450,7 @@ void MainWindow::startSequence() {
   }
   if (langId_ == 0) langId_ = systemLangId_;
   applyLanguage();
-  ehoSens_->setRange(-100, 50);
+  ehoSens_->setRange(kContrastLow, kContrastHigh);
   ehoSens_->setPageStep(10);
 
   if (load.failed)

@@ -17,6 +17,7 @@
 #include "core/ozi_link.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "core/ini.h"
 #include "core/settings_file.h"
 #include "core/start.h"
 #include "formats/wpt_writer.h"
@@ -79,14 +80,6 @@ bool ParseWaypoint(const std::string& text, int32_t& scan, int32_t& code) {
   return true;
 }
 
-// Why the window refuses a settings-file value, in words.
-std::string RefusalReason(const SettingsRefusal& r) {
-  const SettingKey* key = FindSettingKey(r.key);
-  const bool scrollBar = key && key->kind == KeyKind::ScrollBar;
-  if (r.code == kFailTypeMismatch) return "not a number";
-  return scrollBar ? "the contrast takes -100 to 50" : "a check box takes 0, 1 or 2";
-}
-
 }  // namespace
 
 // --set KEY=VALUE: the value as the window's field would hold it.
@@ -103,22 +96,13 @@ void ApplySet(CliHost& host, JobFlags& flags, const std::string& item) {
     flags.Channel = c->code;
     return;
   }
-  // A check box is ticked or not: the window's third, grey state (2) would
-  // only read as "not ticked".
-  if (key->kind == KeyKind::CheckBox && value != "0" && value != "1")
-    throw UsageError("--set: " + std::string(key->name) + " takes 0 or 1, not \"" + value + "\"");
-  if (key->kind == KeyKind::CheckBox || key->kind == KeyKind::ScrollBar) {
-    // A value the window's control cannot hold would be dropped without a word.
-    try {
-      host.setControl(key->name, ControlValue(key->kind, value, ReadNumberAnyPoint));
-    } catch (const Failure&) {
-      throw UsageError("--set: " + std::string(key->name) +
-                       (key->kind == KeyKind::CheckBox ? " takes 0 or 1" : " takes -100 to 50") + ", not \"" +
-                       value + "\"");
-    }
-    return;
-  }
-  host.setControl(key->name, value);
+  // A number the job could not use would be taken as 0 without a word.
+  if (const std::optional<SettingProblem> problem = SettingValueProblem(*key, value))
+    throw UsageError("--set: " + std::string(key->name) + "=" + value + " is refused: " + problem->reason);
+  if (key->kind == KeyKind::CheckBox || key->kind == KeyKind::ScrollBar)
+    host.setControl(key->name, ControlValue(key->kind, value, ReadNumberAnyPoint));
+  else
+    host.setControl(key->name, value);
 }
 
 int ExitStatus(StartOutcome outcome, const JobFlags& flags, const std::string& status,
@@ -180,14 +164,21 @@ int RunCli(int argc, char** argv) {
       std::cerr << app.get_name() << ": --settings: " << line.settingsFile << ": " << SystemReason(err) << "\n";
       return kExitUsage;
     }
+    const int32_t givenLang = MessageTable::langIdFromCode(line.lang);
+    const MessageTable settingsMessages(givenLang ? givenLang : CliSystemLanguage());
+    if (IsUtf16Text(text)) {
+      host.finish();
+      std::cerr << line.settingsFile << " is UTF-16 text, which the window cannot read either: save it as UTF-8 or ANSI\n";
+      std::cout << settingsMessages[Msg::ConfigErroneous] << std::endl;
+      return kExitFailure;
+    }
+    for (const std::string& w : SettingsFileWarnings(text)) std::cerr << line.settingsFile << ": warning: " << w << "\n";
     if (const auto refusal = ReadSettingsOver(host, text, ReadNumberAnyPoint)) {
       host.finish();
       const bool language = refusal->key == ctl::DefLang;
       std::cerr << line.settingsFile << ": " << refusal->key << "=" << refusal->value << " is refused: "
-                << (language ? "not RUS, ENG or DEU" : RefusalReason(*refusal)) << "\n";
-      const int32_t langId = MessageTable::langIdFromCode(line.lang);
-      std::cout << (language ? MessageTable(langId ? langId : CliSystemLanguage())[Msg::ConfigErroneous]
-                             : refusal->failureText())
+                << refusal->reason << "\n";
+      std::cout << (language ? settingsMessages[Msg::ConfigErroneous] : refusal->failureText())
                 << std::endl;
       return kExitFailure;
     }

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "base/text.h"
 #include "cli/cli_app.h"
 #include "maps/maps_module.h"
 
@@ -18,37 +19,12 @@ std::string Upper(std::string text) {
   return text;
 }
 
-// Edits (insert, delete, replace) that turn a into b.
-size_t EditDistance(std::string_view a, std::string_view b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
-}
-
 // The option a misspelt one most likely meant, or the empty text.
 std::string Nearest(const CLI::App& app, const std::string& given) {
-  const std::string name = given.substr(0, given.find('='));
-  std::string best;
-  size_t bestDistance = 3;  // further than two edits is no likely typo
-  for (const CLI::Option* o : app.get_options()) {
-    for (const std::string& l : o->get_lnames()) {
-      const size_t d = EditDistance(name, "--" + l);
-      if (d < bestDistance) {
-        bestDistance = d;
-        best = "--" + l;
-      }
-    }
-  }
-  return best;
+  std::vector<std::string> names;
+  for (const CLI::Option* o : app.get_options())
+    for (const std::string& l : o->get_lnames()) names.push_back("--" + l);
+  return NearestName(given.substr(0, given.find('=')), names);
 }
 
 // An option given more often than it takes a value.

@@ -1,5 +1,6 @@
 #include "cli/cli_app.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -11,11 +12,12 @@
 #include "base/read_file.h"
 #include "base/text.h"
 #include "cli/cli_host.h"
-#include "cli/conventions.h"
+#include "core/command_line.h"
 #include "core/channels.h"
 #include "core/controls.h"
 #include "core/ozi_link.h"
 #include "core/messages.h"
+#include "core/modules.h"
 #include "core/settings.h"
 #include "core/ini.h"
 #include "core/settings_file.h"
@@ -28,6 +30,26 @@
 namespace sondrex {
 
 namespace {
+
+// "Commands:" and a line for each (its own --help tells more).
+std::string CommandsHelp() {
+  struct CommandLine {
+    std::string_view synopsis;  // "sondrex-cli map [OPTIONS] FILE[@OFFSET]..."
+    std::string_view summary;
+  };
+  std::vector<CommandLine> commands = {
+      {"sondrex-cli [OPTIONS] SOURCE", "one recording or log through the job of its extension (below)"}};
+#ifdef SONDREX_WITH_MAPS
+  for (const maps::Command& m : maps::kCommands) commands.push_back({m.synopsis, m.summary});
+#endif
+  std::string s = "Commands (each with its own --help):\n";
+  for (const CommandLine& c : commands) {
+    std::string line = "  " + std::string(c.synopsis);
+    line.resize(std::max<size_t>(line.size() + 2, 50), ' ');
+    s += line + std::string(c.summary) + "\n";
+  }
+  return s;
+}
 
 std::string KeysHelp() {
   std::string s = "\nKeys for --set KEY=VALUE (settings file section \"Main\"; built-in value in brackets):\n";
@@ -81,29 +103,6 @@ bool ParseWaypoint(const std::string& text, int32_t& scan, int32_t& code) {
 }
 
 }  // namespace
-
-// --set KEY=VALUE: the value as the window's field would hold it.
-void ApplySet(CliHost& host, JobFlags& flags, const std::string& item) {
-  const size_t eq = item.find('=');
-  if (eq == std::string::npos) throw UsageError("--set: expected KEY=VALUE, not \"" + item + "\"");
-  const SettingKey* key = FindSettingKey(item.substr(0, eq));
-  if (!key) throw UsageError("--set: unknown key in \"" + item + "\" (see --help)");
-  const std::string value = item.substr(eq + 1);
-  if (key->kind == KeyKind::Channel) {
-    const ChannelInfo* c = FindChannelByName(value);
-    if (!c || value != std::to_string(c->code))
-      throw UsageError("--set: UseEho takes a channel number 0, 2, 5 or 9, not \"" + value + "\"");
-    flags.Channel = c->code;
-    return;
-  }
-  // A number the job could not use would be taken as 0 without a word.
-  if (const std::optional<SettingProblem> problem = SettingValueProblem(*key, value))
-    throw UsageError("--set: " + std::string(key->name) + "=" + value + " is refused: " + problem->reason);
-  if (key->kind == KeyKind::CheckBox || key->kind == KeyKind::ScrollBar)
-    host.setControl(key->name, ControlValue(key->kind, value, ReadNumberAnyPoint));
-  else
-    host.setControl(key->name, value);
-}
 
 int ExitStatus(StartOutcome outcome, const JobFlags& flags, const std::string& status,
                const MessageTable& messages, int stopSignal) {

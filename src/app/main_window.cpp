@@ -440,8 +440,11 @@ void MainWindow::startClicked() {
   runningJob_ = nullptr;
 }
 
+// The dialog opens at the source the field holds (its folder, the file
+// chosen), and Cancel keeps the field: a slip of the hand loses no path.
 void MainWindow::sourceClicked() {
-  host_->setControl(ctl::Source, OpenDialog(*host_, *dialogs_, "", messages_[Msg::OpenFilter]));
+  const std::string chosen = OpenDialog(*host_, *dialogs_, host_->control(ctl::Source), messages_[Msg::OpenFilter]);
+  if (!chosen.empty()) host_->setControl(ctl::Source, chosen);
 }
 
 void MainWindow::targetClicked() {

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include "cli/cli_app.h"
 
 #include <algorithm>
@@ -102,6 +103,26 @@ bool ParseWaypoint(const std::string& text, int32_t& scan, int32_t& code) {
   return true;
 }
 
+// A settings file's bounds: its lines hold a key and a value of at most 255
+// characters, and it has a few dozen of them.
+constexpr size_t kSettingsFileBytes = size_t{4} << 20;
+constexpr size_t kSettingsLineBytes = 4096;
+
+// The 1-based number of the first line longer than maxBytes, 0 for none.
+long LineLongerThan(std::string_view text, size_t maxBytes) {
+  long number = 1;
+  size_t from = 0;
+  while (from <= text.size()) {
+    size_t end = text.find_first_of("\r\n", from);
+    if (end == std::string_view::npos) end = text.size();
+    if (end - from > maxBytes) return number;
+    if (end == text.size()) break;
+    from = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    ++number;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int ExitStatus(StartOutcome outcome, const JobFlags& flags, const std::string& status,
@@ -159,8 +180,25 @@ int RunCli(int argc, char** argv) {
     // not guess.
     std::string text;
     int err = 0;
-    if (!ReadWholeFile(line.settingsFile, text, &err)) {
-      std::cerr << app.get_name() << ": --settings: " << line.settingsFile << ": " << SystemReason(err) << "\n";
+    // A settings file is small: a device or an endless pipe is no settings
+    // file, and a stop ends the wait for one.
+    const bool read = ReadWholeFile(line.settingsFile, text, &err, kSettingsFileBytes, [&] {
+      host.processEvents();
+      return flags.StopRequest;
+    });
+    if (!read && err == EINTR && host.stopSignal() != 0) {
+      const int32_t langId = MessageTable::langIdFromCode(line.lang);
+      std::cout << MessageTable(langId ? langId : CliSystemLanguage())[Msg::AbortedByUser] << std::endl;
+      return 128 + host.stopSignal();
+    }
+    const long longLine = read ? LineLongerThan(text, kSettingsLineBytes) : 0;
+    if (!read || longLine) {
+      std::cerr << app.get_name() << ": --settings: " << line.settingsFile << ": "
+                << (err == EFBIG ? "more than " + std::to_string(kSettingsFileBytes >> 20) + " MiB: not a settings file"
+                    : longLine   ? "line " + std::to_string(longLine) + " is longer than " +
+                                     std::to_string(kSettingsLineBytes) + " bytes: not a settings file"
+                                 : SystemReason(err))
+                << "\n";
       return kExitUsage;
     }
     const int32_t givenLang = MessageTable::langIdFromCode(line.lang);

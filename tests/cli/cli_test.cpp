@@ -549,6 +549,47 @@ TEST(Cli, StopSignalsStopTheJobAndKeepItsFiles) {
   }
 }
 
+// A settings file is small: what is not (a device, an endless line, a huge
+// file) is refused by name, and a stop ends the wait for a pipe's writer.
+TEST(Cli, SettingsFileIsReadWithABound) {
+  Cli cli;
+  WriteFile(cli.dir.file("long.ini"), "[Main]\r\nTargetName=" + std::string(5000, 'x') + "\r\n");
+  std::string huge;
+  while (huge.size() <= (size_t{4} << 20)) huge += "DistDiff=0\r\n";
+  WriteFile(cli.dir.file("huge.ini"), huge);
+  WriteFile(cli.dir.file("wide.ini"), "; " + std::string(4000, 'x') + "\r\n[Main]\r\nDistDiff=0\r\n");
+  WriteFile(cli.dir.file("a.csv"), "55.1,37.1,3\r\n");
+  const struct {
+    std::string file;
+    std::string err;
+  } cases[] = {
+      {"/dev/zero", "sondrex-cli: --settings: /dev/zero: more than 4 MiB: not a settings file\n"},
+      {cli.dir.file("huge.ini"), "sondrex-cli: --settings: " + cli.dir.file("huge.ini") + ": more than 4 MiB: not a settings file\n"},
+      {cli.dir.file("long.ini"),
+       "sondrex-cli: --settings: " + cli.dir.file("long.ini") + ": line 2 is longer than 4096 bytes: not a settings file\n"},
+  };
+  for (const auto& c : cases) {
+    const Result r = cli.run({"--settings", c.file, "--target-path", cli.dir.file("out"), cli.dir.file("a.csv")});
+    EXPECT_EQ(r.exit, 2) << c.file;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FALSE(std::filesystem::exists(FsPath(cli.dir.file("out")))) << c.file;
+  }
+  // A line of 4000 bytes is within the bound.
+  EXPECT_EQ(cli.run({"--settings", cli.dir.file("wide.ini"), "--target-path", cli.dir.file("out"), cli.dir.file("a.csv")})
+                .exit,
+            0);
+
+  const std::string pipe = cli.dir.file("pipe.ini");
+  std::string out;
+  ASSERT_EQ(RunShell("mkfifo " + ShellQuoted(pipe), out), 0);
+  const auto child = cli.start({"--lang", "ENG", "--settings", pipe, cli.dir.file("a.csv")});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(child->signal(SIGINT));
+  const Result r = cli.wait(*child);
+  EXPECT_EQ(r.exit, 130);
+  EXPECT_EQ(r.lastLine(), " * processing aborted by user");
+}
+
 #endif  // _WIN32
 
 // `sondrex-cli ... 2>&1 | head -1`: the reader of the status goes away, the job goes on.

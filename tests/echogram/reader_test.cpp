@@ -304,21 +304,21 @@ TEST(EchogramReader, ReviewAfterTheCropMovedTheWindow) {
   EXPECT_TRUE(ReadFile(windowed.dir.file("out_ch2.sl2")) == ReadFile(whole.dir.file("out_ch2.sl2")));
 }
 
-// The window mapped from the file and the window read into a buffer hold the
-// same bytes wherever they are filled or moved, up to the file's end.
-TEST(EchogramReader, MappedAndReadWindowsHoldTheFileBytes) {
+// The window holds the file's bytes wherever it is filled or moved, up to
+// the file's end.
+TEST(EchogramReader, WindowsHoldTheFileBytes) {
   TempDir dir;
   std::string bytes(300000, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
   WriteFile(dir.file("in.sl2"), bytes);
-  for (const bool map : {true, false}) {
-    SlWindow w(dir.file("in.sl2"), 65536, map);
+  {
+    SlWindow w(dir.file("in.sl2"), 65536);
     ASSERT_EQ(w.length(), 300000);
     const auto expectAt = [&](int64_t pos, int64_t count) {
       ASSERT_LE(pos + count, w.filled());
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(w.at(pos)), static_cast<size_t>(count)),
                 bytes.substr(static_cast<size_t>(w.base() + pos), static_cast<size_t>(count)))
-          << map << " at " << w.base() + pos;
+          << "at " << w.base() + pos;
     };
     w.fill(0);
     EXPECT_EQ(w.filled(), 65536);
@@ -338,14 +338,11 @@ TEST(EchogramReader, MappedAndReadWindowsHoldTheFileBytes) {
 }
 
 // A recording cut short by another program while it is read: the next window
-// is not mapped past the file's end (that would fault) but fails to read.
+// fails to read, with a message (a mapped page past the end would fault).
 TEST(EchogramReader, FileCutShortWhileReadFailsWithAMessage) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows refuses to cut a file that is mapped";
-#endif
   TempDir dir;
   WriteFile(dir.file("in.sl2"), std::string(300000, 'x'));
-  SlWindow w(dir.file("in.sl2"), 65536, true);
+  SlWindow w(dir.file("in.sl2"), 65536);
   w.fill(0);
   std::filesystem::resize_file(dir.file("in.sl2"), 100000);
   try {

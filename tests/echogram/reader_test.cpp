@@ -353,6 +353,49 @@ TEST(EchogramReader, FileCutShortWhileReadFailsWithAMessage) {
   }
 }
 
+// The same cut in the middle of a job, in every part that reads the file: the
+// job fails with a message naming the file (never a signal), and its folder
+// holds no temporary file or lock.
+TEST(EchogramReader, JobOnARecordingCutShortFailsWithAMessage) {
+  const struct {
+    const char* what;
+    int format;
+    uint8_t channel;
+    const char* control;
+  } cases[] = {
+      {"points", 2, 2, nullptr},
+      {"crop", 2, 2, "MakeCut"},
+      {"display and review", 2, 2, "MakeGraf"},
+      {"3D", 3, kChannel3d, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EchoRun r;
+    slb::RecordingBuilder b(c.format);
+    for (int i = 0; i < 2000; ++i) {
+      slb::FrameSpec f = Scan(i, kE + 3 * i, kN, 10, c.channel);
+      if (c.channel == kChannel3d) f.left3d = f.right3d = {{12, 3}};
+      b.add(f);
+    }
+    r.write(b, c.format == 3 ? "in.sl3" : "in.sl2");
+    if (c.control) r.job.host.controls[c.control] = "1";
+    const std::string source = r.job.host.controls["Source"];
+    r.job.host.onEvents = [&](long count) {
+      if (count == 50) std::filesystem::resize_file(source, 100000);
+    };
+    r.run(c.channel, SlReaderOptions{65536});
+    EXPECT_EQ(r.status().rfind(" ! error JobSl: 75", 0), 0u) << r.status();
+    const auto note = std::find_if(r.job.host.notes.begin(), r.job.host.notes.end(), [&](const std::string& n) {
+      return n.rfind(source + ": cut short while it was read (", 0) == 0;
+    });
+    EXPECT_NE(note, r.job.host.notes.end());
+    for (const auto& e : std::filesystem::directory_iterator(r.dir.path())) {
+      const std::string ext = e.path().extension().string();
+      EXPECT_TRUE(ext != ".tmp" && ext != ".lock") << e.path();
+    }
+  }
+}
+
 // The largest frames a size field allows, read through the smallest window:
 // the crop of their samples equals that of a whole-file read.
 TEST(EchogramReader, LargestFramesThroughASmallWindow) {

@@ -20,6 +20,7 @@
 #include "core/messages.h"
 #include "core/modules.h"
 #include "core/settings.h"
+#include "core/ini.h"
 #include "core/settings_file.h"
 #include "core/start.h"
 #include "formats/wpt_writer.h"
@@ -122,14 +123,6 @@ long LineLongerThan(std::string_view text, size_t maxBytes) {
   return 0;
 }
 
-// Why the window refuses a settings-file value, in words.
-std::string RefusalReason(const SettingsRefusal& r) {
-  const SettingKey* key = FindSettingKey(r.key);
-  const bool scrollBar = key && key->kind == KeyKind::ScrollBar;
-  if (r.code == kFailTypeMismatch) return "not a number";
-  return scrollBar ? "the contrast takes -100 to 50" : "a check box takes 0, 1 or 2";
-}
-
 }  // namespace
 
 int ExitStatus(StartOutcome outcome, const JobFlags& flags, const std::string& status,
@@ -208,14 +201,21 @@ int RunCli(int argc, char** argv) {
                 << "\n";
       return kExitUsage;
     }
+    const int32_t givenLang = MessageTable::langIdFromCode(line.lang);
+    const MessageTable settingsMessages(givenLang ? givenLang : CliSystemLanguage());
+    if (IsUtf16Text(text)) {
+      host.finish();
+      std::cerr << line.settingsFile << " is UTF-16 text, which the window cannot read either: save it as UTF-8 or ANSI\n";
+      std::cout << settingsMessages[Msg::ConfigErroneous] << std::endl;
+      return kExitFailure;
+    }
+    for (const std::string& w : SettingsFileWarnings(text)) std::cerr << line.settingsFile << ": warning: " << w << "\n";
     if (const auto refusal = ReadSettingsOver(host, text, ReadNumberAnyPoint)) {
       host.finish();
       const bool language = refusal->key == ctl::DefLang;
       std::cerr << line.settingsFile << ": " << refusal->key << "=" << refusal->value << " is refused: "
-                << (language ? "not RUS, ENG or DEU" : RefusalReason(*refusal)) << "\n";
-      const int32_t langId = MessageTable::langIdFromCode(line.lang);
-      std::cout << (language ? MessageTable(langId ? langId : CliSystemLanguage())[Msg::ConfigErroneous]
-                             : refusal->failureText())
+                << refusal->reason << "\n";
+      std::cout << (language ? settingsMessages[Msg::ConfigErroneous] : refusal->failureText())
                 << std::endl;
       return kExitFailure;
     }

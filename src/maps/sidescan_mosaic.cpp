@@ -35,9 +35,8 @@ constexpr uint16_t kNoRank = 0xFFFF;
 constexpr double kRankStepDeg = 0.005;
 // Samples of two scans whose grazing angles rank this close are mixed.
 constexpr double kSeamDeg = 2;
-// Longest side of the preview and of the ground overlay, pixels.
+// Longest side of the preview, pixels.
 constexpr int kPreviewMaxSide = 2000;
-constexpr int kOverlayMaxSide = 4096;
 
 // A scan laid on the ground: where its transducer is and where the next
 // scan's is (its footprint reaches there), both in grid metres.
@@ -304,6 +303,10 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
   const std::string& name = options.targetName;
   std::vector<std::string> outputs = {name + ".tif", name + ".png", name + ".kmz"};
   if (options.gain != GainMode::None) outputs.push_back(name + "_gain.csv");
+  const std::string tiles = options.tiles == TileFormat::Xyz       ? name + "_tiles"
+                            : options.tiles == TileFormat::MbTiles ? name + ".mbtiles"
+                                                                   : std::string();
+  if (!tiles.empty()) outputs.push_back(tiles);
   if (files.empty()) return SetStatus(ctx, ctx.text(Msg::SelectSource));
   fs::path target;
   if (!PrepareTarget(options.targetPath, target)) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
@@ -509,6 +512,8 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
                   " scans log no depth and the other channel's depth lies beyond their range: laid without the "
                   "water column taken out");
   ctx.host.setStatus(ctx.text(Msg::MapWriting));
+  double centreLatDeg = 0, centreLonDeg = 0;
+  CentreOf(where, centreLatDeg, centreLonDeg);
   WorkDir work(target, name);
   if (work.path().empty()) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
   const fs::path& w = work.path();
@@ -564,19 +569,17 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
   ctx.host.progress(0.92);
   {
     // The overlay's driver takes red, green, blue and alpha in degrees of WGS 84.
-    DatasetPtr rgba = GreyAlpha(*mem, echo, plan, kOverlayMaxSide, 3);
-    OGRSpatialReference wgs84;
-    wgs84.importFromEPSG(4326);
-    char* wkt = nullptr;
-    wgs84.exportToWkt(&wkt);
-    DatasetPtr warped(rgba ? GDALDataset::FromHandle(GDALAutoCreateWarpedVRT(rgba.get(), nullptr, wkt,
-                                                                            GRA_NearestNeighbour, 0.125, nullptr))
-                           : nullptr);
-    CPLFree(wkt);
+    // At the mosaic's own cells: the driver cuts it into a pyramid of tiles.
+    DatasetPtr rgba = GreyAlpha(*mem, echo, plan, static_cast<int>(std::max(plan.width, plan.height)), 3);
+    // Cells about as long as wide on the ground, of the mosaic's size.
+    double eastM = 0, northM = 0;
+    MetresPerDegree(centreLatDeg, eastM, northM);
+    char res[2][40];
+    std::snprintf(res[0], sizeof res[0], "%.12g", options.cellM / eastM);
+    std::snprintf(res[1], sizeof res[1], "%.12g", options.cellM / northM);
     // Warped once: the overlay's driver reads every tile of every level.
-    GDALDriver* memory = GetGDALDriverManager()->GetDriverByName("MEM");
-    DatasetPtr overlay(warped && memory ? memory->CreateCopy("", warped.get(), FALSE, nullptr, nullptr, nullptr)
-                                        : nullptr);
+    DatasetPtr overlay(rgba ? WarpInMemory(*rgba, {"-t_srs", "EPSG:4326", "-tr", res[0], res[1], "-r", "near", "-dstalpha"})
+                            : nullptr);
     GDALDriver* kml = GetGDALDriverManager()->GetDriverByName("KMLSUPEROVERLAY");
     const std::string title = "NAME=" + name;
     const char* kmlOptions[] = {"FORMAT=AUTO", title.c_str(), nullptr};
@@ -586,6 +589,15 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
                                   : nullptr);
     if (ctx.flags.StopRequest) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
     if (!out) return fail(GdalError(outputs[2].c_str()));
+  }
+  if (!tiles.empty()) {
+    ctx.host.setStatus(ctx.text(Msg::MapWriting) + tiles);
+    DatasetPtr greyAlpha = GreyAlpha(*mem, echo, plan, static_cast<int>(std::max(plan.width, plan.height)), 1);
+    if (!greyAlpha) return fail(GdalError(tiles.c_str()));
+    if (std::string e = WriteWebTiles(ctx, *greyAlpha, options.cellM, centreLatDeg, options.tiles, w / tiles, name, 0.99, 0.01);
+        !e.empty())
+      return fail(e);
+    if (PollStop(ctx, 0)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
   }
   mem.reset();
   if (options.gain != GainMode::None) {
@@ -597,7 +609,16 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
   }
   if (PollStop(ctx, 50)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
   std::string error;
-  if (!Publish(w, target, outputs, error)) return fail(error);
+  // A tile folder of an earlier run moves aside, into the work folder that
+  // goes at the end: a folder is not renamed over one that holds files.
+  std::error_code ec;
+  const bool replacing = options.tiles == TileFormat::Xyz && fs::is_directory(target / tiles, ec);
+  if (replacing && (fs::rename(target / tiles, w / (".replaced" + tiles), ec), ec))
+    return fail(tiles + ": " + ec.message());
+  if (!Publish(w, target, outputs, error)) {
+    if (replacing) fs::rename(w / (".replaced" + tiles), target / tiles, ec);
+    return fail(error);
+  }
   ctx.host.progress(1.0);
   return SetStatus(ctx, Replace(Replace(ctx.text(Msg::MosaicDone), std::to_string(usable.size())),
                                 std::to_string(filled)));

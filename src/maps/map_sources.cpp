@@ -134,11 +134,10 @@ std::string RunJob(JobContext& ctx, const MapSource& source, const std::string& 
   JobContext inner{host, settings, flags, ctx.msg, nullptr};
   const StartOutcome outcome = StartButton(inner, host, AllJobs(), ReadNumberDot);
   const std::string status = host.status();
-  if (flags.StopRequest || ctx.flags.StopRequest) {
-    ctx.flags.StopRequest = true;
-    return ctx.text(Msg::AbortedByUser);
-  }
-  if (outcome != StartOutcome::Ran || status.rfind(" ! ", 0) == 0)
+  if (ctx.flags.StopRequest) return ctx.text(Msg::AbortedByUser);
+  // A job that stopped itself met damage in its source (an SL3 frame): the
+  // map would hold only part of that source, so it fails, naming the damage.
+  if (outcome != StartOutcome::Ran || status.rfind(" ! ", 0) == 0 || flags.StopRequest)
     return ctx.text(Msg::MapSourceFailed) + source.path + " (" + status + ")";
   pointFile = JobPointFile(workDir, kind, input);
   if (!fs::exists(pointFile, ec)) return ctx.text(Msg::MapNoPoints) + source.path;

@@ -9,10 +9,13 @@
 #include <vector>
 
 #include <gdal_priv.h>
+#include <ogr_spatialref.h>
 
 #include "core/job_context.h"
 #include "core/output_file.h"
 #include "core/start.h"
+#include "maps/map_grid.h"
+#include "maps/map_picture.h"
 #include "maps/map_sources.h"
 
 namespace sondrex::maps {
@@ -57,6 +60,14 @@ using DatasetPtr = std::unique_ptr<GDALDataset, DatasetCloser>;
 DatasetPtr Create(const char* driverName, const std::filesystem::path& path, int w, int h, int bands,
                   GDALDataType type, char** options = nullptr);
 
+// The picture as an RGB PNG.
+bool WritePng(const std::filesystem::path& path, const Picture& pic);
+
+// A grid's values as a Float32 raster in memory, a band for each (kNoDepth
+// their no data), in `srs`; nullptr when GDAL fails.
+DatasetPtr GridRaster(const GridPlan& plan, const std::vector<std::vector<float>*>& bands,
+                      const OGRSpatialReference& srs);
+
 // Closes a dataset GDAL writes; false when GDAL reported a failure while it
 // wrote the rest out (its close reports nothing itself before GDAL 3.7).
 bool CloseWritten(DatasetPtr& ds);
@@ -82,8 +93,9 @@ public:
   // written: a folder, a name too long, a file the user may not replace).
   std::string open(JobContext& ctx, Msg failed, const std::filesystem::path& target, const std::string& targetName,
                    const std::vector<std::string>& names);
-  // Where GDAL writes the output `name`.
+  // Where GDAL writes the output `name`: draft(name) is drafts() / name.
   std::string draft(const std::string& name) const;
+  std::filesystem::path drafts() const;
   // GDAL wrote and closed `name`: its bytes go to the temporary file.
   void complete(const std::string& name);
   // An output written here (MP): its temporary file, for the caller to commit.

@@ -21,6 +21,7 @@
 #include "core/output_file.h"
 #include "core/text_file.h"
 #include "formats/mp_writer.h"
+#include "maps/bottom_layers.h"
 #include "maps/map_contours.h"
 #include "maps/map_files.h"
 #include "maps/map_grid.h"
@@ -71,17 +72,7 @@ struct Srs {
 
 // The grid as a raster in memory, for the contours and the GeoTIFF.
 DatasetPtr GridDataset(const GridPlan& plan, std::vector<float>& depths, const Srs& srs) {
-  DatasetPtr ds = Create("MEM", "", static_cast<int>(plan.width), static_cast<int>(plan.height), 1, GDT_Float32);
-  if (!ds) return nullptr;
-  double gt[6] = {plan.westM, plan.cellM, 0, plan.northM, 0, -plan.cellM};
-  ds->SetGeoTransform(gt);
-  ds->SetSpatialRef(&srs.utm);
-  GDALRasterBand* band = ds->GetRasterBand(1);
-  band->SetNoDataValue(kNoDepth);
-  if (band->RasterIO(GF_Write, 0, 0, static_cast<int>(plan.width), static_cast<int>(plan.height), depths.data(),
-                     static_cast<int>(plan.width), static_cast<int>(plan.height), GDT_Float32, 0, 0, nullptr) != CE_None)
-    return nullptr;
-  return ds;
+  return GridRaster(plan, {&depths}, srs.utm);
 }
 
 std::vector<Polyline> Contours(GDALDataset& grid, double intervalM, JobContext& ctx, bool& stopped,
@@ -128,18 +119,35 @@ OGRLineString LineOf(const Polyline& l) {
 
 // Writes one layer of points; `srs` is the layer's, `ct` turns the given
 // coordinates into it (nullptr when they are already in it).
+// The bottom layers' fields of the points, after "depth"; NULL where not measured.
+constexpr const char* kBottomFields[] = {"hardness", "e1", "e2", "canopy_m", "biovolume"};
+
+void SetBottomFields(OGRFeature& f, const BottomValues& b) {
+  const double values[] = {b.hardness, b.e1, b.e2, b.canopyM, b.biovolume};
+  for (int k = 0; k < 5; ++k) {
+    if (Measured(values[k])) f.SetField(1 + k, values[k]);
+    else f.SetFieldNull(1 + k);
+  }
+}
+
 bool WritePointLayer(GDALDataset& ds, const OGRSpatialReference& srs, const std::vector<double>& x,
                      const std::vector<double>& y, const std::vector<double>& depth, char** layerOptions,
-                     const std::atomic<bool>* cancel = nullptr) {
+                     const std::atomic<bool>* cancel = nullptr, const std::vector<BottomValues>* bottom = nullptr) {
   OGRLayer* layer = ds.CreateLayer("points", const_cast<OGRSpatialReference*>(&srs), wkbPoint, layerOptions);
   if (!layer) return false;
   OGRFieldDefn field("depth", OFTReal);
   if (layer->CreateField(&field) != OGRERR_NONE) return false;
+  if (bottom)
+    for (const char* name : kBottomFields) {
+      OGRFieldDefn b(name, OFTReal);
+      if (layer->CreateField(&b) != OGRERR_NONE) return false;
+    }
   const bool transaction = ds.StartTransaction() == OGRERR_NONE;
   for (size_t i = 0; i < x.size(); ++i) {
     if (cancel && i % 4096 == 0 && *cancel) return false;
     OGRFeature f(layer->GetLayerDefn());
     f.SetField(0, depth[i]);
+    if (bottom) SetBottomFields(f, (*bottom)[i]);
     OGRPoint p(x[i], y[i]);
     f.SetGeometry(&p);
     if (layer->CreateFeature(&f) != OGRERR_NONE) return false;
@@ -295,19 +303,6 @@ bool WriteMp(OutputFile& out, const std::string& name, const std::vector<Polylin
   return true;
 }
 
-bool WritePng(const fs::path& path, const Picture& pic) {
-  DatasetPtr mem = Create("MEM", "", pic.width, pic.height, 3, GDT_Byte);
-  if (!mem) return false;
-  std::vector<uint8_t> rgb = pic.rgb;
-  if (mem->RasterIO(GF_Write, 0, 0, pic.width, pic.height, rgb.data(), pic.width, pic.height, GDT_Byte, 3, nullptr,
-                    3, static_cast<GSpacing>(pic.width) * 3, 1, nullptr) != CE_None)
-    return false;
-  GDALDriver* png = GetGDALDriverManager()->GetDriverByName("PNG");
-  if (!png) return false;
-  DatasetPtr out(png->CreateCopy(path.string().c_str(), mem.get(), FALSE, nullptr, nullptr, nullptr));
-  return out != nullptr && CloseWritten(out);
-}
-
 bool Overlapping(const std::vector<double>& box, size_t a, size_t b, double reachM) {
   // Boxes are minX, minY, maxX, maxY; each is grown by the reach.
   const double* p = &box[a * 4];
@@ -348,11 +343,11 @@ long SourceApart(const ProjectedPoints& pts, const std::vector<size_t>& ends, do
 // Reads every source; the empty text or the failure status. The files the
 // jobs of the sources write last only until their points are read.
 std::string ReadAll(JobContext& ctx, const std::vector<MapSource>& sources, ScratchFolder& work,
-                    std::vector<DepthPoint>& points, std::vector<size_t>& ends, double share) {
+                    std::vector<DepthPoint>& points, std::vector<size_t>& ends, double share, int bottomChannel) {
   for (size_t s = 0; s < sources.size(); ++s) {
     ctx.host.progress(share * static_cast<double>(s) / static_cast<double>(sources.size()));
-    const std::string failure =
-        ReadSourcePoints(ctx, sources[s], Utf8Path(FsPath(work.path()) / ("source" + std::to_string(s))), points);
+    const std::string failure = ReadSourcePoints(
+        ctx, sources[s], Utf8Path(FsPath(work.path()) / ("source" + std::to_string(s))), points, bottomChannel);
     work.clear();
     if (!failure.empty()) return failure;
     ends.push_back(points.size());
@@ -376,7 +371,7 @@ struct Gathered {
 // may be one of the sources; readShare is the progress the reading takes.
 std::string Gather(JobContext& ctx, const std::vector<MapSource>& sources, const std::string& targetPath,
                    const std::string& targetName, const std::vector<std::string>& files, double readShare,
-                   Gathered& g) {
+                   Gathered& g, int bottomChannel = -1) {
   ctx.flags.StopRequest = false;
   ctx.host.setStatus(ctx.text(Msg::BeginProcessing));
   if (sources.empty()) return ctx.text(Msg::SelectSource);
@@ -384,7 +379,7 @@ std::string Gather(JobContext& ctx, const std::vector<MapSource>& sources, const
   if (std::string f = RefuseSources(ctx, g.target, files, sources); !f.empty()) return f;
   if (std::string f = g.outputs.open(ctx, Msg::MapWriteFailed, g.target, targetName, files); !f.empty()) return f;
   g.work.emplace(Utf8Path(g.target / FsPath(files[0])));
-  return ReadAll(ctx, sources, *g.work, g.points, g.ends, readShare);
+  return ReadAll(ctx, sources, *g.work, g.points, g.ends, readShare, bottomChannel);
 }
 
 }  // namespace
@@ -395,8 +390,9 @@ namespace {
 
 std::string MakeMap(JobContext& ctx, const std::vector<MapSource>& sources, const MapOptions& options) {
   const std::string& name = options.targetName;
-  const std::vector<std::string> files = {name + ".tif", name + ".gpkg", name + "_contours.geojson",
-                                          name + ".gpx", name + ".mp", name + ".png"};
+  std::vector<std::string> files = {name + ".tif", name + ".gpkg", name + "_contours.geojson",
+                                    name + ".gpx", name + ".mp", name + ".png"};
+  for (const std::string& f : BottomLayerFiles(name, options.layers)) files.push_back(f);
   Gathered g;
   if (!options.shorePath.empty()) {
     fs::path target;
@@ -404,7 +400,9 @@ std::string MakeMap(JobContext& ctx, const std::vector<MapSource>& sources, cons
       if (std::string f = RefuseSources(ctx, target, files, {{options.shorePath, 0}}); !f.empty())
         return SetStatus(ctx, f);
   }
-  if (std::string f = Gather(ctx, sources, options.targetPath, name, files, 0.3, g); !f.empty())
+  if (std::string f = Gather(ctx, sources, options.targetPath, name, files, 0.3, g,
+                             options.layers.any() ? BottomChannel(options.bottomChannel) : -1);
+      !f.empty())
     return SetStatus(ctx, f);
   MapOutputs& out = g.outputs;
   std::vector<DepthPoint>& points = g.points;
@@ -501,22 +499,34 @@ std::string MakeMap(JobContext& ctx, const std::vector<MapSource>& sources, cons
     return fail(GdalError(files[5].c_str()));
   out.complete(files[5]);
   if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
+  if (options.layers.any()) {
+    if (std::string e = WriteBottomLayers(points, pts, plan, options.reachM, shore, options.layers, out.drafts(), name);
+        !e.empty())
+      return fail(e);
+    for (const std::string& f : BottomLayerFiles(name, options.layers)) out.complete(f);
+    if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
+  }
   out.publish();
   ctx.host.progress(1.0);
   return SetStatus(ctx, Replace(Replace(ctx.text(Msg::MapDone), std::to_string(points.size())), std::to_string(filled)));
 }
 
 std::string WritePoints(JobContext& ctx, const std::vector<MapSource>& sources, const std::string& targetPath,
-                        const std::string& targetName) {
+                        const std::string& targetName, uint8_t bottomChannel) {
   const std::vector<std::string> files = {targetName + ".gpkg", targetName + ".geojson"};
   Gathered g;
-  if (std::string f = Gather(ctx, sources, targetPath, targetName, files, 0.6, g); !f.empty())
+  if (std::string f = Gather(ctx, sources, targetPath, targetName, files, 0.6, g, BottomChannel(bottomChannel));
+      !f.empty())
     return SetStatus(ctx, f);
   MapOutputs& out = g.outputs;
   const std::vector<DepthPoint>& points = g.points;
 
   std::vector<double> x(points.size()), y(points.size()), depth(points.size());
-  for (size_t i = 0; i < points.size(); ++i) x[i] = points[i].lonDeg, y[i] = points[i].latDeg, depth[i] = points[i].depthM;
+  std::vector<BottomValues> bottom(points.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    x[i] = points[i].lonDeg, y[i] = points[i].latDeg, depth[i] = points[i].depthM;
+    bottom[i] = points[i].bottom;
+  }
   OGRSpatialReference wgs84;
   wgs84.importFromEPSG(4326);
   wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
@@ -524,7 +534,7 @@ std::string WritePoints(JobContext& ctx, const std::vector<MapSource>& sources, 
   auto fail = [&](const std::string& what) { return SetStatus(ctx, ctx.text(Msg::MapWriteFailed) + what); };
   {
     DatasetPtr gpkg = Create("GPKG", out.draft(files[0]), 0, 0, 0, GDT_Unknown);
-    if (!gpkg || !WritePointLayer(*gpkg, wgs84, x, y, depth, nullptr) || !CloseWritten(gpkg))
+    if (!gpkg || !WritePointLayer(*gpkg, wgs84, x, y, depth, nullptr, nullptr, &bottom) || !CloseWritten(gpkg))
       return fail(GdalError(files[0].c_str()));
   }
   out.complete(files[0]);
@@ -533,7 +543,8 @@ std::string WritePoints(JobContext& ctx, const std::vector<MapSource>& sources, 
   {
     DatasetPtr json = Create("GeoJSON", out.draft(files[1]), 0, 0, 0, GDT_Unknown);
     const char* jsonOptions[] = {"COORDINATE_PRECISION=9", nullptr};
-    if (!json || !WritePointLayer(*json, wgs84, x, y, depth, const_cast<char**>(jsonOptions)) || !CloseWritten(json))
+    if (!json || !WritePointLayer(*json, wgs84, x, y, depth, const_cast<char**>(jsonOptions), nullptr, &bottom) ||
+        !CloseWritten(json))
       return fail(GdalError(files[1].c_str()));
   }
   out.complete(files[1]);
@@ -552,10 +563,11 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
 }
 
 std::string PointsJob(JobContext& ctx, const std::vector<MapSource>& sources, const std::string& targetPath,
-                      const std::string& targetName) {
+                      const std::string& targetName, uint8_t bottomChannel) {
   RegisterGdal();
   QuietGdal quiet;
-  return WithOutputs(ctx, Msg::MapWriteFailed, [&] { return WritePoints(ctx, sources, targetPath, targetName); });
+  return WithOutputs(ctx, Msg::MapWriteFailed,
+                     [&] { return WritePoints(ctx, sources, targetPath, targetName, bottomChannel); });
 }
 
 }  // namespace sondrex::maps

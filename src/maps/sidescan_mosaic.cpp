@@ -595,9 +595,9 @@ std::string MakeMosaic(JobContext& ctx, const std::vector<std::string>& files, c
   if (options.gain != GainMode::None) {
     std::string table = GainTable::TableHeader(options.gain);
     for (size_t s = 0; s < files.size(); ++s) table += gains[s].rows(fs::path(files[s]).filename().string());
-    std::FILE* out = std::fopen((w / outputs[3]).string().c_str(), "wb");
-    const bool written = out && std::fwrite(table.data(), 1, table.size(), out) == table.size();
-    if (!out || std::fclose(out) != 0 || !written) return fail(outputs[3]);
+    OutputFile& csv = out.file(outputs[3]);
+    csv.write(table);
+    csv.commit();
   }
   if (PollStop(ctx, 50)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
   out.publish();

@@ -32,7 +32,7 @@ const std::vector<MapCommand>& MapCommands() {
       {"map", {"lake.tif", "lake.gpkg", "lake_contours.geojson", "lake.gpx", "lake.mp", "lake.png"}},
       {"points", {"lake.gpkg", "lake.geojson"}},
       {"image", {"lake_001.png"}},
-      {"mosaic", {"lake.tif", "lake.png", "lake.kmz"}},
+      {"mosaic", {"lake.tif", "lake.png", "lake.kmz", "lake_gain.csv"}},
   };
   return commands;
 }

@@ -89,6 +89,13 @@ TEST(Cli, UsageErrorsSayWhatIsWrong) {
       {{}, "sondrex-cli: SOURCE missing"},
       {{"--lang", "FRA", "lake.sl2"}, "sondrex-cli: --lang: FRA not in {RUS,ENG,DEU}"},
       {{"--settings", "none.ini", "lake.sl2"}, "sondrex-cli: --settings: none.ini: No such file or directory"},
+      // The source taken as an option's value, a command mistyped, a source named like an option.
+      {{"--channel", "lake.sl2"}, "sondrex-cli: --channel needs a value; lake.sl2 was taken as it"},
+      {{"--set", "DistDiff=5", "--target-path", "lake.sl2"}, "sondrex-cli: --target-path needs a value; lake.sl2 was taken as it"},
+      {{"--set", "lake.sl2"}, "sondrex-cli: --set needs a value; lake.sl2 was taken as it"},
+      {{"Map", "lake.sl2"}, "sondrex-cli: unknown command Map (did you mean map?)"},
+      {{"Mosaic"}, "sondrex-cli: unknown command Mosaic (did you mean mosaic?)"},
+      {{"-x.sl2"}, "sondrex-cli: unknown option -x.sl2; a file whose name begins with \"-\" goes after --: sondrex-cli [OPTIONS] -- -x.sl2"},
   };
   for (const auto& c : cases) {
     Cli cli;

@@ -26,8 +26,9 @@ public:
   void line(double x0, double y0, double x1, double y1, const uint8_t c[3]);
   // A one-pixel outline of the box.
   void frame(int x0, int y0, int x1, int y1, const uint8_t c[3]);
-  // Digits, ".", "-", ":", blanks and the letters of "m", "k", "no data" and
-  // "N", `scale` pixels a dot; returns the width drawn.
+  // Digits, ".", "-", ":", "%", blanks and the letters of "m", "k", "no data",
+  // "N", "soft", "hard", "canopy", "E", "hardness", "biovolume" and "bare",
+  // `scale` pixels a dot; returns the width drawn.
   int text(int x, int y, const std::string& s, const uint8_t c[3], int scale = kTextScale);
   // Width of a text in pixels at `scale`.
   static int TextWidth(const std::string& s, int scale) { return static_cast<int>(s.size()) * 6 * scale; }

@@ -13,6 +13,7 @@
 #include "core/controls.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "formats/sl_layout.h"
 #include "maps/sidescan_mosaic.h"
 #include "maps/sonar_image.h"
 
@@ -38,6 +39,9 @@ int RunImageryCommand(int argc, char** argv, CommandHost& host, JobFlags& flags)
     app.add_option("--channel", channel, "echogram channel: primary, downscan, sidescan (or 0, 2, 5) [downscan]");
     app.add_option("--target-path", pictures.targetPath, "folder for the pictures [current folder]");
     app.add_option("--target-name", pictures.targetName, "base name of the pictures [the source's name]");
+    app.add_flag("--marks", pictures.marks,
+                 "Primary and Downscan: draw what the bottom layers measure, the weed canopy's top (green) and the "
+                 "second echo's window (orange)");
     app.add_option("FILE", file, "SL2/SL3 recording")->required();
   } else {
     app.add_option("--cell", mosaic.cellM, "raster cell, m")
@@ -80,6 +84,8 @@ int RunImageryCommand(int argc, char** argv, CommandHost& host, JobFlags& flags)
       if (!c || c->code == 9) throw UsageError("--channel: primary, downscan or sidescan, not " + channel);
       flags.Channel = c->code;
     }
+    if (image && pictures.marks && flags.Channel == kChannelSidescan)
+      throw UsageError("--marks: the bottom is measured on Primary or Downscan scans, not Sidescan");
   } catch (const UsageError& e) {
     std::cerr << e.what() << "\n";
     return kExitUsage;

@@ -8,6 +8,7 @@
 
 #include "core/start.h"
 #include "echogram/echo_display.h"
+#include "maps/bottom_echo.h"
 #include "maps/canvas.h"
 #include "maps/map_files.h"
 #include "maps/sonar_scans.h"
@@ -24,6 +25,8 @@ constexpr float kMaxRangeM = 150;
 constexpr uint8_t kInk[3] = {0, 0, 0};
 constexpr uint8_t kPaper[3] = {255, 255, 255};
 constexpr uint8_t kDepthLine[3] = {0, 0, 255};
+constexpr uint8_t kCanopyMark[3] = {0, 190, 0};
+constexpr uint8_t kSecondEchoMark[3] = {255, 140, 0};
 constexpr int kTick = 6;
 
 // The scale shared by every picture of the recording.
@@ -87,11 +90,36 @@ Layout PlanLayout(const std::vector<ScanInfo>& scans, bool sidescan) {
 
 std::string MetresText(int m) { return std::to_string(m); }
 
+// What the marks show of a scan's bottom measures, metres; NaN where none.
+struct ScanMarks {
+  float canopyTopM = NAN;  // only where weed stands on the bottom
+  float e2FromM = NAN, e2ToM = NAN;
+};
+
+ScanMarks MarksOf(const SlFrame& f) {
+  BottomScan scan;
+  scan.samples = f.samples;
+  scan.upperM = f.upperLimitFt * 0.3048;
+  scan.lowerM = f.rangeM;
+  scan.depthM = f.depthM;
+  scan.frequency = f.frequency;
+  const BottomMeasures m = MeasureBottom(scan);
+  const double mps = MetresPerSample(scan);
+  ScanMarks marks;
+  if (m.canopyM > 0) marks.canopyTopM = static_cast<float>(m.canopyTopM);
+  if (m.e2FromRow >= 0) {
+    marks.e2FromM = static_cast<float>(scan.upperM + m.e2FromRow * mps);
+    marks.e2ToM = static_cast<float>(scan.upperM + m.e2ToRow * mps);
+  }
+  return marks;
+}
+
 // One picture: its scans' samples and what it draws them into.
 struct Sheet {
   size_t index = 0;
   int64_t firstScan = 0;
   std::vector<std::vector<uint8_t>> samples;
+  std::vector<ScanMarks> marks;  // one a scan when the marks are drawn
 };
 
 class Painter {
@@ -135,8 +163,13 @@ public:
         for (int b = 0; b < bands; ++b) at[b] = g;
       }
     }
-    if (l_.sidescan) sideScales(canvas, sheet, width);
-    else depthScales(canvas, sheet, width, height);
+    if (l_.sidescan) {
+      sideScales(canvas, sheet, width);
+    } else {
+      bottomMarks(canvas, sheet);
+      depthScales(canvas, sheet, width, height);
+      marksLegend(canvas, sheet);
+    }
     return px;
   }
 
@@ -158,6 +191,31 @@ private:
   int64_t Slot(int32_t elapsedMs) const {
     const int64_t s = (recordingTime_ > 0 ? recordingTime_ : 0) + static_cast<int64_t>(std::floor(elapsedMs / 1000.0));
     return s >= 0 ? s / l_.timeStepS : -((-s + l_.timeStepS - 1) / l_.timeStepS);
+  }
+
+  // The canopy top a line of green, the second echo's window between two of orange.
+  void bottomMarks(Canvas& canvas, const Sheet& sheet) const {
+    for (size_t k = 0; k < sheet.marks.size(); ++k) {
+      const ScanMarks& m = sheet.marks[k];
+      const int x = kDepthScaleWidth + static_cast<int>(k);
+      if (!std::isnan(m.canopyTopM)) canvas.box(x, depthRow(m.canopyTopM) - 1, x + 1, depthRow(m.canopyTopM) + 1, kCanopyMark);
+      if (!std::isnan(m.e2FromM)) {
+        canvas.box(x, depthRow(m.e2FromM) - 1, x + 1, depthRow(m.e2FromM) + 1, kSecondEchoMark);
+        canvas.box(x, depthRow(m.e2ToM) - 1, x + 1, depthRow(m.e2ToM) + 1, kSecondEchoMark);
+      }
+    }
+  }
+
+  // What the marks' colours mean, in the strip above the picture at its right end.
+  void marksLegend(Canvas& canvas, const Sheet& sheet) const {
+    if (sheet.marks.empty()) return;
+    int x = kDepthScaleWidth + static_cast<int>(sheet.samples.size()) - 15 * Canvas::kCharWidth;
+    if (x < kDepthScaleWidth + 10 * Canvas::kCharWidth) return;
+    canvas.box(x - 4, 0, x + 15 * Canvas::kCharWidth, kTopStrip - kTick, kPaper);
+    canvas.box(x, 6, x + 10, 14, kCanopyMark);
+    x += 14 + canvas.text(x + 14, 2, "canopy", kInk) + Canvas::kCharWidth;
+    canvas.box(x, 6, x + 10, 14, kSecondEchoMark);
+    canvas.text(x + 14, 2, "E2", kInk);
   }
 
   void depthScales(Canvas& canvas, const Sheet& sheet, int width, int height) const {
@@ -311,6 +369,7 @@ std::string ImageJob(JobContext& ctx, const std::string& file, const ImageOption
       sheet.firstScan = scan;
     }
     sheet.samples.emplace_back(f.samples.begin(), f.samples.end());
+    if (options.marks) sheet.marks.push_back(MarksOf(f));
     ++scan;
     if (static_cast<int>(sheet.samples.size()) == layout.scansPerPicture) dispatch();
   });

@@ -105,8 +105,11 @@ private:
     placement_.offsetAzimuthRad = ctx_.settings.OffsetAzimuth;
     placement_.directionNeeded = channel_ == kChannel3d;  // the swath turns its sides by it
 
-    // A source that does not open ends the job before any view or file is begun.
+    // A source that does not open, or is no recording, ends the job before
+    // any view or file is begun.
     reader_ = std::make_unique<SlReader>(host_.control(ctl::Source), options_.windowBytes, channel_);
+    reader_->fillFirstWindow();
+    reader_->readFileHeader();
     state_.viewHeight = 0;
     began_ = true;
     each(&EchoConsumer::BeginEchoView);
@@ -115,9 +118,7 @@ private:
     if (host_.checked(ctl::MakeCut)) RefuseSource(cropPath(), host_.control(ctl::Source));
     points_.open(targetBase() + ".csv", host_.control(ctl::Source));
     writing_ = true;
-    reader_->fillFirstWindow();
     if (host_.checked(ctl::MakeCut)) openCrop();
-    reader_->readFileHeader();
     return true;
   }
 

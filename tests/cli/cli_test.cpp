@@ -272,6 +272,19 @@ TEST(Cli, SettingsFileKeysOverBuiltInValues) {
   }
 }
 
+// A file named .sl2 that is no recording fails before any output, saying so.
+TEST(Cli, ALogNamedSl2IsNoRecording) {
+  Cli cli;
+  const std::string src = cli.dir.file("track.sl2");
+  WriteFile(src, "lat,lon,depth\r\n55.1,37.2,3.4\r\n");
+  const Result r = cli.run({"--lang", "ENG", "--target-path", cli.dir.file("out"), src});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.lastLine(), " ! error JobSl: 6. Overflow");
+  EXPECT_NE(r.err.find(src + ": not an SL2/SL3 recording (its first bytes are no SL2/SL3 file header)"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(FileExists(cli.dir.file("out/track.csv")));
+}
+
 // A number the job could not use is refused before any job on both routes,
 // with the key and the value named: --set exit 2, --settings exit 1.
 TEST(Cli, NumbersAreCheckedOnBothRoutes) {

@@ -97,12 +97,7 @@ struct ScanMarks {
 };
 
 ScanMarks MarksOf(const SlFrame& f) {
-  BottomScan scan;
-  scan.samples = f.samples;
-  scan.upperM = f.upperLimitFt * 0.3048;
-  scan.lowerM = f.rangeM;
-  scan.depthM = f.depthM;
-  scan.frequency = f.frequency;
+  const BottomScan scan = BottomScanOf(f);
   const BottomMeasures m = MeasureBottom(scan);
   const double mps = MetresPerSample(scan);
   ScanMarks marks;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace sondrex::maps {
 
@@ -9,7 +10,7 @@ namespace {
 
 // 5x7 glyphs of the few characters the pictures write; bit 4 is the left column.
 struct Glyph {
-  char c;
+  char32_t c;
   uint8_t rows[7];
 };
 constexpr Glyph kGlyphs[] = {
@@ -33,7 +34,37 @@ constexpr Glyph kGlyphs[] = {
     {'l', {0x0C, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}}, {'u', {0x00, 0x00, 0x11, 0x11, 0x11, 0x13, 0x0D}},
     {'%', {0x18, 0x19, 0x02, 0x04, 0x08, 0x13, 0x03}},
     {' ', {0, 0, 0, 0, 0, 0, 0}},
+    // The rest of the Sidescan pictures' side words in their three languages.
+    {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}}, {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}},
+    {U'л', {0x00, 0x00, 0x0F, 0x09, 0x09, 0x09, 0x11}}, {U'е', {0x00, 0x00, 0x0E, 0x11, 0x1F, 0x10, 0x0E}},
+    {U'в', {0x00, 0x00, 0x1E, 0x11, 0x1E, 0x11, 0x1E}}, {U'ы', {0x00, 0x00, 0x11, 0x11, 0x1D, 0x15, 0x1D}},
+    {U'й', {0x0A, 0x04, 0x11, 0x13, 0x15, 0x19, 0x11}}, {U'б', {0x0F, 0x10, 0x1E, 0x11, 0x11, 0x11, 0x0E}},
+    {U'о', {0x00, 0x00, 0x0E, 0x11, 0x11, 0x11, 0x0E}}, {U'р', {0x00, 0x00, 0x1E, 0x11, 0x1E, 0x10, 0x10}},
+    {U'т', {0x00, 0x00, 0x1F, 0x04, 0x04, 0x04, 0x04}}, {U'п', {0x00, 0x00, 0x1F, 0x11, 0x11, 0x11, 0x11}},
+    {U'а', {0x00, 0x00, 0x0E, 0x01, 0x0F, 0x11, 0x0F}},
 };
+
+// Every character drawn once: a second glyph of one would be drawn over the first.
+constexpr bool GlyphsUnique() {
+  for (size_t i = 0; i < std::size(kGlyphs); ++i)
+    for (size_t j = i + 1; j < std::size(kGlyphs); ++j)
+      if (kGlyphs[i].c == kGlyphs[j].c) return false;
+  return true;
+}
+static_assert(GlyphsUnique(), "one glyph per character");
+
+// The code points of UTF-8 text; a byte that starts no character counts as one.
+template <class Each>
+void EachCodePoint(const std::string& s, Each&& each) {
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
+    char32_t c = n == 1 ? b : b & (0x7F >> n);
+    for (size_t k = 1; k < n && i + k < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    each(c);
+    i += n;
+  }
+}
 
 }  // namespace
 
@@ -56,9 +87,15 @@ void Canvas::line(double x0, double y0, double x1, double y1, const uint8_t c[3]
   }
 }
 
+int Canvas::TextWidth(const std::string& s, int scale) {
+  int n = 0;
+  EachCodePoint(s, [&](char32_t) { ++n; });
+  return n * 6 * scale;
+}
+
 int Canvas::text(int x, int y, const std::string& s, const uint8_t c[3], int scale) {
   int cx = x;
-  for (char ch : s) {
+  EachCodePoint(s, [&](char32_t ch) {
     for (const Glyph& g : kGlyphs) {
       if (g.c != ch) continue;
       for (int r = 0; r < 7; ++r)
@@ -67,7 +104,7 @@ int Canvas::text(int x, int y, const std::string& s, const uint8_t c[3], int sca
             box(cx + col * scale, y + r * scale, cx + (col + 1) * scale, y + (r + 1) * scale, c);
     }
     cx += 6 * scale;
-  }
+  });
   return cx - x;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,21 @@ int RunImageryCommand(int argc, char** argv, CommandHost& host, JobFlags& flags)
               return "a number of metres, at least 0.01, not " + text;
             },
             "M >= 0.01"));
+    const std::map<std::string, maps::GainMode> gains = {
+        {"none", maps::GainMode::None}, {"range", maps::GainMode::Range}, {"angle", maps::GainMode::Angle}};
+    app.add_option("--gain", mosaic.gain,
+                   "evens the echo out across range by its mean per grazing angle (angle), per across-track\n"
+                   "distance (range), or not (none); the table goes to NAME_gain.csv [angle]")
+        ->transform(CLI::CheckedTransformer(gains, CLI::ignore_case).description(""))
+        ->option_text("none|range|angle");
+    const std::map<std::string, maps::OverlapRule> overlaps = {{"grazing", maps::OverlapRule::Rank},
+                                                               {"nearest", maps::OverlapRule::Nearest}};
+    app.add_option("--overlap", mosaic.overlap,
+                   "where scans overlap a cell takes the grazing angle nearest that of mid range, then the\n"
+                   "nearer track, with passes mixed across their seam (grazing), or the nearest track (nearest)\n"
+                   "[grazing]")
+        ->transform(CLI::CheckedTransformer(overlaps, CLI::ignore_case).description(""))
+        ->option_text("grazing|nearest");
     app.add_option("--target-path", mosaic.targetPath, "folder for the output files [current folder]");
     app.add_option("--target-name", mosaic.targetName, "base name of the output files")->capture_default_str();
     app.add_option("FILE", files, "SL2/SL3 recordings with Sidescan scans")->required();
@@ -67,9 +83,11 @@ int RunImageryCommand(int argc, char** argv, CommandHost& host, JobFlags& flags)
                      "none. Primary and Downscan: one column per scan on one depth scale with the logged depth in\n"
                      "blue; Sidescan: one row per scan, port on the left. The last line on standard output is the\n"
                      "final status; exit status 0, 1 when it is a failure (\" ! \"), 2 for a usage error.\n"
-                   : "\nWrites NAME.tif (UTM, one Byte band: 0 no data, 1-255 the echo), NAME.png (preview) and\n"
-                     "NAME.kmz (Google Earth), all of them or none. The last line on standard output is the final\n"
-                     "status; exit status 0, 1 when it is a failure (\" ! \"), 2 for a usage error.\n");
+                   : "\nWrites NAME.tif (UTM, one Byte band: 0 no data, 1-255 the echo), NAME.png (preview),\n"
+                     "NAME.kmz (Google Earth) and NAME_gain.csv (the gain table, unless --gain none), all of them\n"
+                     "or none. A recording whose heading stays constant while its course changes (no compass) is\n"
+                     "laid by its course. The last line on standard output is the final status; exit status 0, 1\n"
+                     "when it is a failure (\" ! \"), 2 for a usage error.\n");
   if (const std::optional<int> done = ParseArguments(app, argc - 1, argv + 1)) return *done;
   if ((image ? pictures.targetName.empty() && app.count("--target-name") : mosaic.targetName.empty())) {
     std::cerr << "--target-name: empty\n";

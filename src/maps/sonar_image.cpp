@@ -119,8 +119,10 @@ struct Sheet {
 
 class Painter {
 public:
-  Painter(const Layout& l, const std::vector<ScanInfo>& scans, int32_t recordingTime, int contrast)
-      : l_(l), scans_(scans), recordingTime_(recordingTime), contrast_(contrast) {}
+  Painter(const Layout& l, const std::vector<ScanInfo>& scans, int32_t recordingTime, int contrast,
+          std::string portWord, std::string starboardWord)
+      : l_(l), scans_(scans), recordingTime_(recordingTime), contrast_(contrast), portWord_(std::move(portWord)),
+        starboardWord_(std::move(starboardWord)) {}
 
   // The picture's pixels: RGB for 2D (the depth line is blue), grey for Sidescan.
   std::vector<uint8_t> draw(const Sheet& sheet, int& width, int& height, int& bands) const {
@@ -129,13 +131,17 @@ public:
     width = l_.sidescan ? kTimeScaleWidth + l_.echoPixels : kDepthScaleWidth + count;
     height = l_.sidescan ? kTopStrip + count : kTopStrip + l_.echoPixels;
     std::vector<uint8_t> px(static_cast<size_t>(width) * static_cast<size_t>(height) * bands, 255);
+    // Sidescan as the mosaic shows it: strong echoes bright, where no sample lies black.
+    if (l_.sidescan)
+      for (int y = kTopStrip; y < height; ++y)
+        std::fill_n(&px[static_cast<size_t>(y) * width + kTimeScaleWidth], l_.echoPixels, uint8_t{0});
     Canvas canvas(px.data(), width, height, bands);
     // The sample of every echo pixel, worked out again only when the range changes.
     std::vector<int32_t> sampleAt(static_cast<size_t>(l_.echoPixels), -1);
     float tableUpper = NAN, tableLower = NAN;
     size_t tableSamples = 0;
     uint8_t grey[256];
-    for (int v = 0; v < 256; ++v) grey[v] = EchoGrey(v, contrast_);
+    for (int v = 0; v < 256; ++v) grey[v] = l_.sidescan ? 255 - EchoGrey(v, contrast_) : EchoGrey(v, contrast_);
     const size_t stride = l_.sidescan ? 1 : static_cast<size_t>(width) * bands;  // between echo pixels
     for (int k = 0; k < count; ++k) {
       const ScanInfo& s = scans_[static_cast<size_t>(sheet.firstScan + k)];
@@ -159,7 +165,7 @@ public:
       }
     }
     if (l_.sidescan) {
-      sideScales(canvas, sheet, width);
+      sideScales(canvas, sheet, width, height);
     } else {
       bottomMarks(canvas, sheet);
       depthScales(canvas, sheet, width, height);
@@ -252,10 +258,18 @@ private:
     });
   }
 
-  void sideScales(Canvas& canvas, const Sheet& sheet, int width) const {
+  void sideScales(Canvas& canvas, const Sheet& sheet, int width, int height) const {
     canvas.box(0, 0, width, kTopStrip, kPaper);
     const double reach = -l_.fromM;
     const int nadir = kTimeScaleWidth + static_cast<int>(std::floor(reach * l_.pxPerM));
+    // Which side is which, at the outer end of each half; the metre marks keep clear of them.
+    const int portEnd = kTimeScaleWidth + 4 + Canvas::TextWidth(portWord_, Canvas::kTextScale);
+    const int starboardStart = width - 4 - Canvas::TextWidth(starboardWord_, Canvas::kTextScale);
+    const bool words = portEnd + Canvas::kCharWidth < nadir && starboardStart - Canvas::kCharWidth > nadir;
+    if (words) {
+      canvas.text(kTimeScaleWidth + 4, 2, portWord_, kInk);
+      canvas.text(starboardStart, 2, starboardWord_, kInk);
+    }
     for (int m = 0; m <= reach; m += l_.depthStepM) {
       for (int side : {-1, 1}) {
         if (m == 0 && side < 0) continue;
@@ -263,14 +277,16 @@ private:
         canvas.box(x, kTopStrip - kTick, x + 1, kTopStrip, kInk);
         const std::string t = MetresText(m);
         const int w = static_cast<int>(t.size()) * Canvas::kCharWidth;
-        if (x - w / 2 >= kTimeScaleWidth && x + w / 2 <= width) canvas.text(x - w / 2, 2, t, kInk);
+        const bool clear = !words || (x - w / 2 > portEnd + 4 && x + w / 2 < starboardStart - 4);
+        if (clear && x - w / 2 >= kTimeScaleWidth && x + w / 2 <= width) canvas.text(x - w / 2, 2, t, kInk);
       }
     }
     canvas.text(2, 2, "m", kInk);
     eachTimeMark(sheet, [&](int k, const std::string& clock) {
       const int y = kTopStrip + k;
       canvas.box(kTimeScaleWidth - kTick, y, kTimeScaleWidth, y + 1, kInk);
-      canvas.text(2, y, clock, kInk);
+      // A mark near the bottom has its label above the tick, inside the picture.
+      canvas.text(2, std::max(kTopStrip, std::min(y, height - Canvas::kCharHeight)), clock, kInk);
     });
   }
 
@@ -278,6 +294,7 @@ private:
   const std::vector<ScanInfo>& scans_;
   int32_t recordingTime_;
   int contrast_;
+  std::string portWord_, starboardWord_;
 };
 
 // Writes one picture through GDAL; the empty text or the reason.
@@ -340,7 +357,8 @@ std::string ImageJob(JobContext& ctx, const std::string& file, const ImageOption
   if (work.path().empty()) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
 
   ctx.host.setStatus(Replace(ctx.text(Msg::ImageDrawing), std::to_string(layout.scans)));
-  const Painter painter(layout, walk.scans, walk.recordingTime, ctx.host.echoContrast());
+  const Painter painter(layout, walk.scans, walk.recordingTime, ctx.host.echoContrast(), ctx.text(Msg::PortSide),
+                        ctx.text(Msg::StarboardSide));
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   std::vector<std::future<std::string>> running;
   std::string error;

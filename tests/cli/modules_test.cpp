@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "cli_runner.h"
@@ -106,6 +107,66 @@ TEST(CliModules, AMissingModuleIsNamed) {
   EXPECT_EQ(map.err, "map: this build has no depth maps (built without GDAL)\n");
 #endif
   EXPECT_EQ(map.out, "");
+}
+
+// A module cut short, changed or of another build is refused before it is
+// loaded, by name and why; the job that wanted pictures goes on without them.
+TEST(CliModules, DamagedOrForeignModulesAreRefusedByName) {
+  const fs::path bin = fs::path(SONDREX_CLI_PATH).parent_path();
+  const struct {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    std::string why;
+  } cases[] = {
+      {"cut short", [](std::string& b) { b.resize(b.size() / 2); }, "cut short or not a module of sondrex (no seal at its end)"},
+      {"seal cut off", [](std::string& b) { b.resize(b.size() - 1); }, "cut short or not a module of sondrex (no seal at its end)"},
+      {"a byte more", [](std::string& b) { b.insert(b.begin() + 100, 'x'); }, "(cut short or changed)"},
+      {"another build",
+       [](std::string& b) {
+         char& c = b[b.rfind("SONDREX-MODULE-SEAL ") + 20];
+         c = c == '0' ? '1' : '0';
+       },
+       "a module of another build ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Cli cli;
+    const std::string program = cli.dir.file(fs::path(SONDREX_CLI_PATH).filename().string());
+    fs::copy_file(SONDREX_CLI_PATH, program);
+    for (const char* module : {"sondrex-maps.so", "sondrex-qtimage.so"}) {
+      if (!fs::exists(bin / module)) continue;
+      std::string bytes = ReadFile((bin / module).string());
+      c.damage(bytes);
+      WriteFile(cli.dir.file(module), bytes);
+    }
+    WriteDownscanSurvey(cli.dir.file("lake.sl2"), 5);
+    WriteFile(cli.dir.file("a.csv"), kPointFile);
+    auto run = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), program);
+      ChildProcess child(args, cli.dir.file("stdout"), cli.dir.file("stderr"));
+      Result r;
+      r.exit = child.wait();
+      r.out = ReadFile(cli.dir.file("stdout"));
+      r.err = ReadFile(cli.dir.file("stderr"));
+      return r;
+    };
+#ifdef SONDREX_WITH_MAPS
+    const Result map = run({"map", "--target-path", cli.dir.path(), cli.dir.file("a.csv")});
+    EXPECT_EQ(map.exit, 1);
+    const std::string named = "map: the depth-map module cannot be loaded: " + cli.dir.file("sondrex-maps.so") + ": ";
+    EXPECT_EQ(map.err.rfind(named, 0), 0u) << map.err;
+    EXPECT_NE(map.err.find(c.why, named.size()), std::string::npos) << map.err;
+#endif
+#ifdef SONDREX_WITH_QTIMAGE
+    const Result job = run({"--set", "MakeGraf=1", "--target-path", cli.dir.path(), cli.dir.file("lake.sl2")});
+    EXPECT_EQ(job.exit, 0) << job.err;
+    EXPECT_TRUE(job.lastLine().ends_with(" * done")) << job.lastLine();
+    const std::string pictures =
+        "no pictures: the picture module cannot be loaded: " + cli.dir.file("sondrex-qtimage.so") + ": ";
+    EXPECT_NE(job.err.find(pictures), std::string::npos) << job.err;
+    EXPECT_NE(job.err.find(c.why, job.err.find(pictures)), std::string::npos) << job.err;
+#endif
+  }
 }
 
 }  // namespace

@@ -685,6 +685,20 @@ TEST(RealRecordingsImagery, MosaicAndPicturesOpenInGdal) {
   }
 }
 
+// A log given to image or mosaic is named as no recording; nothing is written.
+TEST(ImageryCommands, ALogIsNoRecording) {
+  TempDir dir;
+  const std::string cli = Quoted(SONDREX_CLI_PATH);
+  WriteFile(dir.file("track.csv"), "lat,lon,depth\r\n55.1,37.2,3.4\r\n");
+  for (const char* command : {"image", "mosaic"}) {
+    const ToolRun r = RunTool(cli + " " + command + " --target-path " + Quoted(dir.file("out")) + " " +
+                              Quoted(dir.file("track.csv")));
+    EXPECT_EQ(r.exitCode, 1) << command << ": " << r.output;
+    EXPECT_NE(r.output.find(dir.file("track.csv") + ": not an SL2/SL3 recording"), std::string::npos) << r.output;
+    EXPECT_TRUE(!std::filesystem::exists(dir.file("out")) || std::filesystem::is_empty(dir.file("out"))) << command;
+  }
+}
+
 TEST(ImageryCommands, UsageErrors) {
   TempDir dir;
   const std::string cli = Quoted(SONDREX_CLI_PATH);

@@ -97,12 +97,7 @@ struct ScanMarks {
 };
 
 ScanMarks MarksOf(const SlFrame& f) {
-  BottomScan scan;
-  scan.samples = f.samples;
-  scan.upperM = f.upperLimitFt * 0.3048;
-  scan.lowerM = f.rangeM;
-  scan.depthM = f.depthM;
-  scan.frequency = f.frequency;
+  const BottomScan scan = BottomScanOf(f);
   const BottomMeasures m = MeasureBottom(scan);
   const double mps = MetresPerSample(scan);
   ScanMarks marks;
@@ -200,15 +195,21 @@ private:
   }
 
   // The canopy top a line of green, the second echo's window between two of orange.
+  // Each a line from scan to scan, as the depth line is, broken where a scan has none.
   void bottomMarks(Canvas& canvas, const Sheet& sheet) const {
+    const auto mark = [&](int x, float m, float previous, const uint8_t colour[3]) {
+      if (std::isnan(m)) return;
+      const int row = depthRow(m), from = std::isnan(previous) ? row : depthRow(previous);
+      canvas.box(x, std::min(row, from) - 1, x + 1, std::max(row, from) + 1, colour);
+    };
+    ScanMarks previous;
     for (size_t k = 0; k < sheet.marks.size(); ++k) {
       const ScanMarks& m = sheet.marks[k];
       const int x = kDepthScaleWidth + static_cast<int>(k);
-      if (!std::isnan(m.canopyTopM)) canvas.box(x, depthRow(m.canopyTopM) - 1, x + 1, depthRow(m.canopyTopM) + 1, kCanopyMark);
-      if (!std::isnan(m.e2FromM)) {
-        canvas.box(x, depthRow(m.e2FromM) - 1, x + 1, depthRow(m.e2FromM) + 1, kSecondEchoMark);
-        canvas.box(x, depthRow(m.e2ToM) - 1, x + 1, depthRow(m.e2ToM) + 1, kSecondEchoMark);
-      }
+      mark(x, m.canopyTopM, previous.canopyTopM, kCanopyMark);
+      mark(x, m.e2FromM, previous.e2FromM, kSecondEchoMark);
+      mark(x, m.e2ToM, previous.e2ToM, kSecondEchoMark);
+      previous = m;
     }
   }
 

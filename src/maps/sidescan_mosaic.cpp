@@ -10,7 +10,9 @@
 #include <gdalwarper.h>
 #include <ogr_spatialref.h>
 
+#include "base/failure.h"
 #include "core/controls.h"
+#include "core/output_file.h"
 #include "echogram/point_output.h"
 #include "geo/constants.h"
 #include "maps/map_files.h"
@@ -255,6 +257,23 @@ double ConvergenceRad(int epsg, double latDeg, double lonDeg) {
   return std::atan(std::tan((lonDeg - centralDeg) * kPi / 180) * std::sin(latDeg * kPi / 180));
 }
 
+// Puts the finished folder `made` where `to` is, after the job's files: the
+// folder there before goes into `made`'s scratch parent, removed with it (a
+// folder is not renamed over one that holds files); back when the new one
+// cannot take its place.
+void PublishFolder(const fs::path& made, const fs::path& to) {
+  std::error_code ec;
+  const fs::path old = made.parent_path() / ("replaced-" + to.filename().string());
+  const bool replacing = fs::exists(to, ec);
+  if (replacing && (fs::rename(to, old, ec), ec))
+    throw Failure(kFailPathFileAccess, to.filename().string() + ": " + ec.message());
+  fs::rename(made, to, ec);
+  if (!ec) return;
+  const std::string why = ec.message();
+  if (replacing) fs::rename(old, to, ec);
+  throw Failure(kFailPathFileAccess, to.filename().string() + ": " + why);
+}
+
 // The echo as a grey picture (red, green and blue alike, or one band) with an
 // alpha band (no data transparent), at most maxSide pixels a side,
 // georeferenced as the mosaic.
@@ -295,9 +314,9 @@ DatasetPtr GreyAlpha(GDALDataset& mosaic, const std::vector<uint8_t>& echo, cons
 
 }  // namespace
 
-std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, const MosaicOptions& options) {
-  RegisterGdal();
-  QuietGdal quiet;
+namespace {
+
+std::string MakeMosaic(JobContext& ctx, const std::vector<std::string>& files, const MosaicOptions& options) {
   ctx.flags.StopRequest = false;
   ctx.host.setStatus(ctx.text(Msg::BeginProcessing));
   const std::string& name = options.targetName;
@@ -306,7 +325,8 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
   const std::string tiles = options.tiles == TileFormat::Xyz       ? name + "_tiles"
                             : options.tiles == TileFormat::MbTiles ? name + ".mbtiles"
                                                                    : std::string();
-  if (!tiles.empty()) outputs.push_back(tiles);
+  // One file goes with the others; a folder of tiles is made aside and put in place after them.
+  if (options.tiles == TileFormat::MbTiles) outputs.push_back(tiles);
   if (files.empty()) return SetStatus(ctx, ctx.text(Msg::SelectSource));
   fs::path target;
   if (!PrepareTarget(options.targetPath, target)) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
@@ -314,6 +334,11 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
   for (const std::string& f : files) sources.push_back(MapSource{f, 0});
   if (std::string f = RefuseSources(ctx, target, outputs, sources, Msg::MosaicWriteFailed); !f.empty())
     return SetStatus(ctx, f);
+  MapOutputs out;
+  if (std::string f = out.open(ctx, Msg::MosaicWriteFailed, target, name, outputs); !f.empty())
+    return SetStatus(ctx, f);
+  std::optional<ScratchFolder> tileFolder;
+  if (options.tiles == TileFormat::Xyz) tileFolder.emplace((target / tiles).string());
 
   const bool useHeading = ctx.host.checked(ctl::UseHead);
   PointPlacement how;
@@ -514,9 +539,6 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
   ctx.host.setStatus(ctx.text(Msg::MapWriting));
   double centreLatDeg = 0, centreLonDeg = 0;
   CentreOf(where, centreLatDeg, centreLonDeg);
-  WorkDir work(target, name);
-  if (work.path().empty()) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
-  const fs::path& w = work.path();
   auto fail = [&](const std::string& what) { return SetStatus(ctx, ctx.text(Msg::MosaicWriteFailed) + what); };
   OGRSpatialReference utm;
   utm.importFromEPSG(grid.epsg);
@@ -538,11 +560,11 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
     const char* tiffOptions[] = {"COMPRESS=DEFLATE", "PREDICTOR=2", "ZLEVEL=1", "TILED=YES", "BIGTIFF=IF_SAFER",
                                  "NUM_THREADS=ALL_CPUS", nullptr};
     ProgressArg arg{&ctx, 0.75, 0.1};
-    DatasetPtr out(tiff ? tiff->CreateCopy((w / outputs[0]).string().c_str(), mem.get(), FALSE,
+    DatasetPtr tif(tiff ? tiff->CreateCopy(out.draft(outputs[0]).c_str(), mem.get(), FALSE,
                                            const_cast<char**>(tiffOptions), JobProgress, &arg)
                         : nullptr);
     if (ctx.flags.StopRequest) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
-    if (!out) return fail(GdalError(outputs[0].c_str()));
+    if (!tif) return fail(GdalError(outputs[0].c_str()));
     // Overviews down to a tile or so, for viewers that zoom out.
     std::vector<int> levels;
     for (int f = 2; std::max(plan.width, plan.height) / f >= 256; f *= 2) levels.push_back(f);
@@ -550,22 +572,25 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
     CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS", "ALL_CPUS");
     ProgressArg ov{&ctx, 0.85, 0.05};
     const CPLErr built = levels.empty() ? CE_None
-                                        : out->BuildOverviews("AVERAGE", static_cast<int>(levels.size()), levels.data(),
+                                        : tif->BuildOverviews("AVERAGE", static_cast<int>(levels.size()), levels.data(),
                                                               0, nullptr, JobProgress, &ov);
     CPLSetThreadLocalConfigOption("COMPRESS_OVERVIEW", nullptr);
     CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS", nullptr);
     if (ctx.flags.StopRequest) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
-    if (built != CE_None) return fail(GdalError(outputs[0].c_str()));
+    if (built != CE_None || !CloseWritten(tif)) return fail(GdalError(outputs[0].c_str()));
   }
+  out.complete(outputs[0]);
   {
     DatasetPtr preview = GreyAlpha(*mem, echo, plan, kPreviewMaxSide, 1);
     GDALDriver* png = GetGDALDriverManager()->GetDriverByName("PNG");
     const char* pngOptions[] = {"ZLEVEL=3", nullptr};
-    DatasetPtr out(preview && png ? png->CreateCopy((w / outputs[1]).string().c_str(), preview.get(), FALSE,
-                                                    const_cast<char**>(pngOptions), nullptr, nullptr)
-                                  : nullptr);
-    if (!out) return fail(GdalError(outputs[1].c_str()));
+    DatasetPtr picture(preview && png ? png->CreateCopy(out.draft(outputs[1]).c_str(), preview.get(), FALSE,
+                                                        const_cast<char**>(pngOptions), nullptr, nullptr)
+                                      : nullptr);
+    if (!picture || !CloseWritten(picture)) return fail(GdalError(outputs[1].c_str()));
   }
+  out.complete(outputs[1]);
+  if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
   ctx.host.progress(0.92);
   {
     // The overlay's driver takes red, green, blue and alpha in degrees of WGS 84.
@@ -584,44 +609,46 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
     const std::string title = "NAME=" + name;
     const char* kmlOptions[] = {"FORMAT=AUTO", title.c_str(), nullptr};
     ProgressArg arg{&ctx, 0.92, 0.07};
-    DatasetPtr out(overlay && kml ? kml->CreateCopy((w / outputs[2]).string().c_str(), overlay.get(), FALSE,
+    DatasetPtr kmz(overlay && kml ? kml->CreateCopy(out.draft(outputs[2]).c_str(), overlay.get(), FALSE,
                                                     const_cast<char**>(kmlOptions), JobProgress, &arg)
                                   : nullptr);
     if (ctx.flags.StopRequest) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
-    if (!out) return fail(GdalError(outputs[2].c_str()));
+    if (!kmz || !CloseWritten(kmz)) return fail(GdalError(outputs[2].c_str()));
   }
+  out.complete(outputs[2]);
   if (!tiles.empty()) {
     ctx.host.setStatus(ctx.text(Msg::MapWriting) + tiles);
     DatasetPtr greyAlpha = GreyAlpha(*mem, echo, plan, static_cast<int>(std::max(plan.width, plan.height)), 1);
     if (!greyAlpha) return fail(GdalError(tiles.c_str()));
-    if (std::string e = WriteWebTiles(ctx, *greyAlpha, options.cellM, centreLatDeg, options.tiles, w / tiles, name, 0.99, 0.01);
+    const fs::path at = options.tiles == TileFormat::Xyz ? fs::path(tileFolder->path()) / tiles : fs::path(out.draft(tiles));
+    if (std::string e = WriteWebTiles(ctx, *greyAlpha, options.cellM, centreLatDeg, options.tiles, at, name, 0.99, 0.01);
         !e.empty())
       return fail(e);
     if (PollStop(ctx, 0)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
+    if (options.tiles == TileFormat::MbTiles) out.complete(tiles);
   }
   mem.reset();
   if (options.gain != GainMode::None) {
     std::string table = GainTable::TableHeader(options.gain);
     for (size_t s = 0; s < files.size(); ++s) table += gains[s].rows(fs::path(files[s]).filename().string());
-    std::FILE* out = std::fopen((w / outputs[3]).string().c_str(), "wb");
-    const bool written = out && std::fwrite(table.data(), 1, table.size(), out) == table.size();
-    if (!out || std::fclose(out) != 0 || !written) return fail(outputs[3]);
+    OutputFile& csv = out.file(outputs[3]);
+    csv.write(table);
+    csv.commit();
   }
   if (PollStop(ctx, 50)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
-  std::string error;
-  // A tile folder of an earlier run moves aside, into the work folder that
-  // goes at the end: a folder is not renamed over one that holds files.
-  std::error_code ec;
-  const bool replacing = options.tiles == TileFormat::Xyz && fs::is_directory(target / tiles, ec);
-  if (replacing && (fs::rename(target / tiles, w / (".replaced" + tiles), ec), ec))
-    return fail(tiles + ": " + ec.message());
-  if (!Publish(w, target, outputs, error)) {
-    if (replacing) fs::rename(w / (".replaced" + tiles), target / tiles, ec);
-    return fail(error);
-  }
+  out.publish();
+  if (options.tiles == TileFormat::Xyz) PublishFolder(fs::path(tileFolder->path()) / tiles, target / tiles);
   ctx.host.progress(1.0);
   return SetStatus(ctx, Replace(Replace(ctx.text(Msg::MosaicDone), std::to_string(usable.size())),
                                 std::to_string(filled)));
+}
+
+}  // namespace
+
+std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, const MosaicOptions& options) {
+  RegisterGdal();
+  QuietGdal quiet;
+  return WithOutputs(ctx, Msg::MosaicWriteFailed, [&] { return MakeMosaic(ctx, files, options); });
 }
 
 }  // namespace sondrex::maps

@@ -351,7 +351,7 @@ std::string MakeMosaic(JobContext& ctx, const std::vector<std::string>& files, c
   std::vector<ScanNav> nav;
   std::vector<size_t> fileEnds;
   for (size_t s = 0; s < files.size(); ++s) {
-    ctx.host.setStatus(ctx.text(Msg::MapReading) + files[s]);
+    ctx.host.setStatus(ctx.text(Msg::MosaicReading) + files[s]);
     ScanWalk walk;
     const double from = kReadShare * static_cast<double>(s) / static_cast<double>(files.size());
     const std::string failure =
@@ -536,7 +536,7 @@ std::string MakeMosaic(JobContext& ctx, const std::vector<std::string>& files, c
     ctx.host.note(std::to_string(unlevelled) +
                   " scans log no depth and the other channel's depth lies beyond their range: laid without the "
                   "water column taken out");
-  ctx.host.setStatus(ctx.text(Msg::MapWriting));
+  ctx.host.setStatus(ctx.text(Msg::MosaicWriting));
   double centreLatDeg = 0, centreLonDeg = 0;
   CentreOf(where, centreLatDeg, centreLonDeg);
   auto fail = [&](const std::string& what) { return SetStatus(ctx, ctx.text(Msg::MosaicWriteFailed) + what); };
@@ -617,7 +617,7 @@ std::string MakeMosaic(JobContext& ctx, const std::vector<std::string>& files, c
   }
   out.complete(outputs[2]);
   if (!tiles.empty()) {
-    ctx.host.setStatus(ctx.text(Msg::MapWriting) + tiles);
+    ctx.host.setStatus(ctx.text(Msg::MosaicWriting) + tiles);
     DatasetPtr greyAlpha = GreyAlpha(*mem, echo, plan, static_cast<int>(std::max(plan.width, plan.height)), 1);
     if (!greyAlpha) return fail(GdalError(tiles.c_str()));
     const fs::path at = options.tiles == TileFormat::Xyz ? fs::path(tileFolder->path()) / tiles : fs::path(out.draft(tiles));

@@ -617,7 +617,6 @@ std::string MakeMosaic(JobContext& ctx, const std::vector<std::string>& files, c
   }
   out.complete(outputs[2]);
   if (!tiles.empty()) {
-    ctx.host.setStatus(ctx.text(Msg::MosaicWriting) + tiles);
     DatasetPtr greyAlpha = GreyAlpha(*mem, echo, plan, static_cast<int>(std::max(plan.width, plan.height)), 1);
     if (!greyAlpha) return fail(GdalError(tiles.c_str()));
     const fs::path at = options.tiles == TileFormat::Xyz ? fs::path(tileFolder->path()) / tiles : fs::path(out.draft(tiles));

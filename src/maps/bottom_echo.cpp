@@ -73,7 +73,7 @@ WaterColumn WaterColumnLevel(std::span<const uint8_t> samples, int32_t bottomRow
       seen += count[static_cast<size_t>(median)];
       if (seen > half) break;
     }
-    if (median < best) best = median, clearRow = to;
+    if (median < best) best = median, clearRow = at;
     if (to == end) break;
   }
   return {(end > from ? best : 0) + kEchoMargin, clearRow};

@@ -73,7 +73,8 @@ int32_t PulseSamples(uint8_t frequency, double metresPerSample);
 // The water column's level: the median of the samples of its quietest
 // stretch (an eighth of it, at least 8 samples) between a fifth of the
 // bottom's row and the bottom, plus kEchoMargin; and the row where that
-// stretch ends, clear water, which no weed standing on the bottom rises above.
+// stretch begins: mostly clear water, which no weed standing on the bottom
+// rises above.
 struct WaterColumn {
   int level = 0;
   int32_t clearRow = 0;

@@ -145,11 +145,10 @@ std::string RunJob(JobContext& ctx, const MapSource& source, const std::string& 
   JobContext inner{host, settings, flags, ctx.msg, nullptr};
   const StartOutcome outcome = StartButton(inner, host, AllJobs(), ReadNumberDot);
   const std::string status = host.status();
-  if (flags.StopRequest || ctx.flags.StopRequest) {
-    ctx.flags.StopRequest = true;
-    return ctx.text(Msg::AbortedByUser);
-  }
-  if (outcome != StartOutcome::Ran || status.rfind(" ! ", 0) == 0) {
+  if (ctx.flags.StopRequest) return ctx.text(Msg::AbortedByUser);
+  // A job that stopped itself met damage in its source (an SL3 frame): the
+  // map would hold only part of that source, so it fails, naming the damage.
+  if (outcome != StartOutcome::Ran || status.rfind(" ! ", 0) == 0 || flags.StopRequest) {
     // A full disk under the work folder is no fault of the source.
     const std::string& file = host.failedFile();
     if (!file.empty() && file.rfind(input + ": ", 0) != 0 && file.rfind(workDir, 0) == 0)

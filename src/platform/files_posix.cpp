@@ -85,7 +85,9 @@ bool MayReplace(const std::string& utf8Path) {
   return (st.st_mode & 0222) != 0 && access(utf8Path.c_str(), W_OK) == 0;
 }
 
-void RemoveFileNow(const char* nativePath) noexcept { unlink(nativePath); }
+void RemoveFileNow(const char* nativePath) noexcept {
+  if (unlink(nativePath) != 0 && (errno == EISDIR || errno == EPERM)) rmdir(nativePath);
+}
 
 long long ProcessId() { return static_cast<long long>(getpid()); }
 

@@ -106,7 +106,9 @@ bool MayReplace(const std::string& utf8Path) {
   return (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
-void RemoveFileNow(const wchar_t* nativePath) noexcept { DeleteFileW(nativePath); }
+void RemoveFileNow(const wchar_t* nativePath) noexcept {
+  if (!DeleteFileW(nativePath)) RemoveDirectoryW(nativePath);
+}
 
 long long ProcessId() { return static_cast<long long>(GetCurrentProcessId()); }
 

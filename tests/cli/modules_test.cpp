@@ -109,6 +109,43 @@ TEST(CliModules, AMissingModuleIsNamed) {
   EXPECT_EQ(map.out, "");
 }
 
+// Without the picture module the waypoints and their points are written
+// whole, without snapshots, and standard error says so once.
+TEST(CliModules, WaypointsWithoutThePictureModuleKeepTheSetWhole) {
+  Cli cli;
+  const std::string program = cli.dir.file(fs::path(SONDREX_CLI_PATH).filename().string());
+  fs::copy_file(SONDREX_CLI_PATH, program);
+  WriteDownscanSurvey(cli.dir.file("lake.sl2"), 40);
+  const std::vector<std::string> args{"--set", "DistDiff=0", "--set", "SaveGraf=1", "--waypoint", "10=fish",
+                                      "--waypoint", "20=relief", cli.dir.file("lake.sl2")};
+  auto run = [&](const std::string& exe, const std::string& out) {
+    std::vector<std::string> all{exe, "--target-path", out};
+    all.insert(all.end(), args.begin(), args.end());
+    ChildProcess child(all, cli.dir.file("stdout"), cli.dir.file("stderr"));
+    Result r;
+    r.exit = child.wait();
+    r.out = ReadFile(cli.dir.file("stdout"));
+    r.err = ReadFile(cli.dir.file("stderr"));
+    return r;
+  };
+  const Result with = run(SONDREX_CLI_PATH, cli.dir.file("with"));
+  const Result without = run(program, cli.dir.file("without"));
+  EXPECT_EQ(without.exit, 0) << without.out;
+  EXPECT_TRUE(without.lastLine().ends_with(" * done")) << without.lastLine();
+  size_t said = 0;
+  for (size_t at = 0; (at = without.err.find("no pictures: ", at)) != std::string::npos; ++at) ++said;
+  EXPECT_EQ(said, 1u) << without.err;
+  for (const char* file : {"lake.csv", "lake_usr.wpt"})
+    EXPECT_EQ(ReadFile(cli.dir.file(std::string("without/") + file)), ReadFile(cli.dir.file(std::string("with/") + file)))
+        << file;
+  EXPECT_EQ(NonEmptyLines(ReadFile(cli.dir.file("without/lake_usr.wpt"))).size(), 6u);
+  EXPECT_FALSE(fs::exists(cli.dir.file("without/10.bmp")));
+#ifdef SONDREX_WITH_QTIMAGE
+  EXPECT_EQ(with.exit, 0) << with.err;
+  EXPECT_TRUE(fs::exists(cli.dir.file("with/10.bmp")));
+#endif
+}
+
 // A module cut short, changed or of another build is refused before it is
 // loaded, by name and why; the job that wanted pictures goes on without them.
 TEST(CliModules, DamagedOrForeignModulesAreRefusedByName) {

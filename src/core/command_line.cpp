@@ -1,12 +1,17 @@
-#include "cli/conventions.h"
+#include "core/command_line.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 
 #include <CLI/CLI.hpp>
 
-#include "cli/cli_app.h"
-#include "maps/maps_module.h"
+#include "base/failure.h"
+#include "base/text.h"
+#include "core/channels.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/settings_file.h"
 
 namespace sondrex {
 
@@ -18,37 +23,12 @@ std::string Upper(std::string text) {
   return text;
 }
 
-// Edits (insert, delete, replace) that turn a into b.
-size_t EditDistance(std::string_view a, std::string_view b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
-}
-
 // The option a misspelt one most likely meant, or the empty text.
 std::string Nearest(const CLI::App& app, const std::string& given) {
-  const std::string name = given.substr(0, given.find('='));
-  std::string best;
-  size_t bestDistance = 3;  // further than two edits is no likely typo
-  for (const CLI::Option* o : app.get_options()) {
-    for (const std::string& l : o->get_lnames()) {
-      const size_t d = EditDistance(name, "--" + l);
-      if (d < bestDistance) {
-        bestDistance = d;
-        best = "--" + l;
-      }
-    }
-  }
-  return best;
+  std::vector<std::string> names;
+  for (const CLI::Option* o : app.get_options())
+    for (const std::string& l : o->get_lnames()) names.push_back("--" + l);
+  return NearestName(given.substr(0, given.find('=')), names);
 }
 
 // An option given more often than it takes a value.
@@ -88,26 +68,17 @@ std::string UsageText(const CLI::App& app, const CLI::ParseError& e) {
 
 std::string VersionText() { return std::string("sondrex-cli ") + SONDREX_VERSION; }
 
-const std::vector<CommandLine>& Commands() {
-  static const std::vector<CommandLine> commands = [] {
-    std::vector<CommandLine> c = {
-        {"sondrex-cli [OPTIONS] SOURCE", "one recording or log through the job of its extension (below)"}};
-#ifdef SONDREX_WITH_MAPS
-    for (const maps::Command& m : maps::kCommands) c.push_back({m.synopsis, m.summary});
-#endif
-    return c;
-  }();
-  return commands;
-}
-
-std::string CommandsHelp() {
-  std::string s = "Commands (each with its own --help):\n";
-  for (const CommandLine& c : Commands()) {
-    std::string line = "  " + std::string(c.synopsis);
-    line.resize(std::max<size_t>(line.size() + 2, 50), ' ');
-    s += line + std::string(c.summary) + "\n";
+int32_t CliSystemLanguage() {
+  const char* vars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  for (const char* v : vars) {
+    const char* value = std::getenv(v);
+    if (!value || !*value) continue;
+    const std::string lang(value);
+    if (lang.rfind("ru", 0) == 0) return kLangRus;
+    if (lang.rfind("de", 0) == 0) return kLangDeu;
+    return kLangEng;
   }
-  return s;
+  return kLangEng;
 }
 
 void AddCommonFlags(CLI::App& app) { app.set_version_flag("--version", VersionText(), "the program's version"); }
@@ -132,6 +103,29 @@ std::optional<int> ParseArguments(CLI::App& app, int argc, const char* const* ar
     return kExitUsage;
   }
   return std::nullopt;
+}
+
+// --set KEY=VALUE: the value as the window's field would hold it.
+void ApplySet(Host& host, JobFlags& flags, const std::string& item) {
+  const size_t eq = item.find('=');
+  if (eq == std::string::npos) throw UsageError("--set: expected KEY=VALUE, not \"" + item + "\"");
+  const SettingKey* key = FindSettingKey(item.substr(0, eq));
+  if (!key) throw UsageError("--set: unknown key in \"" + item + "\" (see --help)");
+  const std::string value = item.substr(eq + 1);
+  if (key->kind == KeyKind::Channel) {
+    const ChannelInfo* c = FindChannelByName(value);
+    if (!c || value != std::to_string(c->code))
+      throw UsageError("--set: UseEho takes a channel number 0, 2, 5 or 9, not \"" + value + "\"");
+    flags.Channel = c->code;
+    return;
+  }
+  // A number the job could not use would be taken as 0 without a word.
+  if (const std::optional<SettingProblem> problem = SettingValueProblem(*key, value))
+    throw UsageError("--set: " + std::string(key->name) + "=" + value + " is refused: " + problem->reason);
+  if (key->kind == KeyKind::CheckBox || key->kind == KeyKind::ScrollBar)
+    host.setControl(key->name, ControlValue(key->kind, value, ReadNumberAnyPoint));
+  else
+    host.setControl(key->name, value);
 }
 
 }  // namespace sondrex

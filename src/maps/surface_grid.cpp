@@ -190,4 +190,13 @@ bool BuildSurface(const ProjectedPoints& points, const std::vector<MergedCell>& 
   return ParallelFor(pieces, threads, piece, progress);
 }
 
+bool GridTrips(const ProjectedPoints& points, const std::vector<size_t>& tripEnds,
+               const std::vector<double>& tripOffset, const GridPlan& plan, double reachM, const MergeRule& rule,
+               unsigned threads, const Progress& progress, SurfaceBands& bands, GridNotes& notes,
+               std::vector<size_t>& leftOutByTrip, std::string& error) {
+  const std::vector<TripCell> cells = TripCells(points.x, points.y, points.depth, tripEnds, plan, threads);
+  const std::vector<MergedCell> merged = MergeTrips(cells, tripOffset, rule, leftOutByTrip);
+  return BuildSurface(points, merged, plan, reachM, threads, progress, bands, notes, error);
+}
+
 }  // namespace sondrex::maps

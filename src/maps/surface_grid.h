@@ -31,4 +31,13 @@ bool BuildSurface(const ProjectedPoints& points, const std::vector<MergedCell>& 
                   double reachM, unsigned threads, const Progress& progress, SurfaceBands& bands, GridNotes& notes,
                   std::string& error);
 
+// The whole way for one value a point: the trips' cells (TripCells), their
+// merge (MergeTrips, tripOffset added to each trip's values) and the surface.
+// `points.depth` holds the value; tripEnds[t] is where trip t's points end.
+// leftOutByTrip as MergeTrips counts it.
+bool GridTrips(const ProjectedPoints& points, const std::vector<size_t>& tripEnds,
+               const std::vector<double>& tripOffset, const GridPlan& plan, double reachM, const MergeRule& rule,
+               unsigned threads, const Progress& progress, SurfaceBands& bands, GridNotes& notes,
+               std::vector<size_t>& leftOutByTrip, std::string& error);
+
 }  // namespace sondrex::maps

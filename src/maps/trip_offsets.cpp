@@ -104,7 +104,8 @@ Calibration CalibrateTrips(const std::vector<TripCell>& cells, size_t tripCount,
   std::vector<double> x(n, 0.0), residual(pairs.size()), robust(pairs.size(), 1.0), inverse;
   auto offsetOf = [&](uint32_t t) { return column[t] < 0 ? 0.0 : x[static_cast<size_t>(column[t])]; };
   double scale = 0;
-  for (int iteration = 0; iteration < 50; ++iteration) {
+  constexpr int kHuberIterations = 20;
+  for (int iteration = 0; iteration < kHuberIterations + 30; ++iteration) {
     std::vector<double> m(n * n, 0.0), r(n, 0.0);
     for (size_t i = 0; i < pairs.size(); ++i) {
       // Residual of offset[a] - offset[b] = difference, i.e. (a) - (b) - d.
@@ -137,10 +138,18 @@ Calibration CalibrateTrips(const std::vector<TripCell>& cells, size_t tripCount,
       absolute[i] = std::abs(residual[i]);
     }
     scale = std::max(1e-3, kMadToSigma * MedianOf(absolute));
-    const double k = 1.345 * scale;
-    for (size_t i = 0; i < pairs.size(); ++i)
-      robust[i] = std::abs(residual[i]) <= k ? 1.0 : k / std::abs(residual[i]);
-    if (iteration > 0 && change < 1e-7) break;
+    // Huber's weights first (at 1.345 robust sigmas), which always converge;
+    // then Tukey's biweight (zero beyond 4.685 sigmas) from there, so a
+    // stretch of one trip that is wholly off (a bay at another level) drops
+    // out instead of pulling the trip's offset.
+    const bool tukey = iteration >= kHuberIterations;
+    const double k = (tukey ? 4.685 : 1.345) * scale;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      const double a = std::abs(residual[i]);
+      if (!tukey) robust[i] = a <= k ? 1.0 : k / a;
+      else robust[i] = a >= k ? 0.0 : (1 - (a / k) * (a / k)) * (1 - (a / k) * (a / k));
+    }
+    if (iteration > kHuberIterations && change < 1e-7) break;
   }
   // sigma^2 of a unit-weight equation from the weighted residuals.
   double sum = 0, weights = 0;

@@ -3,7 +3,8 @@
 // trips sounded one cell their medians should agree, so every such pair
 // gives one equation offset[a] - offset[b] = median[b] - median[a]. One
 // trip of each group of linked trips is held at its own level; the rest are
-// found by iteratively reweighted least squares with Huber's weights.
+// found by iteratively reweighted least squares: Huber's weights, then
+// Tukey's biweight from that solution.
 #include <cstdint>
 #include <optional>
 #include <vector>

@@ -78,4 +78,51 @@ std::optional<double> LevelAtM(const LevelSeries& series, double timeS) {
   return series.levelM[i - 1] + (series.levelM[i] - series.levelM[i - 1]) * f;
 }
 
+std::string ReduceToDatum(const LevelSeries& series, double datumM, const std::vector<MapSource>& sources,
+                          std::vector<DepthPoint>& points, std::vector<size_t>& ends, DatumReduction& out) {
+  const size_t n = sources.size();
+  out = {};
+  out.reduced.assign(n, false);
+  out.meanCorrectionM.assign(n, 0.0);
+  out.outside.assign(n, 0);
+  out.firstOutside.assign(n, 0);
+  size_t begin = 0;
+  for (size_t s = 0; s < n; ++s) {
+    if (sources[s].offsetGiven) {
+      begin = ends[s];
+      continue;
+    }
+    for (size_t i = begin; i < ends[s]; ++i)
+      if (std::isnan(points[i].timeS)) return sources[s].path;
+    out.reduced[s] = true;
+    begin = ends[s];
+  }
+  size_t kept = 0;
+  begin = 0;
+  for (size_t s = 0; s < n; ++s) {
+    double sum = 0;
+    size_t count = 0;
+    for (size_t i = begin; i < ends[s]; ++i) {
+      DepthPoint p = points[i];
+      if (out.reduced[s]) {
+        const std::optional<double> level = LevelAtM(series, p.timeS);
+        if (!level) {
+          if (out.outside[s]++ == 0) out.firstOutside[s] = i - begin + 1;
+          continue;
+        }
+        const double correction = DatumCorrectionM(*level, datumM);
+        p.depthM += correction;
+        sum += correction;
+        ++count;
+      }
+      points[kept++] = p;
+    }
+    if (count > 0) out.meanCorrectionM[s] = sum / static_cast<double>(count);
+    begin = ends[s];
+    ends[s] = kept;
+  }
+  points.resize(kept);
+  return {};
+}
+
 }  // namespace sondrex::maps

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "maps/map_sources.h"
+
 namespace sondrex::maps {
 
 struct LevelSeries {
@@ -29,5 +31,20 @@ std::optional<double> LevelAtM(const LevelSeries& series, double timeS);
 
 // What is added to a depth sounded at `levelM` to give the depth at `datumM`.
 inline double DatumCorrectionM(double levelM, double datumM) { return datumM - levelM; }
+
+// What the series did to each source.
+struct DatumReduction {
+  std::vector<bool> reduced;             // its depths were reduced (a source with FILE@OFFSET is left alone)
+  std::vector<double> meanCorrectionM;   // the mean of what was added to its depths
+  std::vector<size_t> outside;           // its points left out: dated outside the series' time range
+  std::vector<size_t> firstOutside;      // the first of them, counted from 1 in the source
+};
+
+// Reduces every source without its own offset to the datum, point by point,
+// and leaves out points dated outside the series (ends, where each source's
+// points end, follow). Empty, or the path of a source whose points carry no
+// time (nothing is changed then).
+std::string ReduceToDatum(const LevelSeries& series, double datumM, const std::vector<MapSource>& sources,
+                          std::vector<DepthPoint>& points, std::vector<size_t>& ends, DatumReduction& out);
 
 }  // namespace sondrex::maps

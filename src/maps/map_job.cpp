@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
+#include <map>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "base/failure.h"
 #include "base/read_file.h"
 #include "core/command_line.h"
+#include "core/settings.h"
 #include "core/output_file.h"
 #include "core/text_file.h"
 #include "formats/mp_writer.h"
@@ -463,16 +466,93 @@ bool WriteLevels(JobContext& ctx, const fs::path& path, const std::vector<MapSou
   return true;
 }
 
-// Reads every source; the empty text or the failure status.
+// The terminal of one source read on a thread of its own: the settings as
+// the job began, notes kept for the job to pass on in the sources' order, a
+// stop of the job's host passed to the reading.
+class WorkerHost : public Host {
+public:
+  WorkerHost(const Host& outer, JobFlags& flags, const std::atomic<bool>& stop) : flags_(flags), stop_(stop) {
+    for (const SettingKey& k : SettingKeys()) controls_[std::string(k.name)] = outer.control(k.name);
+  }
+  std::string control(std::string_view name) const override {
+    auto it = controls_.find(name);
+    return it == controls_.end() ? std::string() : it->second;
+  }
+  void setControl(std::string_view name, const std::string& value) override { controls_[std::string(name)] = value; }
+  std::string status() const override { return status_; }
+  void setStatus(const std::string& text) override { status_ = text; }
+  void processEvents() override {
+    if (stop_) flags_.StopRequest = true;
+  }
+  void sleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  void beep() override {}
+  bool askYesNo(const std::string&, const std::string&) override { return true; }
+  void messageBox(const std::string&, const std::string&) override {}
+  void setBusyPointer(bool) override {}
+  void note(const std::string& text) override { notes.push_back(text); }
+  std::vector<std::string> notes;
+
+private:
+  JobFlags& flags_;
+  const std::atomic<bool>& stop_;
+  std::map<std::string, std::string, std::less<>> controls_;
+  std::string status_;
+};
+
+// Reads every source, one a thread up to `threads` at once; the points in
+// the sources' order, whatever the order they were read in. The empty text
+// or the failure status (the first source's in order that failed).
 std::string ReadAll(JobContext& ctx, const std::vector<MapSource>& sources, const fs::path& work,
-                    std::vector<DepthPoint>& points, std::vector<size_t>& ends, double share, int bottomChannel) {
-  for (size_t s = 0; s < sources.size(); ++s) {
-    ctx.host.progress(share * static_cast<double>(s) / static_cast<double>(sources.size()));
-    const std::string failure =
-        ReadSourcePoints(ctx, sources[s], (work / ("source" + std::to_string(s))).string(), points, bottomChannel);
-    if (!failure.empty()) return failure;
+                    std::vector<DepthPoint>& points, std::vector<size_t>& ends, double share, int bottomChannel,
+                    unsigned threads) {
+  const size_t n = sources.size();
+  if (threads <= 1 || n <= 1) {
+    for (size_t s = 0; s < n; ++s) {
+      ctx.host.progress(share * static_cast<double>(s) / static_cast<double>(n));
+      const std::string failure =
+          ReadSourcePoints(ctx, sources[s], (work / ("source" + std::to_string(s))).string(), points, bottomChannel);
+      if (!failure.empty()) return failure;
+      ends.push_back(points.size());
+      if (!Poll(ctx)) return ctx.text(Msg::AbortedByUser);
+    }
+    return {};
+  }
+  ctx.host.setStatus(ctx.text(Msg::MapReading) + std::to_string(n) + " files");
+  std::atomic<bool> stop{false};
+  std::vector<std::unique_ptr<WorkerHost>> hosts;
+  std::vector<JobFlags> flags(n);
+  for (size_t s = 0; s < n; ++s) {
+    flags[s].Channel = ctx.flags.Channel;
+    hosts.push_back(std::make_unique<WorkerHost>(ctx.host, flags[s], stop));
+  }
+  std::vector<std::vector<DepthPoint>> read(n);
+  std::vector<std::string> failures(n);
+  const bool finished = ParallelFor(
+      n, threads,
+      [&](size_t s) {
+        JobSettings settings;
+        JobContext own{*hosts[s], settings, flags[s], ctx.msg, nullptr};
+        failures[s] =
+            ReadSourcePoints(own, sources[s], (work / ("source" + std::to_string(s))).string(), read[s], bottomChannel);
+      },
+      [&](double done) {
+        ctx.host.progress(share * done);
+        if (!Poll(ctx)) stop = true;
+        return !stop;
+      });
+  if (!finished || stop) {
+    ctx.flags.StopRequest = true;
+    return ctx.text(Msg::AbortedByUser);
+  }
+  size_t total = 0;
+  for (const auto& r : read) total += r.size();
+  points.reserve(points.size() + total);
+  for (size_t s = 0; s < n; ++s) {
+    for (const std::string& note : hosts[s]->notes) ctx.host.note(note);
+    if (!failures[s].empty()) return failures[s];
+    points.insert(points.end(), read[s].begin(), read[s].end());
+    std::vector<DepthPoint>().swap(read[s]);
     ends.push_back(points.size());
-    if (!Poll(ctx)) return ctx.text(Msg::AbortedByUser);
   }
   return {};
 }
@@ -490,7 +570,7 @@ struct Gathered {
 // may be one of the sources; readShare is the progress the reading takes.
 std::string Gather(JobContext& ctx, const std::vector<MapSource>& sources, const std::string& targetPath,
                    const std::string& targetName, const std::vector<std::string>& files, double readShare,
-                   Gathered& g, int bottomChannel = -1) {
+                   Gathered& g, int bottomChannel = -1, unsigned threads = 1) {
   ctx.flags.StopRequest = false;
   ctx.host.setStatus(ctx.text(Msg::BeginProcessing));
   if (sources.empty()) return ctx.text(Msg::SelectSource);
@@ -498,7 +578,7 @@ std::string Gather(JobContext& ctx, const std::vector<MapSource>& sources, const
   if (std::string f = RefuseSources(ctx, g.target, files, sources); !f.empty()) return f;
   g.work.emplace(g.target, targetName);
   if (g.work->path().empty()) return ctx.text(Msg::TargetAccessDenied);
-  return ReadAll(ctx, sources, g.work->path(), g.points, g.ends, readShare, bottomChannel);
+  return ReadAll(ctx, sources, g.work->path(), g.points, g.ends, readShare, bottomChannel, threads);
 }
 
 }  // namespace
@@ -515,7 +595,8 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
   for (const std::string& f : BottomLayerFiles(name, options.layers)) files.push_back(f);
   Gathered g;
   if (std::string f = Gather(ctx, sources, options.targetPath, name, files, 0.3, g,
-                             options.layers.any() ? BottomChannel(options.bottomChannel) : -1);
+                             options.layers.any() ? BottomChannel(options.bottomChannel) : -1,
+                             ThreadsToUse(options.threads));
       !f.empty())
     return SetStatus(ctx, f);
   const fs::path& target = g.target;

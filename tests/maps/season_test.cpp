@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gdal_priv.h>
@@ -308,6 +309,32 @@ TEST_F(SeasonMap, PointsBeyondTheGaugeAndUndatedSourcesAreRefused) {
             std::string::npos)
       << u.output;
   EXPECT_FALSE(std::filesystem::exists(dir_->file("u/map.tif")));
+}
+
+// Two bays sounded on two days, far apart, make one map: each keeps its own
+// depths and the water between them stays without data.
+TEST(SeasonApart, SourcesThatDoNotOverlapMakeOneMap) {
+  GDALAllRegister();
+  TempDir dir;
+  WriteFile(dir.file("north.csv"), "55.8000,37.9000,3.1\r\n55.8002,37.9002,3.4\r\n55.8004,37.9001,3.9\r\n");
+  WriteFile(dir.file("south.csv"), "55.7900,37.9000,6.1\r\n55.7902,37.9002,6.4\r\n55.7904,37.9001,6.9\r\n");
+  const ToolRun r = Map("--target-path " + Quoted(dir.file("out")) + " " + Quoted(dir.file("north.csv")) + " " +
+                        Quoted(dir.file("south.csv")));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const Grid g = ReadGrid(dir.file("out/map.tif"));
+  ASSERT_GT(g.w, 0);
+  double north = -1, south = -1;
+  long between = 0;
+  UtmFrame frame(kEpsg);
+  for (auto [lat, lon, depth] : {std::tuple{55.8002, 37.9002, &north}, std::tuple{55.7902, 37.9002, &south}}) {
+    double x = lon, y = lat;
+    frame.toMetres(x, y);
+    *depth = g.at(g.depth, x, y);
+  }
+  for (float d : g.depth) between += d == -9999;
+  EXPECT_NEAR(north, 3.4, 0.3);
+  EXPECT_NEAR(south, 6.4, 0.3);
+  EXPECT_GT(between, g.w * g.h / 2);  // the 1.1 km between the bays has no depth
 }
 
 }  // namespace

@@ -88,9 +88,10 @@ std::string KeysHelp() {
 bool ParseWaypoint(const std::string& text, int32_t& scan, int32_t& code) {
   const size_t eq = text.find('=');
   if (eq == std::string::npos || eq == 0) return false;
+  // Values take any letter case, as the other options' do.
   const std::string kind = text.substr(eq + 1);
-  if (kind == "relief") code = static_cast<int32_t>(WptKind::Relief);
-  else if (kind == "fish") code = static_cast<int32_t>(WptKind::Fish);
+  if (EqualsNoCase(kind, "relief")) code = static_cast<int32_t>(WptKind::Relief);
+  else if (EqualsNoCase(kind, "fish")) code = static_cast<int32_t>(WptKind::Fish);
   else return false;
   try {
     size_t used = 0;
@@ -159,6 +160,15 @@ int RunCli(int argc, char** argv) {
   JobCommandLine line;
   AddJobOptions(app, line);
   if (const std::optional<int> done = ParseArguments(app, argc, argv)) return *done;
+  // A command name mistyped would run as a CSV log of that name.
+  std::error_code noFile;
+  if (const std::string command = NearestCommand(line.source);
+      !command.empty() && line.source.find('.') == std::string::npos &&
+      !std::filesystem::exists(FsPath(line.source), noFile)) {
+    std::cerr << app.get_name() << ": " << UnknownCommandText(line.source, command) << " (see " << app.get_name()
+              << " --help)\n";
+    return kExitUsage;
+  }
 
   JobFlags flags;
   flags.Channel = kDefaultChannel;

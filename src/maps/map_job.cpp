@@ -22,8 +22,8 @@
 #include "base/failure.h"
 #include "base/read_file.h"
 #include "core/command_line.h"
-#include "core/settings.h"
 #include "core/output_file.h"
+#include "core/settings.h"
 #include "core/text_file.h"
 #include "formats/mp_writer.h"
 #include "geo/datetime.h"
@@ -39,7 +39,6 @@
 #include "maps/trip_merge.h"
 #include "maps/trip_offsets.h"
 #include "maps/water_level.h"
-#include "platform/files.h"
 
 namespace sondrex::maps {
 
@@ -185,6 +184,7 @@ public:
       {
         DatasetPtr gpkg = Create("GPKG", path_, 0, 0, 0, GDT_Unknown);
         ok_ = gpkg && WritePointLayer(*gpkg, utm, pts.x, pts.y, pts.depth, const_cast<char**>(options), &cancel_);
+        ok_ = CloseWritten(gpkg) && ok_;
       }
       if (!ok_) error_ = GdalError(path_.filename().string().c_str());
       CPLPopErrorHandler();
@@ -293,12 +293,11 @@ bool WriteGpx(const fs::path& path, const std::vector<Polyline>& lines, const Sr
     f.SetGeometryDirectly(WgsGeometry(parts, true).release());
     if (layer->CreateFeature(&f) != OGRERR_NONE) return false;
   }
-  ds.reset();
-  return true;
+  return CloseWritten(ds);
 }
 
-bool WriteMp(JobContext& ctx, const fs::path& path, const std::string& name, const std::vector<Polyline>& lines,
-             const Srs& srs, std::string& error) {
+// The contours as a Garmin map; false when a contour cannot be turned into degrees.
+bool WriteMp(OutputFile& out, const std::string& name, const std::vector<Polyline>& lines, const Srs& srs) {
   MpWriter mp;
   std::vector<WgsPart> parts;
   for (const Polyline& l : lines) {
@@ -311,11 +310,8 @@ bool WriteMp(JobContext& ctx, const fs::path& path, const std::string& name, con
       mp.addPolyline(kMpDepthContourType, DepthLabel(l.depthM), vertices);
     }
   }
-  IoFailure io{};
-  if (WriteF(ctx.host, path.string(), mp.text(name, MpHeaderForm::DepthMap), TextEncoding::Cp1251, &io) != 1) {
-    error = io.description;
-    return false;
-  }
+  WriteText(out, mp.text(name, MpHeaderForm::DepthMap), TextEncoding::Cp1251);
+  out.commit();
   return true;
 }
 
@@ -435,9 +431,9 @@ bool WriteAreaLayer(GDALDataset& ds, const OGRSpatialReference& srs, GDALDataset
 // (its own offset, the gauge series' mean correction, the solved offset),
 // the solved offset's standard error (empty where none was solved) and the
 // cells the trip sounded. Its rows are the contributor band's indexes.
-bool WriteLevels(JobContext& ctx, const fs::path& path, const std::vector<MapSource>& sources,
+void WriteLevels(OutputFile& out, const std::vector<MapSource>& sources,
                  const DatumReduction& reduction, const std::optional<Calibration>& calibration,
-                 const std::vector<TripCell>& tripCells, std::string& error) {
+                 const std::vector<TripCell>& tripCells) {
   std::vector<size_t> cells(sources.size(), 0);
   for (const TripCell& c : tripCells) ++cells[c.trip];
   std::string text = "file,offset_m,stderr_m,cells\r\n";
@@ -458,12 +454,8 @@ bool WriteLevels(JobContext& ctx, const fs::path& path, const std::vector<MapSou
     }
     text += file + "," + FixedText(offset, 4) + "," + stderrText + "," + std::to_string(cells[t]) + "\r\n";
   }
-  IoFailure io{};
-  if (WriteF(ctx.host, path.string(), text, TextEncoding::Utf8, &io) != 1) {
-    error = io.description;
-    return false;
-  }
-  return true;
+  WriteText(out, text, TextEncoding::Utf8);
+  out.commit();
 }
 
 // The terminal of one source read on a thread of its own: the settings as
@@ -502,15 +494,16 @@ private:
 // Reads every source, one a thread up to `threads` at once; the points in
 // the sources' order, whatever the order they were read in. The empty text
 // or the failure status (the first source's in order that failed).
-std::string ReadAll(JobContext& ctx, const std::vector<MapSource>& sources, const fs::path& work,
+std::string ReadAll(JobContext& ctx, const std::vector<MapSource>& sources, ScratchFolder& work,
                     std::vector<DepthPoint>& points, std::vector<size_t>& ends, double share, int bottomChannel,
                     unsigned threads) {
+  const auto folder = [&](size_t s) { return Utf8Path(FsPath(work.path()) / ("source" + std::to_string(s))); };
   const size_t n = sources.size();
   if (threads <= 1 || n <= 1) {
     for (size_t s = 0; s < n; ++s) {
       ctx.host.progress(share * static_cast<double>(s) / static_cast<double>(n));
-      const std::string failure =
-          ReadSourcePoints(ctx, sources[s], (work / ("source" + std::to_string(s))).string(), points, bottomChannel);
+      const std::string failure = ReadSourcePoints(ctx, sources[s], folder(s), points, bottomChannel);
+      work.clear();
       if (!failure.empty()) return failure;
       ends.push_back(points.size());
       if (!Poll(ctx)) return ctx.text(Msg::AbortedByUser);
@@ -532,8 +525,10 @@ std::string ReadAll(JobContext& ctx, const std::vector<MapSource>& sources, cons
       [&](size_t s) {
         JobSettings settings;
         JobContext own{*hosts[s], settings, flags[s], ctx.msg, nullptr};
-        failures[s] =
-            ReadSourcePoints(own, sources[s], (work / ("source" + std::to_string(s))).string(), read[s], bottomChannel);
+        failures[s] = ReadSourcePoints(own, sources[s], folder(s), read[s], bottomChannel);
+        // Each source's scratch files are its own; they go once its points are read.
+        std::error_code ec;
+        fs::remove_all(FsPath(folder(s)), ec);
       },
       [&](double done) {
         ctx.host.progress(share * done);
@@ -557,11 +552,13 @@ std::string ReadAll(JobContext& ctx, const std::vector<MapSource>& sources, cons
   return {};
 }
 
-// What both commands start from: the target folder, a work folder in it
-// and every source's points (ends: where each source's points stop).
+// What both commands start from: the target folder, the outputs opened in
+// it, a scratch folder for the jobs of the sources, and every source's points
+// (ends: where each source's points stop).
 struct Gathered {
   fs::path target;
-  std::optional<WorkDir> work;
+  MapOutputs outputs;
+  std::optional<ScratchFolder> work;
   std::vector<DepthPoint> points;
   std::vector<size_t> ends;
 };
@@ -576,35 +573,36 @@ std::string Gather(JobContext& ctx, const std::vector<MapSource>& sources, const
   if (sources.empty()) return ctx.text(Msg::SelectSource);
   if (!PrepareTarget(targetPath, g.target)) return ctx.text(Msg::TargetAccessDenied);
   if (std::string f = RefuseSources(ctx, g.target, files, sources); !f.empty()) return f;
-  g.work.emplace(g.target, targetName);
-  if (g.work->path().empty()) return ctx.text(Msg::TargetAccessDenied);
-  return ReadAll(ctx, sources, g.work->path(), g.points, g.ends, readShare, bottomChannel, threads);
+  if (std::string f = g.outputs.open(ctx, Msg::MapWriteFailed, g.target, targetName, files); !f.empty()) return f;
+  g.work.emplace(Utf8Path(g.target / FsPath(files[0])));
+  return ReadAll(ctx, sources, *g.work, g.points, g.ends, readShare, bottomChannel, threads);
 }
 
 }  // namespace
 
 std::string DepthLabel(double depthM) { return FixedText(depthM, 2); }
 
-std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const MapOptions& options) {
-  RegisterGdal();
-  QuietGdal quiet;
+namespace {
+
+std::string MakeMap(JobContext& ctx, const std::vector<MapSource>& sources, const MapOptions& options) {
   const std::string& name = options.targetName;
-  std::vector<std::string> files = {name + ".tif",          name + ".gpkg",       name + "_contours.geojson",
-                                    name + ".gpx",          name + ".mp",         name + ".png",
+  std::vector<std::string> files = {name + ".tif",           name + ".gpkg",           name + "_contours.geojson",
+                                    name + ".gpx",           name + ".mp",             name + ".png",
                                     name + "_areas.geojson", name + "_uncertainty.png", name + "_levels.csv"};
   for (const std::string& f : BottomLayerFiles(name, options.layers)) files.push_back(f);
   Gathered g;
+  for (const std::string& extra : {options.shorePath, options.levelPath}) {
+    if (extra.empty()) continue;
+    fs::path target;
+    if (PrepareTarget(options.targetPath, target))
+      if (std::string f = RefuseSources(ctx, target, files, {{extra, 0}}); !f.empty()) return SetStatus(ctx, f);
+  }
   if (std::string f = Gather(ctx, sources, options.targetPath, name, files, 0.3, g,
                              options.layers.any() ? BottomChannel(options.bottomChannel) : -1,
                              ThreadsToUse(options.threads));
       !f.empty())
     return SetStatus(ctx, f);
-  const fs::path& target = g.target;
-  for (const std::string& extra : {options.shorePath, options.levelPath})
-    if (!extra.empty())
-      if (std::string f = RefuseSources(ctx, target, files, {{extra, 0}}); !f.empty()) return SetStatus(ctx, f);
-  const WorkDir& work = *g.work;
-  const fs::path& w = work.path();
+  MapOutputs& out = g.outputs;
   std::vector<DepthPoint>& points = g.points;
   const std::vector<size_t>& ends = g.ends;
 
@@ -678,7 +676,7 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
       ctx.host.note(sources[t].path + ": left out of " + std::to_string(leftOutByTrip[t]) +
                     " cells, more than 3 spreads from the other trips there");
 
-  PointsWriter gpkgPoints(w / files[1], pts);
+  PointsWriter gpkgPoints(out.draft(files[1]), pts);
 
   std::string error;
   const Progress progress = [&ctx](double f) {
@@ -738,62 +736,68 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
     };
     for (size_t t = 0; t < sources.size(); ++t)
       metadata.emplace_back("TRIP_" + std::to_string(t), fs::path(sources[t].path).filename().string());
-    if (!WriteDepthCog(w / files[0], plan, bands, srs.utm, metadata, error)) return fail(error);
+    if (!WriteDepthCog(out.draft(files[0]), plan, bands, srs.utm, metadata, error)) return fail(error);
   }
+  out.complete(files[0]);
   ctx.host.progress(0.87);
   if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
   if (!gpkgPoints.finish(error)) return fail(error);
   {
-    DatasetPtr gpkg(GDALDataset::Open((w / files[1]).string().c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+    DatasetPtr gpkg(GDALDataset::Open(out.draft(files[1]).c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
     if (!gpkg || !WriteContourLayer(*gpkg, "contours", srs.utm, contours, nullptr, nullptr) ||
-        !WriteAreaLayer(*gpkg, srs.utm, *areas, nullptr, nullptr))
+        !WriteAreaLayer(*gpkg, srs.utm, *areas, nullptr, nullptr) || !CloseWritten(gpkg))
       return fail(GdalError(files[1].c_str()));
   }
+  out.complete(files[1]);
   ctx.host.progress(0.93);
   if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
   {
-    DatasetPtr json = Create("GeoJSON", w / files[2], 0, 0, 0, GDT_Unknown);
+    DatasetPtr json = Create("GeoJSON", out.draft(files[2]), 0, 0, 0, GDT_Unknown);
     const char* jsonOptions[] = {"COORDINATE_PRECISION=7", nullptr};
     if (!json || !WriteContourLayer(*json, "contours", srs.wgs84, contours, &srs,
-                                    const_cast<char**>(jsonOptions)))
+                                    const_cast<char**>(jsonOptions)) || !CloseWritten(json))
       return fail(GdalError(files[2].c_str()));
   }
+  out.complete(files[2]);
   {
-    DatasetPtr json = Create("GeoJSON", w / files[6], 0, 0, 0, GDT_Unknown);
+    DatasetPtr json = Create("GeoJSON", out.draft(files[6]), 0, 0, 0, GDT_Unknown);
     const char* jsonOptions[] = {"COORDINATE_PRECISION=7", nullptr};
-    if (!json || !WriteAreaLayer(*json, srs.wgs84, *areas, srs.toWgs84.get(), const_cast<char**>(jsonOptions)))
+    if (!json || !WriteAreaLayer(*json, srs.wgs84, *areas, srs.toWgs84.get(), const_cast<char**>(jsonOptions)) ||
+        !CloseWritten(json))
       return fail(GdalError(files[6].c_str()));
   }
-  if (!WriteGpx(w / files[3], contours, srs)) return fail(GdalError(files[3].c_str()));
-  if (!WriteMp(ctx, w / files[4], name, contours, srs, error)) return fail(files[4] + ": " + error);
-  if (!WritePng(w / files[5], RenderPicture(plan, smoothed, contours, shore, options.intervalM)))
+  out.complete(files[6]);
+  if (!WriteGpx(out.draft(files[3]), contours, srs)) return fail(GdalError(files[3].c_str()));
+  out.complete(files[3]);
+  if (!WriteMp(out.file(files[4]), name, contours, srs)) return fail(files[4] + ": " + error);
+  if (!WritePng(out.draft(files[5]), RenderPicture(plan, smoothed, contours, shore, options.intervalM)))
     return fail(GdalError(files[5].c_str()));
-  if (!WritePng(w / files[7], RenderLayerPicture(plan, bands.spread, UncertaintyLegend(), shore)))
+  out.complete(files[5]);
+  if (!WritePng(out.draft(files[7]), RenderLayerPicture(plan, bands.spread, UncertaintyLegend(), shore)))
     return fail(GdalError(files[7].c_str()));
-  if (!WriteLevels(ctx, w / files[8], sources, reduction, calibration, tripCells, error))
-    return fail(files[8] + ": " + error);
+  out.complete(files[7]);
+  WriteLevels(out.file(files[8]), sources, reduction, calibration, tripCells);
   if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
   if (options.layers.any()) {
-    if (std::string e = WriteBottomLayers(points, pts, plan, options.reachM, shore, options.layers, w, name); !e.empty())
+    if (std::string e = WriteBottomLayers(points, pts, plan, options.reachM, shore, options.layers, out.drafts(), name);
+        !e.empty())
       return fail(e);
+    for (const std::string& f : BottomLayerFiles(name, options.layers)) out.complete(f);
     if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
   }
-  if (!Publish(w, target, files, error)) return fail(error);
+  out.publish();
   ctx.host.progress(1.0);
   return SetStatus(ctx, Replace(Replace(ctx.text(Msg::MapDone), std::to_string(points.size())), std::to_string(filled)));
 }
 
-std::string PointsJob(JobContext& ctx, const std::vector<MapSource>& sources, const std::string& targetPath,
-                      const std::string& targetName, uint8_t bottomChannel) {
-  RegisterGdal();
-  QuietGdal quiet;
+std::string WritePoints(JobContext& ctx, const std::vector<MapSource>& sources, const std::string& targetPath,
+                        const std::string& targetName, uint8_t bottomChannel) {
   const std::vector<std::string> files = {targetName + ".gpkg", targetName + ".geojson"};
   Gathered g;
   if (std::string f = Gather(ctx, sources, targetPath, targetName, files, 0.6, g, BottomChannel(bottomChannel));
       !f.empty())
     return SetStatus(ctx, f);
-  const fs::path& target = g.target;
-  const WorkDir& work = *g.work;
+  MapOutputs& out = g.outputs;
   const std::vector<DepthPoint>& points = g.points;
 
   std::vector<double> x(points.size()), y(points.size()), depth(points.size());
@@ -808,21 +812,41 @@ std::string PointsJob(JobContext& ctx, const std::vector<MapSource>& sources, co
   ctx.host.setStatus(ctx.text(Msg::MapWriting));
   auto fail = [&](const std::string& what) { return SetStatus(ctx, ctx.text(Msg::MapWriteFailed) + what); };
   {
-    DatasetPtr gpkg = Create("GPKG", work.path() / files[0], 0, 0, 0, GDT_Unknown);
-    if (!gpkg || !WritePointLayer(*gpkg, wgs84, x, y, depth, nullptr, nullptr, &bottom))
+    DatasetPtr gpkg = Create("GPKG", out.draft(files[0]), 0, 0, 0, GDT_Unknown);
+    if (!gpkg || !WritePointLayer(*gpkg, wgs84, x, y, depth, nullptr, nullptr, &bottom) || !CloseWritten(gpkg))
       return fail(GdalError(files[0].c_str()));
   }
+  out.complete(files[0]);
   ctx.host.progress(0.8);
+  if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
   {
-    DatasetPtr json = Create("GeoJSON", work.path() / files[1], 0, 0, 0, GDT_Unknown);
+    DatasetPtr json = Create("GeoJSON", out.draft(files[1]), 0, 0, 0, GDT_Unknown);
     const char* jsonOptions[] = {"COORDINATE_PRECISION=9", nullptr};
-    if (!json || !WritePointLayer(*json, wgs84, x, y, depth, const_cast<char**>(jsonOptions), nullptr, &bottom))
+    if (!json || !WritePointLayer(*json, wgs84, x, y, depth, const_cast<char**>(jsonOptions), nullptr, &bottom) ||
+        !CloseWritten(json))
       return fail(GdalError(files[1].c_str()));
   }
-  std::string error;
-  if (!Publish(work.path(), target, files, error)) return fail(error);
+  out.complete(files[1]);
+  if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
+  out.publish();
   ctx.host.progress(1.0);
   return SetStatus(ctx, ctx.text(Msg::PointsDone) + std::to_string(points.size()));
+}
+
+}  // namespace
+
+std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const MapOptions& options) {
+  RegisterGdal();
+  QuietGdal quiet;
+  return WithOutputs(ctx, Msg::MapWriteFailed, [&] { return MakeMap(ctx, sources, options); });
+}
+
+std::string PointsJob(JobContext& ctx, const std::vector<MapSource>& sources, const std::string& targetPath,
+                      const std::string& targetName, uint8_t bottomChannel) {
+  RegisterGdal();
+  QuietGdal quiet;
+  return WithOutputs(ctx, Msg::MapWriteFailed,
+                     [&] { return WritePoints(ctx, sources, targetPath, targetName, bottomChannel); });
 }
 
 }  // namespace sondrex::maps

@@ -38,8 +38,8 @@ bool NameTooLong(const std::string& utf8Path);
 // False for a file that stands and may not be written: no write permission,
 // or read-only for everyone (as the Windows attribute, also for root).
 bool MayReplace(const std::string& utf8Path);
-// Removes a file by its native name, from a signal handler too (no memory
-// is allocated).
+// Removes a file, or an empty folder, by its native name, from a signal
+// handler too (no memory is allocated).
 void RemoveFileNow(const std::filesystem::path::value_type* nativePath) noexcept;
 
 // This process and whether another one still runs.

@@ -106,7 +106,9 @@ bool MayReplace(const std::string& utf8Path) {
   return (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
-void RemoveFileNow(const wchar_t* nativePath) noexcept { DeleteFileW(nativePath); }
+void RemoveFileNow(const wchar_t* nativePath) noexcept {
+  if (!DeleteFileW(nativePath)) RemoveDirectoryW(nativePath);
+}
 
 long long ProcessId() { return static_cast<long long>(GetCurrentProcessId()); }
 
@@ -239,6 +241,7 @@ void* ModuleSymbol(std::string_view name, const char* symbol, std::string& error
   program.resize(n);
   const std::filesystem::path dir = std::filesystem::path(program).parent_path();
   const std::filesystem::path file = dir / (win32::Wide(name) + L".dll");
+  if (!CheckModuleSeal(Utf8Path(file), kModuleBuild, error)) return nullptr;
   HMODULE module = LoadLibraryW(file.c_str());
   if (!module) {
     error = Utf8Path(file) + ": cannot be loaded (error " + std::to_string(GetLastError()) + ")";

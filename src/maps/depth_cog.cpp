@@ -67,7 +67,7 @@ bool WriteDepthCog(const std::filesystem::path& path, const GridPlan& plan, Surf
   DatasetPtr out(cog ? cog->CreateCopy(path.string().c_str(), mem.get(), FALSE, const_cast<char**>(options), nullptr,
                                        nullptr)
                      : nullptr);
-  if (!out) {
+  if (!out || !CloseWritten(out)) {
     error = GdalError(path.filename().string().c_str());
     return false;
   }

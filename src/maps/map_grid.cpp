@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <memory>
 
 #include <ogr_spatialref.h>
@@ -106,6 +107,13 @@ double CellThatFitsM(const ProjectedPoints& points, double cellM, double reachM,
     cell = round + p;
   }
   return 0;
+}
+
+void MetresPerDegree(double latDeg, double& eastM, double& northM) {
+  // The series of the meridian and parallel arcs on the WGS 84 ellipsoid.
+  const double phi = latDeg * std::numbers::pi / 180;
+  northM = 111132.954 - 559.822 * std::cos(2 * phi) + 1.175 * std::cos(4 * phi);
+  eastM = 111412.84 * std::cos(phi) - 93.5 * std::cos(3 * phi) + 0.118 * std::cos(5 * phi);
 }
 
 }  // namespace sondrex::maps

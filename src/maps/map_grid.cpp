@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <limits>
 #include <atomic>
 #include <chrono>
@@ -352,6 +353,13 @@ bool BuildGrid(const ProjectedPoints& points, const GridPlan& plan, double reach
   for (std::thread& t : pool) t.join();
   notes.lineTiles = lineTiles;
   return !failed && done == tiles.size();
+}
+
+void MetresPerDegree(double latDeg, double& eastM, double& northM) {
+  // The series of the meridian and parallel arcs on the WGS 84 ellipsoid.
+  const double phi = latDeg * std::numbers::pi / 180;
+  northM = 111132.954 - 559.822 * std::cos(2 * phi) + 1.175 * std::cos(4 * phi);
+  eastM = 111412.84 * std::cos(phi) - 93.5 * std::cos(3 * phi) + 0.118 * std::cos(5 * phi);
 }
 
 }  // namespace sondrex::maps

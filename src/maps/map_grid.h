@@ -21,6 +21,9 @@ int UtmEpsgFor(double centreLatDeg, double centreLonDeg);
 // water across the meridian is centred on it, not half a world away.
 void CentreOf(const std::vector<DepthPoint>& points, double& latDeg, double& lonDeg);
 
+// Metres on WGS 84 of a degree of longitude (east) and of latitude (north) at a latitude.
+void MetresPerDegree(double latDeg, double& eastM, double& northM);
+
 struct ProjectedPoints {
   int epsg = 0;
   std::vector<double> x, y, depth;  // metres: easting, northing, depth down

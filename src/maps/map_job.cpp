@@ -518,6 +518,9 @@ std::string MakeMap(JobContext& ctx, const std::vector<MapSource>& sources, cons
   out.complete(files[5]);
   if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
   if (options.layers.any()) {
+    // Only recordings have echoes to measure: say so rather than leave the layers blank unexplained.
+    if (std::none_of(points.begin(), points.end(), [](const DepthPoint& p) { return Measured(p.bottom.e1); }))
+      ctx.host.note("--layers: no point has bottom values (only SL2/SL3 recordings give them, from 0.76 m down)");
     if (std::string e = WriteBottomLayers(points, pts, plan, options.reachM, shore, options.layers, out.drafts(), name);
         !e.empty())
       return fail(e);

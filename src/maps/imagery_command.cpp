@@ -69,6 +69,13 @@ int RunImageryCommand(int argc, char** argv, CommandHost& host, JobFlags& flags)
                    "[grazing]")
         ->transform(CLI::CheckedTransformer(overlaps, CLI::ignore_case).description(""))
         ->option_text("grazing|nearest");
+    const std::map<std::string, maps::TileFormat> tiles = {{"xyz", maps::TileFormat::Xyz},
+                                                           {"mbtiles", maps::TileFormat::MbTiles}};
+    app.add_option("--tiles", mosaic.tiles,
+                   "web map tiles as well (PNG, web Mercator, from the zoom of the cell down to one tile): the\n"
+                   "folder NAME_tiles/{z}/{x}/{y}.png (xyz) or NAME.mbtiles (mbtiles)")
+        ->transform(CLI::CheckedTransformer(tiles, CLI::ignore_case).description(""))
+        ->option_text("xyz|mbtiles");
     app.add_option("--target-path", mosaic.targetPath, "folder for the output files [current folder]");
     app.add_option("--target-name", mosaic.targetName, "base name of the output files")->capture_default_str();
     app.add_option("FILE", files, "SL2/SL3 recordings with Sidescan scans")->required();
@@ -84,8 +91,8 @@ int RunImageryCommand(int argc, char** argv, CommandHost& host, JobFlags& flags)
                      "blue; Sidescan: one row per scan, port on the left. The last line on standard output is the\n"
                      "final status; exit status 0, 1 when it is a failure (\" ! \"), 2 for a usage error.\n"
                    : "\nWrites NAME.tif (UTM, one Byte band: 0 no data, 1-255 the echo), NAME.png (preview),\n"
-                     "NAME.kmz (Google Earth) and NAME_gain.csv (the gain table, unless --gain none), all of them\n"
-                     "or none. A recording whose heading stays constant while its course changes (no compass) is\n"
+                     "NAME.kmz (Google Earth, at the cell's resolution), NAME_gain.csv (the gain table, unless\n"
+                     "--gain none) and the --tiles asked for, all of them or none. A recording whose heading stays constant while its course changes (no compass) is\n"
                      "laid by its course. The last line on standard output is the final status; exit status 0, 1\n"
                      "when it is a failure (\" ! \"), 2 for a usage error.\n");
   if (const std::optional<int> done = ParseArguments(app, argc - 1, argv + 1)) return *done;

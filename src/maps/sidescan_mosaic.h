@@ -8,6 +8,7 @@
 
 #include "core/job_context.h"
 #include "maps/sidescan_gain.h"
+#include "maps/web_tiles.h"
 
 namespace sondrex::maps {
 
@@ -23,15 +24,17 @@ struct MosaicOptions {
   double cellM = 0.1;  // raster cell
   GainMode gain = GainMode::Angle;
   OverlapRule overlap = OverlapRule::Rank;
+  TileFormat tiles = TileFormat::None;  // web tiles beside the mosaic: NAME_tiles/ or NAME.mbtiles
   std::string targetPath;
   std::string targetName = "mosaic";
   int64_t maxCells = kMaxMosaicCells;  // the largest raster held in memory
 };
 
-// Writes NAME.tif (one Byte band: 0 no data, 1-255 the echo), NAME.png and
-// NAME.kmz into the target folder, all of them or none. The transducer
-// offset and UseHead come from the context as for the echogram points.
-// Sets and returns the final status.
+// Writes NAME.tif (one Byte band: 0 no data, 1-255 the echo), NAME.png,
+// NAME.kmz (a super-overlay at the GeoTIFF's resolution), NAME_gain.csv
+// (unless the gain is None) and the web tiles asked for into the target
+// folder, all of them or none. The transducer offset and UseHead come from
+// the context as for the echogram points. Sets and returns the final status.
 std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, const MosaicOptions& options);
 
 }  // namespace sondrex::maps

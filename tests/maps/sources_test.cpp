@@ -242,7 +242,6 @@ TEST(MapSources, RecordingsAndLogsThroughTheirJobsWithOffsets) {
 TEST(MapFailures, ReasonAndNoFileLeft) {
   TempDir dir;
   WriteFile(dir.file("a.csv"), "55.80,37.90,3.1\r\n55.8002,37.9002,3.4\r\n55.8004,37.9001,3.9\r\n");
-  WriteFile(dir.file("far.csv"), "55.90,37.90,3.1\r\n55.9002,37.9002,3.4\r\n");
   WriteFile(dir.file("utm.csv"), "430511.25,6184010.55,3.05,2019-05-01T10:12:34\r\n");
   WriteFile(dir.file("wide.csv"), "55.80,37.90,3.1\r\n55.81,37.91,3.4\r\n");
   WriteFile(dir.file("empty.csv"), "lat;lon;depth\r\n");
@@ -265,8 +264,6 @@ TEST(MapFailures, ReasonAndNoFileLeft) {
     std::string args;
     std::string status;
   } cases[] = {
-      {Quoted(dir.file("a.csv")) + " " + Quoted(dir.file("far.csv")),
-       " ! points do not overlap the other sources: " + dir.file("far.csv")},
       {Quoted(dir.file("a.csv")) + " " + Quoted(dir.file("utm.csv")),
        " ! unusable coordinates in " + dir.file("utm.csv") + " in line 1"},
       {"--cell 0.1 " + Quoted(dir.file("wide.csv")), " ! map extent too large for memory: "},

@@ -430,5 +430,39 @@ TEST(MapFailures, APipeIsRefused) {
 }
 #endif
 
+// A recording cut short by another program while a map or its points read
+// it: the run fails with a message, never a signal, and leaves no file,
+// temporary file or lock.
+TEST(MapFailures, ARecordingCutShortWhileReadFailsTheRun) {
+  GDALAllRegister();
+  for (const bool points : {false, true}) {
+    SCOPED_TRACE(points ? "points" : "map");
+    TempDir dir;
+    slb::SurveyOptions o;
+    o.scans = 3000;
+    slb::RecordingBuilder b(2);
+    slb::GenerateSurvey(o, [&](const slb::FrameSpec& f) { b.add(f); });
+    b.writeTo(dir.file("rec.sl2"));
+    TestJob job;
+    job.host.onEvents = [&](long count) {
+      if (count == 100) fs::resize_file(dir.file("rec.sl2"), 300000);
+    };
+    const std::string out = dir.file("out");
+    const std::vector<maps::MapSource> sources{{dir.file("rec.sl2"), 0}};
+    maps::MapOptions options;
+    options.targetPath = out;
+    const std::string status =
+        points ? maps::PointsJob(job.ctx, sources, out, "rec") : maps::MapJob(job.ctx, sources, options);
+    EXPECT_EQ(status.rfind(" ! ", 0), 0u) << status;
+    EXPECT_NE(status.find(dir.file("rec.sl2")), std::string::npos) << status;
+    EXPECT_NE(status.find("75"), std::string::npos) << status;  // the reader's failure, not another
+    EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out));
+    for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+      const std::string ext = e.path().extension().string();
+      EXPECT_TRUE(ext != ".tmp" && ext != ".lock") << e.path();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sondrex::test

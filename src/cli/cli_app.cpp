@@ -1,3 +1,4 @@
+#include <cerrno>
 #include "cli/cli_app.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "core/messages.h"
 #include "core/modules.h"
 #include "core/settings.h"
+#include "core/ini.h"
 #include "core/settings_file.h"
 #include "core/start.h"
 #include "formats/wpt_writer.h"
@@ -63,11 +65,14 @@ std::string KeysHelp() {
   s +=
       "\nThe job follows the source's extension: .sl2/.sl3 echogram to points, .log NMEA log,\n"
       ".mp polylines to points, anything else a sounder CSV log. Numbers take \".\" or \",\" as\n"
-      "the decimal point, as the window's fields do. The last line on standard output is the\n"
-      "final status. Exit status 0; 1 when the job failed or refused (a status \" ! \", no\n"
-      "source, no MP source, a recording without one readable frame, an output not written,\n"
-      "a settings file the window refuses); 2 for a usage error; 130, 143, 129 when Ctrl-C,\n"
-      "SIGTERM, SIGHUP stopped the job.\n"
+      "the decimal point, as the window's fields do; a value that is no number, or beyond\n"
+      "what its key takes (a negative distance, MaxProc over 99, a check box but 0 or 1), is\n"
+      "refused before any job, from --set and from a settings file alike. The last line on\n"
+      "standard output is the final status. Exit status 0; 1 when the job failed or refused\n"
+      "(a status \" ! \", no source, no MP source, a source that is no recording, a recording\n"
+      "without one readable frame, an output not written, a refused settings-file value); 2\n"
+      "for a usage error (a refused --set value too); 130, 143, 129 when Ctrl-C, SIGTERM,\n"
+      "SIGHUP stopped the job.\n"
       "\n--waypoint SCAN=relief|fish marks a user waypoint as the window's buttons do, just\n"
       "before the echogram scan with recorded index SCAN (or the first one after it) is\n"
       "processed: it lands on the next point written, in NAME_usr.wpt, with the snapshot\n"
@@ -86,9 +91,10 @@ std::string KeysHelp() {
 bool ParseWaypoint(const std::string& text, int32_t& scan, int32_t& code) {
   const size_t eq = text.find('=');
   if (eq == std::string::npos || eq == 0) return false;
+  // Values take any letter case, as the other options' do.
   const std::string kind = text.substr(eq + 1);
-  if (kind == "relief") code = static_cast<int32_t>(WptKind::Relief);
-  else if (kind == "fish") code = static_cast<int32_t>(WptKind::Fish);
+  if (EqualsNoCase(kind, "relief")) code = static_cast<int32_t>(WptKind::Relief);
+  else if (EqualsNoCase(kind, "fish")) code = static_cast<int32_t>(WptKind::Fish);
   else return false;
   try {
     size_t used = 0;
@@ -101,12 +107,24 @@ bool ParseWaypoint(const std::string& text, int32_t& scan, int32_t& code) {
   return true;
 }
 
-// Why the window refuses a settings-file value, in words.
-std::string RefusalReason(const SettingsRefusal& r) {
-  const SettingKey* key = FindSettingKey(r.key);
-  const bool scrollBar = key && key->kind == KeyKind::ScrollBar;
-  if (r.code == kFailTypeMismatch) return "not a number";
-  return scrollBar ? "the contrast takes -100 to 50" : "a check box takes 0, 1 or 2";
+// A settings file's bounds: its lines hold a key and a value of at most 255
+// characters, and it has a few dozen of them.
+constexpr size_t kSettingsFileBytes = size_t{4} << 20;
+constexpr size_t kSettingsLineBytes = 4096;
+
+// The 1-based number of the first line longer than maxBytes, 0 for none.
+long LineLongerThan(std::string_view text, size_t maxBytes) {
+  long number = 1;
+  size_t from = 0;
+  while (from <= text.size()) {
+    size_t end = text.find_first_of("\r\n", from);
+    if (end == std::string_view::npos) end = text.size();
+    if (end - from > maxBytes) return number;
+    if (end == text.size()) break;
+    from = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    ++number;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -145,6 +163,15 @@ int RunCli(int argc, char** argv) {
   JobCommandLine line;
   AddJobOptions(app, line);
   if (const std::optional<int> done = ParseArguments(app, argc, argv)) return *done;
+  // A command name mistyped would run as a CSV log of that name.
+  std::error_code noFile;
+  if (const std::string command = NearestCommand(line.source);
+      !command.empty() && line.source.find('.') == std::string::npos &&
+      !std::filesystem::exists(FsPath(line.source), noFile)) {
+    std::cerr << app.get_name() << ": " << UnknownCommandText(line.source, command) << " (see " << app.get_name()
+              << " --help)\n";
+    return kExitUsage;
+  }
 
   JobFlags flags;
   flags.Channel = kDefaultChannel;
@@ -166,18 +193,42 @@ int RunCli(int argc, char** argv) {
     // not guess.
     std::string text;
     int err = 0;
-    if (!ReadWholeFile(line.settingsFile, text, &err)) {
-      std::cerr << app.get_name() << ": --settings: " << line.settingsFile << ": " << SystemReason(err) << "\n";
+    // A settings file is small: a device or an endless pipe is no settings
+    // file, and a stop ends the wait for one.
+    const bool read = ReadWholeFile(line.settingsFile, text, &err, kSettingsFileBytes, [&] {
+      host.processEvents();
+      return flags.StopRequest;
+    });
+    if (!read && err == EINTR && host.stopSignal() != 0) {
+      const int32_t langId = MessageTable::langIdFromCode(line.lang);
+      std::cout << MessageTable(langId ? langId : CliSystemLanguage())[Msg::AbortedByUser] << std::endl;
+      return 128 + host.stopSignal();
+    }
+    const long longLine = read ? LineLongerThan(text, kSettingsLineBytes) : 0;
+    if (!read || longLine) {
+      std::cerr << app.get_name() << ": --settings: " << line.settingsFile << ": "
+                << (err == EFBIG ? "more than " + std::to_string(kSettingsFileBytes >> 20) + " MiB: not a settings file"
+                    : longLine   ? "line " + std::to_string(longLine) + " is longer than " +
+                                     std::to_string(kSettingsLineBytes) + " bytes: not a settings file"
+                                 : SystemReason(err))
+                << "\n";
       return kExitUsage;
     }
+    const int32_t givenLang = MessageTable::langIdFromCode(line.lang);
+    const MessageTable settingsMessages(givenLang ? givenLang : CliSystemLanguage());
+    if (IsUtf16Text(text)) {
+      host.finish();
+      std::cerr << line.settingsFile << " is UTF-16 text, which the window cannot read either: save it as UTF-8 or ANSI\n";
+      std::cout << settingsMessages[Msg::ConfigErroneous] << std::endl;
+      return kExitFailure;
+    }
+    for (const std::string& w : SettingsFileWarnings(text)) std::cerr << line.settingsFile << ": warning: " << w << "\n";
     if (const auto refusal = ReadSettingsOver(host, text, ReadNumberAnyPoint)) {
       host.finish();
       const bool language = refusal->key == ctl::DefLang;
       std::cerr << line.settingsFile << ": " << refusal->key << "=" << refusal->value << " is refused: "
-                << (language ? "not RUS, ENG or DEU" : RefusalReason(*refusal)) << "\n";
-      const int32_t langId = MessageTable::langIdFromCode(line.lang);
-      std::cout << (language ? MessageTable(langId ? langId : CliSystemLanguage())[Msg::ConfigErroneous]
-                             : refusal->failureText())
+                << refusal->reason << "\n";
+      std::cout << (language ? settingsMessages[Msg::ConfigErroneous] : refusal->failureText())
                 << std::endl;
       return kExitFailure;
     }

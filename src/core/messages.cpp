@@ -211,10 +211,10 @@ constexpr Row kRows[] = {
      " ! непригодные координаты в ",
      " ! unusable coordinates in ",
      " ! unbrauchbare Koordinaten in "},
-    {Msg::MapNoOverlap,
-     " ! точки не перекрываются с другими файлами: ",
-     " ! points do not overlap the other sources: ",
-     " ! Punkte überlappen die anderen Quellen nicht: "},
+    {Msg::MapLevelFailed,
+     " ! уровни воды не применить: ",
+     " ! water levels cannot be applied: ",
+     " ! Wasserstände nicht anwendbar: "},
     {Msg::MapTooLarge,
      " ! область карты слишком велика для памяти: # ячеек, допустимо не более #; подойдёт --cell #",
      " ! map extent too large for memory: # cells, at most #; --cell # fits",
@@ -354,6 +354,10 @@ constexpr Row kRows[] = {
      " ! ни один отсчёт бокового обзора не достигает дна (все в толще воды): ",
      " ! no Sidescan sample reaches the ground (all in the water column): ",
      " ! kein Seitensicht-Wert erreicht den Grund (alle in der Wassersäule): "},
+    {Msg::PortSide, "левый борт", "port", "Backbord"},
+    {Msg::StarboardSide, "правый борт", "starboard", "Steuerbord"},
+    {Msg::MosaicWriting, " мозаика: записываю файлы...", " mosaic: writing files...", " Mosaik: schreibe Dateien..."},
+    {Msg::MosaicReading, " мозаика: читаю ", " mosaic: reading ", " Mosaik: lese "},
 };
 // Each row stands at the place of its identifier, so a row added out of place
 // does not compile.

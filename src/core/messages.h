@@ -61,7 +61,7 @@ enum class Msg : int {
   MapDone = 47,  // " map files successfully created, points #, cells with depth #"
   MapNoPoints = 48,  // " ! no depth points in "
   MapBadCoordinates = 49,  // " ! unusable coordinates in "
-  MapNoOverlap = 50,  // " ! points do not overlap the other sources: "
+  MapLevelFailed = 50,  // " ! water levels cannot be applied: " (the reason follows)
   MapTooLarge = 51,  // " ! map extent too large for memory: # cells, at most #; --cell # fits"
   MapSourceFailed = 52,  // " ! source cannot be read: "
   MapWriteFailed = 53,  // " ! map files cannot be written: "
@@ -98,6 +98,10 @@ enum class Msg : int {
   MosaicTooLarge = 82,  // " ! mosaic extent too large for memory: # cells, at most #; --cell # fits"
   MosaicWriteFailed = 83,  // " ! mosaic files cannot be written: "
   MosaicNoGround = 84,  // " ! no Sidescan sample reaches the ground (all in the water column): "
+  PortSide = 85,  // "port": over the left half of a Sidescan picture
+  StarboardSide = 86,  // "starboard": over its right half
+  MosaicWriting = 87,  // " mosaic: writing files..."
+  MosaicReading = 88,  // " mosaic: reading " (the file follows)
   Count
 };
 

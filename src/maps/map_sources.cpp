@@ -5,15 +5,19 @@
 #include <map>
 #include <system_error>
 
-#include "base/read_file.h"
+#include "base/failure.h"
 #include "base/text.h"
 #include "core/controls.h"
 #include "core/settings.h"
 #include "core/source_file.h"
 #include "core/start.h"
+#include "geo/datetime.h"
 #include "geo/numeric.h"
 #include "jobs/all_jobs.h"
+#include "logs/line_reader.h"
 #include "logs/log_fields.h"
+#include "maps/bottom_layers.h"
+#include "maps/map_files.h"
 #include "platform/files.h"
 
 namespace sondrex::maps {
@@ -82,12 +86,20 @@ public:
   void progress(double fraction) override { outer_.host.progress(fraction); }
   void setStartEnabled(bool) override {}
   void setRunButtons(bool) override {}
+  // The file a failure concerns, for the user and to tell a source that
+  // cannot be read from an output that cannot be written.
+  void note(const std::string& text) override {
+    failedFile_ = text;
+    outer_.host.note(text);
+  }
+  const std::string& failedFile() const { return failedFile_; }
 
 private:
   JobContext& outer_;
   JobFlags& inner_;
   std::map<std::string, std::string, std::less<>> controls_;
   std::string status_;
+  std::string failedFile_;
 };
 
 // The point file the job of `source` writes under the target name "points".
@@ -134,12 +146,16 @@ std::string RunJob(JobContext& ctx, const MapSource& source, const std::string& 
   JobContext inner{host, settings, flags, ctx.msg, nullptr};
   const StartOutcome outcome = StartButton(inner, host, AllJobs(), ReadNumberDot);
   const std::string status = host.status();
-  if (flags.StopRequest || ctx.flags.StopRequest) {
-    ctx.flags.StopRequest = true;
-    return ctx.text(Msg::AbortedByUser);
-  }
-  if (outcome != StartOutcome::Ran || status.rfind(" ! ", 0) == 0)
+  if (ctx.flags.StopRequest) return ctx.text(Msg::AbortedByUser);
+  // A job that stopped itself met damage in its source (an SL3 frame): the
+  // map would hold only part of that source, so it fails, naming the damage.
+  if (outcome != StartOutcome::Ran || status.rfind(" ! ", 0) == 0 || flags.StopRequest) {
+    // A full disk under the work folder is no fault of the source.
+    const std::string& file = host.failedFile();
+    if (!file.empty() && file.rfind(input + ": ", 0) != 0 && file.rfind(workDir, 0) == 0)
+      return ctx.text(Msg::MapWriteFailed) + file;
     return ctx.text(Msg::MapSourceFailed) + source.path + " (" + status + ")";
+  }
   pointFile = JobPointFile(workDir, kind, input);
   if (!fs::exists(pointFile, ec)) return ctx.text(Msg::MapNoPoints) + source.path;
   return {};
@@ -164,6 +180,7 @@ std::optional<MapSource> ParseMapSource(std::string_view text) {
     return std::nullopt;
   s.path = std::string(text.substr(0, at));
   s.offsetM = value;
+  s.offsetGiven = true;
   return s;
 }
 
@@ -179,6 +196,40 @@ SourceKind SourceKindOf(const std::string& path, std::string_view text) {
   return SourceKind::RunJob;
 }
 
+namespace {
+
+// One line of a point file; the fault says why it gives no point.
+LineFault PointLine(std::string_view line, long number, SourceKind kind, double offsetM,
+                    std::vector<std::string_view>& fields, std::vector<DepthPoint>& out) {
+  if (line.empty()) return LineFault::None;
+  double lat, lon, depth;
+  if (const LineFault fault = ReadLatLonDepth(line, kind, fields, lat, lon, depth); fault != LineFault::None) {
+    if (number == 1 && kind == SourceKind::NmeaPoints) return LineFault::None;  // the column header
+    return fault;
+  }
+  // UTM needs latitudes within 80 S .. 84 N; grid or UTM metres fail here too.
+  if (!std::isfinite(lat) || !std::isfinite(lon) || lat < -80 || lat > 84 || lon < -180 || lon > 180)
+    return LineFault::Coordinates;
+  if (!std::isfinite(depth + offsetM)) return LineFault::Depth;
+  out.push_back({lat, lon, depth + offsetM});
+  // Our point files date their points in the fourth field (UTC); a line without one keeps no time.
+  if (kind == SourceKind::LatLonPoints && fields.size() >= 4) {
+    double t = 0;
+    if (ParseIsoDateTime(fields[3], t)) out.back().timeS = t;
+  }
+  return LineFault::None;
+}
+
+// Point lines are short: a longer one is cut there and fails as no point.
+constexpr size_t kPointLineBytes = 64 << 10;
+constexpr long kStopLines = 4096;  // the stop is asked every so many lines
+
+std::string FailureNote(const std::string& path, const Failure& f) {
+  return f.fileNote().empty() ? path + ": " + f.what() : f.fileNote();
+}
+
+}  // namespace
+
 bool ParsePointText(std::string_view text, SourceKind kind, double offsetM, std::vector<DepthPoint>& out,
                     long& badLine, bool* badDepth) {
   long number = 0;
@@ -191,62 +242,96 @@ bool ParsePointText(std::string_view text, SourceKind kind, double offsetM, std:
     ++number;
     pos = end + 1;
     if (pos < text.size() && text[end] == '\r' && text[pos] == '\n') ++pos;
-    if (line.empty()) continue;
-    double lat, lon, depth;
-    if (const LineFault fault = ReadLatLonDepth(line, kind, fields, lat, lon, depth); fault != LineFault::None) {
-      if (number == 1 && kind == SourceKind::NmeaPoints) continue;  // the column header
+    if (const LineFault fault = PointLine(line, number, kind, offsetM, fields, out); fault != LineFault::None) {
       badLine = number;
       if (badDepth) *badDepth = fault == LineFault::Depth;
       return false;
     }
-    // UTM needs latitudes within 80 S .. 84 N; grid or UTM metres fail here too.
-    if (!std::isfinite(lat) || !std::isfinite(lon) || lat < -80 || lat > 84 || lon < -180 || lon > 180) {
-      badLine = number;
-      return false;
-    }
-    if (!std::isfinite(depth + offsetM)) {
-      badLine = number;
-      if (badDepth) *badDepth = true;
-      return false;
-    }
-    out.push_back({lat, lon, depth + offsetM});
   }
   return true;
 }
 
 std::string ReadSourcePoints(JobContext& ctx, const MapSource& source, const std::string& workDir,
-                             std::vector<DepthPoint>& out) {
+                             std::vector<DepthPoint>& out, int bottomChannel) {
   ctx.host.setStatus(ctx.text(Msg::MapReading) + source.path);
+  // A source is read twice (what it is, then its points or its job): a pipe or
+  // a device cannot be, and is refused before any output.
   std::error_code ec;
-  std::string text;
+  if (fs::exists(FsPath(source.path), ec) && !fs::is_regular_file(FsPath(source.path), ec) &&
+      !fs::is_directory(FsPath(source.path), ec)) {
+    ctx.host.note(source.path + ": not a regular file; a map source is read more than once");
+    return ctx.text(Msg::MapSourceFailed) + source.path;
+  }
   // A source that does not open is named with the system's reason, before any output.
   if (const int err = SourceOpenError(source.path)) {
     ctx.host.note(source.path + ": " + SystemReason(err));
     return ctx.text(Msg::MapSourceFailed) + source.path;
   }
-  // Only a file that may be a point file of ours is read here first.
-  int err = 0;
-  if (JobKindForSource(source.path) == JobKind::Csv && !ReadWholeFile(source.path, text, &err)) {
-    ctx.host.note(source.path + ": " + SystemReason(err));
-    return ctx.text(Msg::MapSourceFailed) + source.path;
+  std::string pointFile = source.path;
+  SourceKind kind = SourceKind::RunJob;
+  if (JobKindForSource(source.path) == JobKind::Csv) {
+    // Only the first line tells whether it is a point file of ours.
+    std::string first;
+    try {
+      logs::LineReader head(source.path, kPointLineBytes);
+      std::string_view line;
+      if (head.next(line)) first = line;
+    } catch (const Failure& f) {
+      ctx.host.note(FailureNote(source.path, f));
+      return ctx.text(Msg::MapSourceFailed) + source.path;
+    }
+    kind = SourceKindOf(source.path, first);
   }
-  SourceKind kind = SourceKindOf(source.path, text);
   if (kind == SourceKind::RunJob) {
-    std::string pointFile;
     const std::string failure = RunJob(ctx, source, workDir, pointFile);
     if (!failure.empty()) return failure;
     kind = JobKindForSource(source.path) == JobKind::Log ? SourceKind::NmeaPoints : SourceKind::LatLonPoints;
-    if (!ReadWholeFile(pointFile, text)) return ctx.text(Msg::MapSourceFailed) + source.path;
   }
+  // Streamed: an endless file costs its points, never its text, and the stop reaches it.
+  const auto stopped = [&] {
+    ctx.host.processEvents();
+    return ctx.flags.StopRequest;
+  };
   const size_t before = out.size();
-  long badLine = 0;
-  bool badDepth = false;
-  if (!ParsePointText(text, kind, source.offsetM, out, badLine, &badDepth)) {
+  long number = 0;
+  LineFault fault = LineFault::None;
+  try {
+    logs::LineReader reader(pointFile, kPointLineBytes, stopped);
+    std::vector<std::string_view> fields;
+    std::string_view line;
+    while (fault == LineFault::None && reader.next(line)) {
+      ++number;
+      fault = PointLine(line, number, kind, source.offsetM, fields, out);
+      if (number % kStopLines == 0 && stopped()) break;
+    }
+  } catch (const Failure& f) {
     out.resize(before);
-    return ctx.text(badDepth ? Msg::MapBadDepth : Msg::MapBadCoordinates) + source.path + ctx.text(Msg::WordInLine) +
-           std::to_string(badLine);
+    ctx.host.note(FailureNote(pointFile, f));
+    return ctx.text(Msg::MapSourceFailed) + source.path;
+  }
+  if (ctx.flags.StopRequest) {
+    out.resize(before);
+    return ctx.text(Msg::AbortedByUser);
+  }
+  if (fault != LineFault::None) {
+    out.resize(before);
+    return ctx.text(fault == LineFault::Depth ? Msg::MapBadDepth : Msg::MapBadCoordinates) + source.path +
+           ctx.text(Msg::WordInLine) + std::to_string(number);
   }
   if (out.size() == before) return ctx.text(Msg::MapNoPoints) + source.path;
+  const JobKind job = JobKindForSource(source.path);
+  if (bottomChannel >= 0 && (job == JobKind::Sl2 || job == JobKind::Sl3)) {
+    std::vector<PositionBottom> positions;
+    const std::string failure =
+        MeasureRecordingBottom(ctx, source.path, static_cast<uint8_t>(bottomChannel), 0, 1, positions);
+    if (!failure.empty() && (ctx.flags.StopRequest || !Poll(ctx))) {
+      out.resize(before);
+      return ctx.text(Msg::AbortedByUser);
+    }
+    // Without scans of that channel the points keep their depths, and no layer values.
+    if (!failure.empty()) ctx.host.note(source.path + ": no bottom layers:" + failure);
+    AttachBottom(positions, out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
+  }
   return {};
 }
 

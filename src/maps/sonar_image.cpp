@@ -8,6 +8,7 @@
 
 #include "core/start.h"
 #include "echogram/echo_display.h"
+#include "maps/bottom_echo.h"
 #include "maps/canvas.h"
 #include "maps/map_files.h"
 #include "maps/sonar_scans.h"
@@ -24,6 +25,8 @@ constexpr float kMaxRangeM = 150;
 constexpr uint8_t kInk[3] = {0, 0, 0};
 constexpr uint8_t kPaper[3] = {255, 255, 255};
 constexpr uint8_t kDepthLine[3] = {0, 0, 255};
+constexpr uint8_t kCanopyMark[3] = {0, 190, 0};
+constexpr uint8_t kSecondEchoMark[3] = {255, 140, 0};
 constexpr int kTick = 6;
 
 // The scale shared by every picture of the recording.
@@ -87,17 +90,39 @@ Layout PlanLayout(const std::vector<ScanInfo>& scans, bool sidescan) {
 
 std::string MetresText(int m) { return std::to_string(m); }
 
+// What the marks show of a scan's bottom measures, metres; NaN where none.
+struct ScanMarks {
+  float canopyTopM = NAN;  // only where weed stands on the bottom
+  float e2FromM = NAN, e2ToM = NAN;
+};
+
+ScanMarks MarksOf(const SlFrame& f) {
+  const BottomScan scan = BottomScanOf(f);
+  const BottomMeasures m = MeasureBottom(scan);
+  const double mps = MetresPerSample(scan);
+  ScanMarks marks;
+  if (m.canopyM > 0) marks.canopyTopM = static_cast<float>(m.canopyTopM);
+  if (m.e2FromRow >= 0) {
+    marks.e2FromM = static_cast<float>(scan.upperM + m.e2FromRow * mps);
+    marks.e2ToM = static_cast<float>(scan.upperM + m.e2ToRow * mps);
+  }
+  return marks;
+}
+
 // One picture: its scans' samples and what it draws them into.
 struct Sheet {
   size_t index = 0;
   int64_t firstScan = 0;
   std::vector<std::vector<uint8_t>> samples;
+  std::vector<ScanMarks> marks;  // one a scan when the marks are drawn
 };
 
 class Painter {
 public:
-  Painter(const Layout& l, const std::vector<ScanInfo>& scans, int32_t recordingTime, int contrast)
-      : l_(l), scans_(scans), recordingTime_(recordingTime), contrast_(contrast) {}
+  Painter(const Layout& l, const std::vector<ScanInfo>& scans, int32_t recordingTime, int contrast,
+          std::string portWord, std::string starboardWord)
+      : l_(l), scans_(scans), recordingTime_(recordingTime), contrast_(contrast), portWord_(std::move(portWord)),
+        starboardWord_(std::move(starboardWord)) {}
 
   // The picture's pixels: RGB for 2D (the depth line is blue), grey for Sidescan.
   std::vector<uint8_t> draw(const Sheet& sheet, int& width, int& height, int& bands) const {
@@ -106,13 +131,17 @@ public:
     width = l_.sidescan ? kTimeScaleWidth + l_.echoPixels : kDepthScaleWidth + count;
     height = l_.sidescan ? kTopStrip + count : kTopStrip + l_.echoPixels;
     std::vector<uint8_t> px(static_cast<size_t>(width) * static_cast<size_t>(height) * bands, 255);
+    // Sidescan as the mosaic shows it: strong echoes bright, where no sample lies black.
+    if (l_.sidescan)
+      for (int y = kTopStrip; y < height; ++y)
+        std::fill_n(&px[static_cast<size_t>(y) * width + kTimeScaleWidth], l_.echoPixels, uint8_t{0});
     Canvas canvas(px.data(), width, height, bands);
     // The sample of every echo pixel, worked out again only when the range changes.
     std::vector<int32_t> sampleAt(static_cast<size_t>(l_.echoPixels), -1);
     float tableUpper = NAN, tableLower = NAN;
     size_t tableSamples = 0;
     uint8_t grey[256];
-    for (int v = 0; v < 256; ++v) grey[v] = EchoGrey(v, contrast_);
+    for (int v = 0; v < 256; ++v) grey[v] = l_.sidescan ? 255 - EchoGrey(v, contrast_) : EchoGrey(v, contrast_);
     const size_t stride = l_.sidescan ? 1 : static_cast<size_t>(width) * bands;  // between echo pixels
     for (int k = 0; k < count; ++k) {
       const ScanInfo& s = scans_[static_cast<size_t>(sheet.firstScan + k)];
@@ -135,8 +164,13 @@ public:
         for (int b = 0; b < bands; ++b) at[b] = g;
       }
     }
-    if (l_.sidescan) sideScales(canvas, sheet, width);
-    else depthScales(canvas, sheet, width, height);
+    if (l_.sidescan) {
+      sideScales(canvas, sheet, width, height);
+    } else {
+      bottomMarks(canvas, sheet);
+      depthScales(canvas, sheet, width, height);
+      marksLegend(canvas, sheet);
+    }
     return px;
   }
 
@@ -158,6 +192,40 @@ private:
   int64_t Slot(int32_t elapsedMs) const {
     const int64_t s = (recordingTime_ > 0 ? recordingTime_ : 0) + static_cast<int64_t>(std::floor(elapsedMs / 1000.0));
     return s >= 0 ? s / l_.timeStepS : -((-s + l_.timeStepS - 1) / l_.timeStepS);
+  }
+
+  // The canopy top a line of green, the second echo's window between two of orange.
+  // The second echo's edges each a line from scan to scan, as the depth line
+  // is, broken where a scan has none.
+  void bottomMarks(Canvas& canvas, const Sheet& sheet) const {
+    const auto mark = [&](int x, float m, float previous, const uint8_t colour[3]) {
+      if (std::isnan(m)) return;
+      const int row = depthRow(m), from = std::isnan(previous) ? row : depthRow(previous);
+      canvas.box(x, std::min(row, from) - 1, x + 1, std::max(row, from) + 1, colour);
+    };
+    ScanMarks previous;
+    for (size_t k = 0; k < sheet.marks.size(); ++k) {
+      const ScanMarks& m = sheet.marks[k];
+      const int x = kDepthScaleWidth + static_cast<int>(k);
+      // The canopy's top a dot a scan: weed stands in tufts, not as one line.
+      if (!std::isnan(m.canopyTopM))
+        canvas.box(x - 1, depthRow(m.canopyTopM) - 1, x + 2, depthRow(m.canopyTopM) + 2, kCanopyMark);
+      mark(x, m.e2FromM, previous.e2FromM, kSecondEchoMark);
+      mark(x, m.e2ToM, previous.e2ToM, kSecondEchoMark);
+      previous = m;
+    }
+  }
+
+  // What the marks' colours mean, in the strip above the picture at its right end.
+  void marksLegend(Canvas& canvas, const Sheet& sheet) const {
+    if (sheet.marks.empty()) return;
+    int x = kDepthScaleWidth + static_cast<int>(sheet.samples.size()) - 15 * Canvas::kCharWidth;
+    if (x < kDepthScaleWidth + 10 * Canvas::kCharWidth) return;
+    canvas.box(x - 4, 0, x + 15 * Canvas::kCharWidth, kTopStrip - kTick, kPaper);
+    canvas.box(x, 6, x + 10, 14, kCanopyMark);
+    x += 14 + canvas.text(x + 14, 2, "canopy", kInk) + Canvas::kCharWidth;
+    canvas.box(x, 6, x + 10, 14, kSecondEchoMark);
+    canvas.text(x + 14, 2, "E2", kInk);
   }
 
   void depthScales(Canvas& canvas, const Sheet& sheet, int width, int height) const {
@@ -193,10 +261,18 @@ private:
     });
   }
 
-  void sideScales(Canvas& canvas, const Sheet& sheet, int width) const {
+  void sideScales(Canvas& canvas, const Sheet& sheet, int width, int height) const {
     canvas.box(0, 0, width, kTopStrip, kPaper);
     const double reach = -l_.fromM;
     const int nadir = kTimeScaleWidth + static_cast<int>(std::floor(reach * l_.pxPerM));
+    // Which side is which, at the outer end of each half; the metre marks keep clear of them.
+    const int portEnd = kTimeScaleWidth + 4 + Canvas::TextWidth(portWord_, Canvas::kTextScale);
+    const int starboardStart = width - 4 - Canvas::TextWidth(starboardWord_, Canvas::kTextScale);
+    const bool words = portEnd + Canvas::kCharWidth < nadir && starboardStart - Canvas::kCharWidth > nadir;
+    if (words) {
+      canvas.text(kTimeScaleWidth + 4, 2, portWord_, kInk);
+      canvas.text(starboardStart, 2, starboardWord_, kInk);
+    }
     for (int m = 0; m <= reach; m += l_.depthStepM) {
       for (int side : {-1, 1}) {
         if (m == 0 && side < 0) continue;
@@ -204,14 +280,16 @@ private:
         canvas.box(x, kTopStrip - kTick, x + 1, kTopStrip, kInk);
         const std::string t = MetresText(m);
         const int w = static_cast<int>(t.size()) * Canvas::kCharWidth;
-        if (x - w / 2 >= kTimeScaleWidth && x + w / 2 <= width) canvas.text(x - w / 2, 2, t, kInk);
+        const bool clear = !words || (x - w / 2 > portEnd + 4 && x + w / 2 < starboardStart - 4);
+        if (clear && x - w / 2 >= kTimeScaleWidth && x + w / 2 <= width) canvas.text(x - w / 2, 2, t, kInk);
       }
     }
     canvas.text(2, 2, "m", kInk);
     eachTimeMark(sheet, [&](int k, const std::string& clock) {
       const int y = kTopStrip + k;
       canvas.box(kTimeScaleWidth - kTick, y, kTimeScaleWidth, y + 1, kInk);
-      canvas.text(2, y, clock, kInk);
+      // A mark near the bottom has its label above the tick, inside the picture.
+      canvas.text(2, std::max(kTopStrip, std::min(y, height - Canvas::kCharHeight)), clock, kInk);
     });
   }
 
@@ -219,13 +297,15 @@ private:
   const std::vector<ScanInfo>& scans_;
   int32_t recordingTime_;
   int contrast_;
+  std::string portWord_, starboardWord_;
 };
 
 // Writes one picture through GDAL; the empty text or the reason.
-std::string WritePicture(const fs::path& path, std::vector<uint8_t>& px, int width, int height, int bands) {
+std::string WritePicture(const std::string& path, std::vector<uint8_t>& px, int width, int height, int bands) {
+  const std::string name = fs::path(path).filename().string();
   QuietGdal quiet;  // per thread: GDAL's error handlers are
   DatasetPtr mem = Create("MEM", "", width, height, 0, GDT_Byte);
-  if (!mem) return GdalError(path.filename().string().c_str());
+  if (!mem) return GdalError(name.c_str());
   for (int b = 0; b < bands; ++b) {
     char pixel[32], line[48];
     const std::string pointer = DataPointerOption(px.data() + b);
@@ -233,18 +313,16 @@ std::string WritePicture(const fs::path& path, std::vector<uint8_t>& px, int wid
     std::snprintf(line, sizeof line, "LINEOFFSET=%lld", static_cast<long long>(width) * bands);
     const char* options[] = {pointer.c_str(), pixel, line, nullptr};
     if (mem->AddBand(GDT_Byte, const_cast<char**>(options)) != CE_None)
-      return GdalError(path.filename().string().c_str());
+      return GdalError(name.c_str());
   }
   GDALDriver* png = GetGDALDriverManager()->GetDriverByName("PNG");
   const char* options[] = {"ZLEVEL=1", nullptr};
-  DatasetPtr out(png ? png->CreateCopy(path.string().c_str(), mem.get(), FALSE, const_cast<char**>(options), nullptr,
+  DatasetPtr out(png ? png->CreateCopy(path.c_str(), mem.get(), FALSE, const_cast<char**>(options), nullptr,
                                        nullptr)
                      : nullptr);
-  if (!out) return GdalError(path.filename().string().c_str());
-  out.reset();
-  // The PNG driver leaves a side file of metadata it could not put in the picture.
-  std::error_code ec;
-  fs::remove(path.string() + ".aux.xml", ec);
+  // The PNG driver's side file of metadata it could not put in the picture
+  // stays in memory with the draft.
+  if (!out || !CloseWritten(out)) return GdalError(name.c_str());
   return {};
 }
 
@@ -257,9 +335,9 @@ std::string PictureName(const std::string& targetName, size_t index, size_t coun
   return targetName + "_" + number + ".png";
 }
 
-std::string ImageJob(JobContext& ctx, const std::string& file, const ImageOptions& options) {
-  RegisterGdal();
-  QuietGdal quiet;
+namespace {
+
+std::string DrawPictures(JobContext& ctx, const std::string& file, const ImageOptions& options) {
   ctx.flags.StopRequest = false;
   ctx.host.setStatus(ctx.text(Msg::BeginProcessing));
   if (file.empty()) return SetStatus(ctx, ctx.text(Msg::SelectSource));
@@ -277,29 +355,35 @@ std::string ImageJob(JobContext& ctx, const std::string& file, const ImageOption
   for (size_t i = 0; i < pictures; ++i) names.push_back(PictureName(name, i, pictures));
   if (std::string f = RefuseSources(ctx, target, names, {MapSource{file, 0}}, Msg::ImageWriteFailed); !f.empty())
     return SetStatus(ctx, f);
-  WorkDir work(target, name);
-  if (work.path().empty()) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
+  MapOutputs out;
+  if (std::string f = out.open(ctx, Msg::ImageWriteFailed, target, name, names); !f.empty()) return SetStatus(ctx, f);
 
   ctx.host.setStatus(Replace(ctx.text(Msg::ImageDrawing), std::to_string(layout.scans)));
-  const Painter painter(layout, walk.scans, walk.recordingTime, ctx.host.echoContrast());
+  const Painter painter(layout, walk.scans, walk.recordingTime, ctx.host.echoContrast(), ctx.text(Msg::PortSide),
+                        ctx.text(Msg::StarboardSide));
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  std::vector<std::future<std::string>> running;
+  // Pictures are drawn and encoded on threads; each goes to disk here, on the
+  // job's own thread, where its batch of outputs is.
+  std::vector<std::pair<size_t, std::future<std::string>>> running;
   std::string error;
   const auto collect = [&](size_t keep) {
     while (running.size() > keep) {
-      const std::string e = running.front().get();
+      const std::string e = running.front().second.get();
       if (error.empty()) error = e;
+      if (error.empty()) out.complete(names[running.front().first]);
       running.erase(running.begin());
     }
   };
   Sheet sheet;
   const auto dispatch = [&] {
     collect(threads - 1);
-    running.push_back(std::async(std::launch::async, [&painter, &work, &names, s = std::move(sheet)]() mutable {
+    const size_t index = sheet.index;
+    running.emplace_back(index, std::async(std::launch::async, [&painter, path = out.draft(names[index]),
+                                                                 s = std::move(sheet)]() mutable {
       int w = 0, h = 0, bands = 0;
       std::vector<uint8_t> px = painter.draw(s, w, h, bands);
       std::vector<std::vector<uint8_t>>().swap(s.samples);
-      return WritePicture(work.path() / names[s.index], px, w, h, bands);
+      return WritePicture(path, px, w, h, bands);
     }));
     sheet = Sheet{};
   };
@@ -311,6 +395,7 @@ std::string ImageJob(JobContext& ctx, const std::string& file, const ImageOption
       sheet.firstScan = scan;
     }
     sheet.samples.emplace_back(f.samples.begin(), f.samples.end());
+    if (options.marks) sheet.marks.push_back(MarksOf(f));
     ++scan;
     if (static_cast<int>(sheet.samples.size()) == layout.scansPerPicture) dispatch();
   });
@@ -319,10 +404,18 @@ std::string ImageJob(JobContext& ctx, const std::string& file, const ImageOption
   if (!failure.empty()) return SetStatus(ctx, failure);
   if (!error.empty()) return SetStatus(ctx, ctx.text(Msg::ImageWriteFailed) + error);
   if (PollStop(ctx, 50)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
-  if (!Publish(work.path(), target, names, error)) return SetStatus(ctx, ctx.text(Msg::ImageWriteFailed) + error);
+  out.publish();
   ctx.host.progress(1.0);
   return SetStatus(ctx, Replace(Replace(ctx.text(Msg::ImageDone), std::to_string(layout.scans)),
                                 std::to_string(pictures)));
+}
+
+}  // namespace
+
+std::string ImageJob(JobContext& ctx, const std::string& file, const ImageOptions& options) {
+  RegisterGdal();
+  QuietGdal quiet;
+  return WithOutputs(ctx, Msg::ImageWriteFailed, [&] { return DrawPictures(ctx, file, options); });
 }
 
 }  // namespace sondrex::maps

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <ctime>
 #include <dlfcn.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace sondrex {
@@ -86,7 +85,9 @@ bool MayReplace(const std::string& utf8Path) {
   return (st.st_mode & 0222) != 0 && access(utf8Path.c_str(), W_OK) == 0;
 }
 
-void RemoveFileNow(const char* nativePath) noexcept { unlink(nativePath); }
+void RemoveFileNow(const char* nativePath) noexcept {
+  if (unlink(nativePath) != 0 && (errno == EISDIR || errno == EPERM)) rmdir(nativePath);
+}
 
 long long ProcessId() { return static_cast<long long>(getpid()); }
 
@@ -138,29 +139,6 @@ void OpenClosedStandardStreams() {
 }
 
 int64_t TellFile(std::FILE* file) { return static_cast<int64_t>(ftello(file)); }
-
-FileMapping MapFileBytes(std::FILE* file, int64_t offset, int64_t bytes) {
-  FileMapping m;
-  static const int64_t page = sysconf(_SC_PAGESIZE);
-  if (bytes <= 0 || offset < 0 || page <= 0) return m;
-  const int64_t aligned = offset / page * page;
-  const auto length = static_cast<size_t>(bytes + (offset - aligned));
-  // A page past the file's end faults (SIGBUS) when touched: a file cut short
-  // since it was opened is read instead, which fails with a message.
-  struct stat now;
-  if (fstat(fileno(file), &now) != 0 || now.st_size < offset + bytes) return m;
-  void* p = mmap(nullptr, length, PROT_READ, MAP_SHARED, fileno(file), static_cast<off_t>(aligned));
-  if (p == MAP_FAILED) return m;
-  m.start = p;
-  m.bytes = length;
-  m.data = static_cast<const uint8_t*>(p) + (offset - aligned);
-  return m;
-}
-
-void UnmapFileBytes(FileMapping& m) {
-  if (m.start) munmap(m.start, m.bytes);
-  m = FileMapping{};
-}
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
 
@@ -241,7 +219,15 @@ std::string ProgramFolder() {
 }
 
 void* ModuleSymbol(std::string_view name, const char* symbol, std::string& error) {
-  const std::string file = (std::filesystem::path(ProgramFolder()) / name).string() + ".so";
+  std::error_code ec;
+  const std::filesystem::path dir = ProgramFolder();
+  // Beside the program in a build, under lib/sondrex/ in an installed tree.
+  const std::string so = std::string(name) + ".so";
+  std::string file = (dir / so).string();
+  if (const std::string installed = (dir / ".." / "lib" / "sondrex" / so).lexically_normal().string();
+      !std::filesystem::exists(file, ec) && std::filesystem::exists(installed, ec))
+    file = installed;
+  if (!CheckModuleSeal(file, kModuleBuild, error)) return nullptr;
   // Its own copies of the lower layers stay its own (RTLD_LOCAL); loading
   // it again only returns the handle of the first load.
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);

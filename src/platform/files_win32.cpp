@@ -106,7 +106,9 @@ bool MayReplace(const std::string& utf8Path) {
   return (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
-void RemoveFileNow(const wchar_t* nativePath) noexcept { DeleteFileW(nativePath); }
+void RemoveFileNow(const wchar_t* nativePath) noexcept {
+  if (!DeleteFileW(nativePath)) RemoveDirectoryW(nativePath);
+}
 
 long long ProcessId() { return static_cast<long long>(GetCurrentProcessId()); }
 
@@ -163,33 +165,6 @@ void OpenClosedStandardStreams() {
 }
 
 int64_t TellFile(std::FILE* file) { return _ftelli64(file); }
-
-FileMapping MapFileBytes(std::FILE* file, int64_t offset, int64_t bytes) {
-  FileMapping m;
-  if (bytes <= 0 || offset < 0) return m;
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  const int64_t granularity = info.dwAllocationGranularity;
-  const int64_t aligned = offset / granularity * granularity;
-  const auto length = static_cast<SIZE_T>(bytes + (offset - aligned));
-  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-  if (handle == INVALID_HANDLE_VALUE) return m;
-  HANDLE section = CreateFileMappingW(handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
-  if (!section) return m;
-  void* p = MapViewOfFile(section, FILE_MAP_READ, static_cast<DWORD>(static_cast<uint64_t>(aligned) >> 32),
-                          static_cast<DWORD>(aligned & 0xFFFFFFFF), length);
-  CloseHandle(section);  // the view keeps the section
-  if (!p) return m;
-  m.start = p;
-  m.bytes = length;
-  m.data = static_cast<const uint8_t*>(p) + (offset - aligned);
-  return m;
-}
-
-void UnmapFileBytes(FileMapping& m) {
-  if (m.start) UnmapViewOfFile(m.start);
-  m = FileMapping{};
-}
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   int count = 0;
@@ -277,6 +252,7 @@ std::string ProgramFolder() {
 
 void* ModuleSymbol(std::string_view name, const char* symbol, std::string& error) {
   const std::filesystem::path file = FsPath(ProgramFolder()) / (win32::Wide(name) + L".dll");
+  if (!CheckModuleSeal(Utf8Path(file), kModuleBuild, error)) return nullptr;
   HMODULE module = LoadLibraryW(file.c_str());
   if (!module) {
     error = Utf8Path(file) + ": cannot be loaded (error " + std::to_string(GetLastError()) + ")";

@@ -1,5 +1,7 @@
 // The inputs of a map: offsets, the UTM frame, recordings, logs and point
 // files together, and the failures that leave no file behind.
+#include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -16,9 +18,12 @@
 #include "support/process.h"
 #include "maps/map_job.h"
 #include "maps/map_sources.h"
+#include "maps/sidescan_mosaic.h"
+#include "maps/sonar_image.h"
 #include "slbuilder/sample_survey.h"
 #include "platform/files.h"
 #include "support/test_host.h"
+#include "support/tiny_disk.h"
 
 namespace sondrex::test {
 namespace {
@@ -241,7 +246,6 @@ TEST(MapSources, RecordingsAndLogsThroughTheirJobsWithOffsets) {
 TEST(MapFailures, ReasonAndNoFileLeft) {
   TempDir dir;
   WriteFile(dir.file("a.csv"), "55.80,37.90,3.1\r\n55.8002,37.9002,3.4\r\n55.8004,37.9001,3.9\r\n");
-  WriteFile(dir.file("far.csv"), "55.90,37.90,3.1\r\n55.9002,37.9002,3.4\r\n");
   WriteFile(dir.file("utm.csv"), "430511.25,6184010.55,3.05,2019-05-01T10:12:34\r\n");
   WriteFile(dir.file("wide.csv"), "55.80,37.90,3.1\r\n55.81,37.91,3.4\r\n");
   WriteFile(dir.file("empty.csv"), "lat;lon;depth\r\n");
@@ -264,8 +268,6 @@ TEST(MapFailures, ReasonAndNoFileLeft) {
     std::string args;
     std::string status;
   } cases[] = {
-      {Quoted(dir.file("a.csv")) + " " + Quoted(dir.file("far.csv")),
-       " ! points do not overlap the other sources: " + dir.file("far.csv")},
       {Quoted(dir.file("a.csv")) + " " + Quoted(dir.file("utm.csv")),
        " ! unusable coordinates in " + dir.file("utm.csv") + " in line 1"},
       {"--cell 0.1 " + Quoted(dir.file("wide.csv")), " ! map extent too large for memory: "},
@@ -346,6 +348,29 @@ TEST(MapFailures, NoOutputReplacesASource) {
   EXPECT_EQ(ReadFile(dir.file("map.mp")), before);
 }
 
+// A full disk under the target folder is named as the map's files, not
+// blamed on the source whose points the work folder could not hold.
+TEST(MapFailures, AFullDiskIsNoFaultOfTheSource) {
+  TempDir dir;
+  slb::SurveyOptions o;
+  o.scans = 1500;
+  slb::RecordingBuilder b(2);
+  slb::GenerateSurvey(o, [&](const slb::FrameSpec& f) { b.add(f); });
+  b.writeTo(dir.file("rec.sl2"));
+  const std::string disk = dir.file("disk");
+  std::filesystem::create_directory(disk);
+  ShellRun run;
+  if (!OnTinyDisk(disk, 8,
+                  "echo MOUNTED; " + std::string(SONDREX_CLI_PATH) + " map --lang ENG --target-path " + disk + " " +
+                      dir.file("rec.sl2") + " 2>&1; echo EXIT=\\$?; ls -A " + disk,
+                  run))
+    GTEST_SKIP() << "no private tmpfs here";
+  EXPECT_NE(run.output.find(" ! map files cannot be written: "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("No space left on device"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("source cannot be read"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("EXIT=1\n"), std::string::npos) << run.output;
+}
+
 // The stop button during the grid: the job ends as stopped and writes nothing.
 TEST(MapStop, StoppedJobLeavesNoFile) {
   TempDir dir;
@@ -365,6 +390,112 @@ TEST(MapStop, StoppedJobLeavesNoFile) {
   EXPECT_EQ(status, " * processing aborted by user");
   EXPECT_GE(stopAt, 0);
   EXPECT_TRUE(fs::is_empty(dir.file("out")));
+}
+
+// A source is streamed: the stop reaches a long point file and an overlong
+// line while they are read, before the bad line at their end.
+TEST(MapStop, ReadingStopsInALongSource) {
+  TempDir dir;
+  std::string many;
+  for (int i = 0; i < 20000; ++i) many += "55.8" + std::to_string(10000 + i) + ",37.9,3.5\r\n";
+  WriteFile(dir.file("many.csv"), many + "bad\r\n");
+  WriteFile(dir.file("endless.csv"), "55.1,37.2,3," + std::string(5 << 20, '5') + "\r\nbad\r\n");
+  for (const char* name : {"many.csv", "endless.csv"}) {
+    SCOPED_TRACE(name);
+    TestJob job;
+    long events = 0;
+    job.host.onEvents = [&](long count) {
+      events = count;
+      if (job.host.status().find(" map: reading ") == 0) job.flags.StopRequest = true;
+    };
+    maps::MapOptions options;
+    options.targetPath = dir.file("out");
+    EXPECT_EQ(maps::MapJob(job.ctx, {{dir.file(name), 0}}, options), " * processing aborted by user");
+    EXPECT_GT(events, 0);
+    EXPECT_TRUE(!fs::exists(dir.file("out")) || fs::is_empty(dir.file("out")));
+  }
+}
+
+#ifndef _WIN32
+// A pipe or a device as a map source is refused before any output: it would be read twice.
+TEST(MapFailures, APipeIsRefused) {
+  TempDir dir;
+  const std::string pipe = dir.file("pipe.csv");
+  std::string out;
+  ASSERT_EQ(RunShell("mkfifo " + ShellQuoted(pipe), out), 0);
+  for (const std::string& source : {pipe, std::string("/dev/zero")}) {
+    TestJob job;
+    maps::MapOptions options;
+    options.targetPath = dir.file("out");
+    EXPECT_EQ(maps::MapJob(job.ctx, {{source, 0}}, options), " ! source cannot be read: " + source);
+    EXPECT_EQ(job.host.notes.at(0), source + ": not a regular file; a map source is read more than once");
+    EXPECT_TRUE(!fs::exists(dir.file("out")) || fs::is_empty(dir.file("out")));
+  }
+}
+#endif
+
+// A recording cut short by another program while a map, its points, a
+// mosaic or a picture read it: the run fails with the reader's message,
+// never a signal, and leaves no file, temporary file or lock.
+TEST(MapFailures, ARecordingCutShortWhileReadFailsTheRun) {
+  GDALAllRegister();
+  using Run = std::function<std::string(JobContext&, const std::string& rec, const std::string& out)>;
+  // The cut lands while the file is read: the picture polls the stop less often.
+  const struct {
+    const char* what;
+    long cutAtEvent;
+    Run run;
+  } runs[] = {
+      {"map", 100,
+       [](JobContext& ctx, const std::string& rec, const std::string& out) {
+         maps::MapOptions o;
+         o.targetPath = out;
+         return maps::MapJob(ctx, {{rec, 0}}, o);
+       }},
+      {"points", 100,
+       [](JobContext& ctx, const std::string& rec, const std::string& out) {
+         return maps::PointsJob(ctx, {{rec, 0}}, out, "rec");
+       }},
+      {"mosaic", 100,
+       [](JobContext& ctx, const std::string& rec, const std::string& out) {
+         maps::MosaicOptions o;
+         o.targetPath = out;
+         return maps::MosaicJob(ctx, {rec}, o);
+       }},
+      {"image", 2,
+       [](JobContext& ctx, const std::string& rec, const std::string& out) {
+         maps::ImageOptions o;
+         o.targetPath = out;
+         return maps::ImageJob(ctx, rec, o);
+       }},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.what);
+    const long cutAtEvent = r.cutAtEvent;
+    TempDir dir;
+    slb::SurveyOptions o;
+    o.scans = 3000;
+    slb::RecordingBuilder b(2);
+    slb::GenerateSurvey(o, [&](const slb::FrameSpec& f) { b.add(f); });
+    b.writeTo(dir.file("rec.sl2"));
+    TestJob job;
+    job.host.onEvents = [&](long count) {
+      if (count == cutAtEvent) fs::resize_file(dir.file("rec.sl2"), 300000);
+    };
+    const std::string out = dir.file("out");
+    const std::string status = r.run(job.ctx, dir.file("rec.sl2"), out);
+    EXPECT_EQ(status.rfind(" ! ", 0), 0u) << status;
+    EXPECT_NE(status.find(dir.file("rec.sl2")), std::string::npos) << status;
+    const bool cutShort = std::any_of(job.host.notes.begin(), job.host.notes.end(), [&](const std::string& n) {
+      return n.find("cut short while it was read") != std::string::npos;
+    });
+    EXPECT_TRUE(cutShort || status.find("75") != std::string::npos) << status;
+    EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out));
+    for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+      const std::string ext = e.path().extension().string();
+      EXPECT_TRUE(ext != ".tmp" && ext != ".lock") << e.path();
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "maps/bottom_maps.h"
 
+#include <future>
+
 #include <ogr_spatialref.h>
 
 #include "base/text.h"
@@ -97,7 +99,6 @@ std::string WriteBottomLayers(const std::vector<DepthPoint>& points, const Proje
   OGRSpatialReference utm;
   utm.importFromEPSG(pts.epsg);
   utm.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-  std::string error;
   const auto write = [&](const std::string& layer, std::vector<std::vector<float>*> bands,
                          const LayerLegend& legend) -> std::string {
     const std::string tif = name + "_" + layer + ".tif", png = name + "_" + layer + ".png";
@@ -106,18 +107,35 @@ std::string WriteBottomLayers(const std::vector<DepthPoint>& points, const Proje
     if (!WritePng(work / png, RenderLayerPicture(plan, *bands[0], legend, shore))) return GdalError(png.c_str());
     return {};
   };
-  if (layers.hardness) {
-    std::vector<float> hardness;
-    if (!GridBottomValue(points, pts, plan, reachM, shore, &BottomValues::hardness, hardness, error)) return error;
-    if (std::string e = write("hardness", {&hardness}, HardnessLegend()); !e.empty()) return e;
-  }
+  // The layers' grids at once: each is one small triangulation, most of
+  // its time spent apart from the others'.
+  struct Job {
+    double BottomValues::*value;
+    std::vector<float> grid;
+    std::string error;
+    bool ok = true;
+  };
+  std::vector<Job> jobs;
+  if (layers.hardness) jobs.push_back({&BottomValues::hardness, {}, {}, true});
   if (layers.vegetation) {
-    std::vector<float> biovolume, canopy;
-    if (!GridBottomValue(points, pts, plan, reachM, shore, &BottomValues::biovolume, biovolume, error) ||
-        !GridBottomValue(points, pts, plan, reachM, shore, &BottomValues::canopyM, canopy, error))
-      return error;
-    if (std::string e = write("vegetation", {&biovolume, &canopy}, VegetationLegend()); !e.empty()) return e;
+    jobs.push_back({&BottomValues::biovolume, {}, {}, true});
+    jobs.push_back({&BottomValues::canopyM, {}, {}, true});
   }
+  {
+    std::vector<std::future<void>> running;
+    for (Job& j : jobs)
+      running.push_back(std::async(std::launch::async, [&, &j = j] {
+        j.ok = GridBottomValue(points, pts, plan, reachM, shore, j.value, j.grid, j.error);
+      }));
+  }
+  for (const Job& j : jobs)
+    if (!j.ok) return j.error;
+  size_t next = 0;
+  if (layers.hardness)
+    if (std::string e = write("hardness", {&jobs[next++].grid}, HardnessLegend()); !e.empty()) return e;
+  if (layers.vegetation)
+    if (std::string e = write("vegetation", {&jobs[next].grid, &jobs[next + 1].grid}, VegetationLegend()); !e.empty())
+      return e;
   return {};
 }
 

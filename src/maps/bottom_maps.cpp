@@ -22,6 +22,11 @@ LegendRow Row(uint8_t r, uint8_t g, uint8_t b, std::string label) {
   return row;
 }
 
+// Differences between trips smaller than these are agreement, not outliers.
+constexpr double kHardnessSpreadFloor = 0.05;
+constexpr double kBiovolumeSpreadFloor = 2;    // percent
+constexpr double kCanopySpreadFloorM = 0.05;
+
 // A cloud-optimised GeoTIFF of the raster, DEFLATE-compressed.
 bool WriteCog(const fs::path& path, GDALDataset& raster) {
   GDALDriver* cog = GetGDALDriverManager()->GetDriverByName("COG");
@@ -73,36 +78,47 @@ const LayerLegend& VegetationLegend() {
   return legend;
 }
 
-bool GridBottomValue(const std::vector<DepthPoint>& points, const ProjectedPoints& pts, const GridPlan& plan,
-                     double reachM, const std::vector<Ring>& shore, double BottomValues::*value,
+bool GridBottomValue(const std::vector<DepthPoint>& points, const ProjectedPoints& pts,
+                     const std::vector<size_t>& sourceEnds, const GridPlan& plan, double reachM,
+                     const std::vector<Ring>& shore, double BottomValues::*value, double spreadFloor, unsigned threads,
                      std::vector<float>& grid, std::string& error) {
   ProjectedPoints measured;
   measured.epsg = pts.epsg;
-  for (size_t i = 0; i < points.size(); ++i) {
-    const double v = points[i].bottom.*value;
-    if (!Measured(v)) continue;
-    measured.x.push_back(pts.x[i]);
-    measured.y.push_back(pts.y[i]);
-    measured.depth.push_back(v);
+  // Each source a trip of its measured points; a source without any makes none.
+  std::vector<size_t> tripEnds;
+  size_t i = 0;
+  for (const size_t end : sourceEnds) {
+    for (; i < end && i < points.size(); ++i) {
+      const double v = points[i].bottom.*value;
+      if (!Measured(v)) continue;
+      measured.x.push_back(pts.x[i]);
+      measured.y.push_back(pts.y[i]);
+      measured.depth.push_back(v);
+    }
+    if (tripEnds.empty() ? !measured.x.empty() : measured.x.size() > tripEnds.back())
+      tripEnds.push_back(measured.x.size());
   }
   if (measured.x.empty()) {
     grid.assign(static_cast<size_t>(plan.cells()), kNoDepth);
     return true;
   }
-  // One trip for now: the points of every source merged as the depth's were before trips.
+  // The depth's merge: the median of the trips' values per cell, a trip far
+  // from the others left out. No water level applies to these values.
   SurfaceBands bands;
   GridNotes notes;
   std::vector<size_t> leftOut;
-  if (!GridTrips(measured, {measured.x.size()}, {}, plan, reachM, MergeRule{}, ThreadsToUse(0), {}, bands, notes,
-                 leftOut, error))
+  MergeRule rule;
+  rule.spreadFloor = spreadFloor;
+  if (!GridTrips(measured, tripEnds, {}, plan, reachM, rule, threads, {}, bands, notes, leftOut, error))
     return false;
   grid = std::move(bands.value);
   if (!shore.empty()) MaskLand(plan, shore, pts, grid);
   return true;
 }
 
-std::string WriteBottomLayers(const std::vector<DepthPoint>& points, const ProjectedPoints& pts, const GridPlan& plan,
-                              double reachM, const std::vector<Ring>& shore, const BottomLayers& layers,
+std::string WriteBottomLayers(const std::vector<DepthPoint>& points, const ProjectedPoints& pts,
+                              const std::vector<size_t>& sourceEnds, const GridPlan& plan, double reachM,
+                              const std::vector<Ring>& shore, const BottomLayers& layers, unsigned threads,
                               const fs::path& work, const std::string& name) {
   OGRSpatialReference utm;
   utm.importFromEPSG(pts.epsg);
@@ -119,21 +135,23 @@ std::string WriteBottomLayers(const std::vector<DepthPoint>& points, const Proje
   // its time spent apart from the others'.
   struct Job {
     double BottomValues::*value;
+    double spreadFloor;  // the least spread the merge takes, in the value's unit
     std::vector<float> grid;
     std::string error;
     bool ok = true;
   };
   std::vector<Job> jobs;
-  if (layers.hardness) jobs.push_back({&BottomValues::hardness, {}, {}, true});
+  if (layers.hardness) jobs.push_back({&BottomValues::hardness, kHardnessSpreadFloor, {}, {}, true});
   if (layers.vegetation) {
-    jobs.push_back({&BottomValues::biovolume, {}, {}, true});
-    jobs.push_back({&BottomValues::canopyM, {}, {}, true});
+    jobs.push_back({&BottomValues::biovolume, kBiovolumeSpreadFloor, {}, {}, true});
+    jobs.push_back({&BottomValues::canopyM, kCanopySpreadFloorM, {}, {}, true});
   }
   {
     std::vector<std::future<void>> running;
     for (Job& j : jobs)
       running.push_back(std::async(std::launch::async, [&, &j = j] {
-        j.ok = GridBottomValue(points, pts, plan, reachM, shore, j.value, j.grid, j.error);
+        j.ok = GridBottomValue(points, pts, sourceEnds, plan, reachM, shore, j.value, j.spreadFloor, threads, j.grid,
+                               j.error);
       }));
   }
   for (const Job& j : jobs)

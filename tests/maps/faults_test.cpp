@@ -191,6 +191,43 @@ TEST_F(MapFaults, AStopEndsTheRunAtOnceWithoutFiles) {
     }
 }
 
+// A stop in the middle of the work (the outputs opened, the sources being
+// read or the files written) ends the run within a second with nothing
+// kept; a run that ended before the stop reached it keeps its whole set.
+TEST_F(MapFaults, AStopInTheWorkKeepsNothing) {
+  const std::string big = cli.dir.file("big.sl2");
+  WriteSurvey(big, 3000);
+  const std::pair<int, int> signals[] = {{SIGINT, 130}, {SIGTERM, 143}};
+  for (const MapCommand& c : MapCommands())
+    for (const auto& [signal, exit] : signals) {
+      const std::string out = cli.dir.file("work-" + c.name + std::to_string(signal));
+      int served = 0;
+      for (int attempt = 0; attempt < 10 && served == 0; ++attempt) {
+        fs::remove_all(out);
+        const auto child = cli.start(Args(c, out, big));
+        // Held still as soon as its temporary files stand, so the stop lands in the work.
+        const bool inWork = Eventually([&] { return !WorkFiles(out).empty() || FileExists(out + "/" + c.outputs[0]); }) &&
+                            !WorkFiles(out).empty() && child->signal(SIGSTOP);
+        if (inWork) {
+          ASSERT_TRUE(child->signal(signal));
+          ASSERT_TRUE(child->signal(SIGCONT));
+        }
+        const auto sent = std::chrono::steady_clock::now();
+        const Result r = cli.wait(*child);
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1)) << c.name;
+        if (r.exit == 0) {
+          EXPECT_EQ(Names(out), Sorted(c.outputs)) << c.name;
+          continue;
+        }
+        EXPECT_EQ(r.exit, exit) << c.name << " " << signal << ": " << r.out;
+        EXPECT_EQ(r.lastLine(), " * processing aborted by user") << c.name << " " << signal;
+        EXPECT_TRUE(Names(out).empty()) << c.name << " " << signal << ": " << Names(out)[0];
+        ++served;
+      }
+      EXPECT_EQ(served, 1) << c.name << " " << signal << ": no stop reached the work";
+    }
+}
+
 // A run killed outright leaves its temporary files and folders; the next run
 // into that name removes them.
 TEST_F(MapFaults, NoDebrisOfAKilledRunOnceTheNextRunEnds) {

@@ -61,16 +61,6 @@ std::string ShellLine(const std::vector<std::string>& args) {
   return line;
 }
 
-// What this program leaves of its work in a folder: temporary files and
-// folders, locks.
-std::vector<std::string> WorkFiles(const std::string& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir, ec))
-    if (e.path().filename().string().rfind("sondrex-", 0) == 0) names.push_back(e.path().filename().string());
-  return names;
-}
-
 std::vector<std::string> Names(const std::string& dir) {
   std::vector<std::string> names;
   std::error_code ec;
@@ -82,16 +72,6 @@ std::vector<std::string> Names(const std::string& dir) {
 std::vector<std::string> Sorted(std::vector<std::string> v) {
   std::sort(v.begin(), v.end());
   return v;
-}
-
-// Waits (a sync with the child, no measured time) until cond holds.
-template <class Cond>
-bool Eventually(Cond cond) {
-  for (int i = 0; i < 20000; ++i) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
 }
 
 class MapFaults : public ::testing::Test {

@@ -236,6 +236,35 @@ TEST_F(MapFaults, AStopInTheWorkKeepsNothing) {
     }
 }
 
+// A second stop ends the run at once, and its temporary files and folders go
+// with it.
+TEST_F(MapFaults, ASecondStopLeavesNothing) {
+  const std::string big = cli.dir.file("big.sl2");
+  WriteSurvey(big, 3000);
+  for (const MapCommand& c : MapCommands()) {
+    const std::string out = cli.dir.file("twice-" + c.name);
+    bool caught = false;
+    for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
+      fs::remove_all(out);
+      const auto child = cli.start(Args(c, out, big));
+      caught = Eventually([&] { return !WorkFiles(out).empty() || FileExists(out + "/" + c.outputs[0]); }) &&
+               !WorkFiles(out).empty() && child->signal(SIGSTOP);
+      if (caught) {
+        // Both stops reach the handler before the job can serve the first.
+        ASSERT_TRUE(child->signal(SIGINT));
+        ASSERT_TRUE(child->signal(SIGTERM));
+        ASSERT_TRUE(child->signal(SIGCONT));
+      }
+      const Result r = cli.wait(*child);
+      if (!caught) continue;
+      EXPECT_EQ(r.exit, 130) << c.name << ": " << r.out;
+      EXPECT_EQ(r.out, "") << c.name;
+      EXPECT_TRUE(Names(out).empty()) << c.name << ": " << Names(out)[0];
+    }
+    EXPECT_TRUE(caught) << c.name << ": no run was caught with its work files";
+  }
+}
+
 // A run killed outright leaves its temporary files and folders; the next run
 // into that name removes them.
 TEST_F(MapFaults, NoDebrisOfAKilledRunOnceTheNextRunEnds) {

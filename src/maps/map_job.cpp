@@ -514,6 +514,7 @@ std::string ReadAll(JobContext& ctx, const std::vector<MapSource>& sources, Scra
   if (threads <= 1 || n <= 1) {
     for (size_t s = 0; s < n; ++s) {
       ctx.host.progress(share * static_cast<double>(s) / static_cast<double>(n));
+      const RemovedOnAbruptExit listed(folder(s));
       const std::string failure = ReadSourcePoints(ctx, sources[s], folder(s), points, bottomChannel);
       work.clear();
       if (!failure.empty()) return failure;
@@ -537,6 +538,7 @@ std::string ReadAll(JobContext& ctx, const std::vector<MapSource>& sources, Scra
       [&](size_t s) {
         JobSettings settings;
         JobContext own{*hosts[s], settings, flags[s], ctx.msg, nullptr};
+        const RemovedOnAbruptExit listed(folder(s));
         failures[s] = ReadSourcePoints(own, sources[s], folder(s), read[s], bottomChannel);
         // Each source's scratch files are its own; they go once its points are read.
         std::error_code ec;

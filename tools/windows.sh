@@ -143,6 +143,12 @@ same_outputs() {
           continue
         fi
         diff <(sqlite3 "$a/$rel" .dump | sed "$stamp") <(sqlite3 "$b/$rel" .dump | sed "$stamp") | head -n 6 | cut -c1-200 ;;
+      *_levels.csv)
+        # The sources as they were named: Z:/... on Wine's side.
+        if cmp -s "$a/$rel" <(sed 's|^Z:/|/|' "$b/$rel"); then
+          echo "  $rel: the same but for the sources' names, given with the drive Z: to Windows"
+          continue
+        fi ;;
       *.gpx|*.geojson|*.kml)
         if awk -f tools/same_numbers.awk "$a/$rel" "$b/$rel"; then
           echo "  $rel: the same text, its numbers equal to 1e-12 (the last digits of some coordinates differ)"

@@ -291,7 +291,9 @@ bool WriteContourLayer(GDALDataset& ds, const char* name, const OGRSpatialRefere
 }
 
 bool WriteGpx(const fs::path& path, const std::vector<Polyline>& lines, const Srs& srs) {
-  DatasetPtr ds = Create("GPX", path, 0, 0, 0, GDT_Unknown);
+  // LF line ends on every system (GDAL's default on Windows is CR LF): one file, wherever it is made.
+  const char* options[] = {"LINEFORMAT=LF", nullptr};
+  DatasetPtr ds = Create("GPX", path, 0, 0, 0, GDT_Unknown, const_cast<char**>(options));
   if (!ds) return false;
   OGRLayer* layer = ds->CreateLayer("tracks", const_cast<OGRSpatialReference*>(&srs.wgs84), wkbMultiLineString, nullptr);
   if (!layer) return false;

@@ -7,6 +7,7 @@
 #include <map>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -142,9 +143,10 @@ void SetBottomFields(OGRFeature& f, const BottomValues& b) {
   }
 }
 
+// `goOn` is asked between batches of points; false stops the writing.
 bool WritePointLayer(GDALDataset& ds, const OGRSpatialReference& srs, const std::vector<double>& x,
                      const std::vector<double>& y, const std::vector<double>& depth, char** layerOptions,
-                     const std::atomic<bool>* cancel = nullptr, const std::vector<BottomValues>* bottom = nullptr) {
+                     const std::function<bool()>& goOn, const std::vector<BottomValues>* bottom = nullptr) {
   OGRLayer* layer = ds.CreateLayer("points", const_cast<OGRSpatialReference*>(&srs), wkbPoint, layerOptions);
   if (!layer) return false;
   OGRFieldDefn field("depth", OFTReal);
@@ -156,7 +158,7 @@ bool WritePointLayer(GDALDataset& ds, const OGRSpatialReference& srs, const std:
     }
   const bool transaction = ds.StartTransaction() == OGRERR_NONE;
   for (size_t i = 0; i < x.size(); ++i) {
-    if (cancel && i % 4096 == 0 && *cancel) return false;
+    if (i % 4096 == 0 && i > 0 && !goOn()) return false;
     OGRFeature f(layer->GetLayerDefn());
     f.SetField(0, depth[i]);
     if (bottom) SetBottomFields(f, (*bottom)[i]);
@@ -183,19 +185,28 @@ public:
       const char* options[] = {pts.x.size() > kIndexedPoints ? "SPATIAL_INDEX=NO" : "SPATIAL_INDEX=YES", nullptr};
       {
         DatasetPtr gpkg = Create("GPKG", path_, 0, 0, 0, GDT_Unknown);
-        ok_ = gpkg && WritePointLayer(*gpkg, utm, pts.x, pts.y, pts.depth, const_cast<char**>(options), &cancel_);
+        ok_ = gpkg && WritePointLayer(*gpkg, utm, pts.x, pts.y, pts.depth, const_cast<char**>(options),
+                                      [this] { return !cancel_; });
         ok_ = CloseWritten(gpkg) && ok_;
       }
       if (!ok_) error_ = GdalError(path_.filename().string().c_str());
       CPLPopErrorHandler();
+      done_ = true;
     });
   }
   ~PointsWriter() {
     cancel_ = true;
     join();
   }
-  // False with the reason when the points could not be written.
-  bool finish(std::string& error) {
+  // False with the reason when the points could not be written, or without
+  // one after a stop, which the wait serves.
+  bool finish(JobContext& ctx, std::string& error) {
+    while (!done_ && Poll(ctx)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!done_) {
+      cancel_ = true;
+      join();
+      return false;
+    }
     join();
     if (!ok_) error = error_;
     return ok_;
@@ -207,6 +218,7 @@ private:
   }
   fs::path path_;
   std::atomic<bool> cancel_{false};
+  std::atomic<bool> done_{false};
   bool ok_ = false;
   std::string error_;
   std::thread thread_;
@@ -713,7 +725,9 @@ std::string MakeMap(JobContext& ctx, const std::vector<MapSource>& sources, cons
   // no tangle of lines; the GeoTIFF keeps the depths as gridded.
   // The picture and the filled areas show the same depths, so their colours meet the lines.
   std::vector<Polyline> contours;
-  std::vector<float> smoothed = SmoothedDepths(plan, depths, options.smoothM < 0 ? 2 * plan.cellM : options.smoothM);
+  std::vector<float> smoothed = SmoothedDepths(plan, depths, options.smoothM < 0 ? 2 * plan.cellM : options.smoothM,
+                                               [&ctx](double) { return Poll(ctx); });
+  if (ctx.flags.StopRequest) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
   DatasetPtr areas;
   {
     DatasetPtr smooth = GridDataset(plan, smoothed, srs);
@@ -747,7 +761,8 @@ std::string MakeMap(JobContext& ctx, const std::vector<MapSource>& sources, cons
   out.complete(files[0]);
   ctx.host.progress(0.87);
   if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
-  if (!gpkgPoints.finish(error)) return fail(error);
+  if (!gpkgPoints.finish(ctx, error))
+    return ctx.flags.StopRequest ? SetStatus(ctx, ctx.text(Msg::AbortedByUser)) : fail(error);
   {
     DatasetPtr gpkg(GDALDataset::Open(out.draft(files[1]).c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
     if (!gpkg || !WriteContourLayer(*gpkg, "contours", srs.utm, contours, nullptr, nullptr) ||
@@ -824,10 +839,11 @@ std::string WritePoints(JobContext& ctx, const std::vector<MapSource>& sources, 
   wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   ctx.host.setStatus(ctx.text(Msg::MapWriting));
   auto fail = [&](const std::string& what) { return SetStatus(ctx, ctx.text(Msg::MapWriteFailed) + what); };
+  const auto goOn = [&ctx] { return Poll(ctx); };
   {
     DatasetPtr gpkg = Create("GPKG", out.draft(files[0]), 0, 0, 0, GDT_Unknown);
-    if (!gpkg || !WritePointLayer(*gpkg, wgs84, x, y, depth, nullptr, nullptr, &bottom) || !CloseWritten(gpkg))
-      return fail(GdalError(files[0].c_str()));
+    if (!gpkg || !WritePointLayer(*gpkg, wgs84, x, y, depth, nullptr, goOn, &bottom) || !CloseWritten(gpkg))
+      return ctx.flags.StopRequest ? SetStatus(ctx, ctx.text(Msg::AbortedByUser)) : fail(GdalError(files[0].c_str()));
   }
   out.complete(files[0]);
   ctx.host.progress(0.8);
@@ -835,9 +851,9 @@ std::string WritePoints(JobContext& ctx, const std::vector<MapSource>& sources, 
   {
     DatasetPtr json = Create("GeoJSON", out.draft(files[1]), 0, 0, 0, GDT_Unknown);
     const char* jsonOptions[] = {"COORDINATE_PRECISION=9", nullptr};
-    if (!json || !WritePointLayer(*json, wgs84, x, y, depth, const_cast<char**>(jsonOptions), nullptr, &bottom) ||
+    if (!json || !WritePointLayer(*json, wgs84, x, y, depth, const_cast<char**>(jsonOptions), goOn, &bottom) ||
         !CloseWritten(json))
-      return fail(GdalError(files[1].c_str()));
+      return ctx.flags.StopRequest ? SetStatus(ctx, ctx.text(Msg::AbortedByUser)) : fail(GdalError(files[1].c_str()));
   }
   out.complete(files[1]);
   if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));

@@ -1,7 +1,8 @@
 #pragma once
 // Sidescan scans of one or more recordings laid on the ground as one
 // georeferenced mosaic: a GeoTIFF in the UTM zone of the data's centre, a
-// preview picture and a ground overlay for Google Earth.
+// preview picture, a ground overlay for Google Earth, the gain table and
+// web map tiles.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,8 +13,10 @@
 
 namespace sondrex::maps {
 
-// The echo a cell takes and the distance to its own track decide overlaps:
-// 3 bytes a cell, 1.2 GB at this size.
+// A cell keeps its echo and rank, and with the grazing rule those of the
+// second best sample: 3 or 6 bytes a cell, 1.2 or 2.4 GB at this size; the
+// Google Earth overlay at the cells' size takes 8 bytes a cell more while
+// it is written.
 inline constexpr int64_t kMaxMosaicCells = 400'000'000;
 
 // Which sample a cell keeps where scans overlap: the one nearest its own

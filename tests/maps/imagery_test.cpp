@@ -786,6 +786,24 @@ TEST(ImageryCommands, ALogIsNoRecording) {
   }
 }
 
+// The mosaic's choices from the command line, in any letter case, reach the job.
+TEST(ImageryCommands, MosaicChoicesReachTheJob) {
+  TempDir dir;
+  const UtmFrame utm{kEpsg};
+  WritePass(dir.file("north.sl2"), Pass{kX0, kY0, 0, 1.5, 100}, {}, utm);
+  const ToolRun r = RunTool(Quoted(SONDREX_CLI_PATH) + " mosaic --gain RANGE --overlap Nearest --tiles XYZ --target-path " +
+                            Quoted(dir.file("out")) + " " + Quoted(dir.file("north.sl2")));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  std::string table;
+  ReadWholeFile(dir.file("out/mosaic_gain.csv"), table);
+  EXPECT_EQ(table.rfind("recording,side,distance_from_m,", 0), 0u) << table.substr(0, 80);
+  EXPECT_TRUE(fs::is_directory(dir.file("out/mosaic_tiles/20"))) << r.output;
+  const ToolRun none = RunTool(Quoted(SONDREX_CLI_PATH) + " mosaic --gain none --target-path " + Quoted(dir.file("none")) +
+                               " " + Quoted(dir.file("north.sl2")));
+  ASSERT_EQ(none.exitCode, 0) << none.output;
+  EXPECT_FALSE(fs::exists(dir.file("none/mosaic_gain.csv")));
+}
+
 TEST(ImageryCommands, UsageErrors) {
   TempDir dir;
   const std::string cli = Quoted(SONDREX_CLI_PATH);
@@ -800,6 +818,9 @@ TEST(ImageryCommands, UsageErrors) {
       {"image --channel sidescan --marks x.sl2", "--marks: the bottom is measured on Primary or Downscan"},
       {"image a.sl2 b.sl2", ""},
       {"mosaic --set NoSuchKey=1 x.sl2", "unknown key"},
+      {"mosaic --gain loud x.sl2", "--gain: none, range or angle, not loud"},
+      {"mosaic --overlap best x.sl2", "--overlap: grazing or nearest, not best"},
+      {"mosaic --tiles png x.sl2", "--tiles: xyz or mbtiles, not png"},
       {"mosaic", "FILE"},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <numbers>
 
 #include "core/controls.h"
 #include "core/messages.h"
@@ -9,6 +10,7 @@
 #include "echogram/point_output.h"
 #include "formats/sl_layout.h"
 #include "maps/sonar_scans.h"
+#include "platform/files.h"
 
 namespace sondrex::maps {
 
@@ -140,7 +142,12 @@ BackgroundBottom::BackgroundBottom(JobContext& ctx, std::string path, uint8_t ch
   // What the thread reads of the caller is copied before it starts.
   const PointPlacement how = PlacementOf(ctx);
   const MessageTable& msg = ctx.msg;
+  // The stop signals go to the job's thread, which holds them while it makes
+  // and lists a temporary file; taken here they would find one half made. The
+  // thread is born holding them.
+  const StopSignalsHeld bornHolding;
   thread_ = std::thread([this, owned, how, &msg, path = std::move(path), channel] {
+    const StopSignalsHeld held;
     JobContext quiet{*quiet_, owned->settings, owned->flags, msg, nullptr};
     try {
       failure_ = MeasurePlaced(quiet, path, channel, how, 0, 1, positions_);
@@ -165,7 +172,7 @@ void AttachBottom(const std::vector<PositionBottom>& positions, std::vector<Dept
                   std::vector<DepthPoint>::iterator end, double toleranceM) {
   size_t from = 0;
   for (auto p = begin; p != end; ++p) {
-    const double east = kMetresPerDegree * std::cos(p->latDeg * M_PI / 180);
+    const double east = kMetresPerDegree * std::cos(p->latDeg * std::numbers::pi / 180);
     size_t best = positions.size();
     double bestM = toleranceM;
     for (size_t i = from; i < positions.size() && i < from + kPositionsAhead; ++i) {

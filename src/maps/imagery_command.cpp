@@ -105,13 +105,13 @@ int RunImageryCommand(int argc, char** argv, CommandHost& host, JobFlags& flags)
                      "none. Primary and Downscan: one column per scan on one depth scale with the logged depth in\n"
                      "blue; Sidescan: one row per scan, port on the left, strong echoes bright. The last line on\n"
                      "standard output is the final status; exit status 0, 1 when it is a failure (\" ! \"), 2 for a\n"
-                     "usage error.\n"
+                     "usage error, 130 or 143 after Ctrl-C or SIGTERM.\n"
                    : "\nWrites NAME.tif (UTM, one Byte band: 0 no data, 1-255 the echo), NAME.png (preview),\n"
                      "NAME.kmz (Google Earth, at the cell's resolution), NAME_gain.csv (the gain table, unless\n"
                      "--gain none) and the --tiles asked for, all of them or none. A recording whose heading\n"
                      "stays constant while its course changes (no compass) is laid by its course. The last line on\n"
                      "standard output is the final status; exit status 0, 1 when it is a failure (\" ! \"), 2 for\n"
-                     "a usage error.\n");
+                     "a usage error, 130 or 143 after Ctrl-C or SIGTERM.\n");
   if (const std::optional<int> done = ParseArguments(app, argc - 1, argv + 1)) return *done;
   if ((image ? pictures.targetName.empty() && app.count("--target-name") : mosaic.targetName.empty())) {
     std::cerr << "--target-name: empty\n";

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "cli/cli_app.h"
@@ -53,6 +54,21 @@ TEST(Cli, HelpListsEveryKey) {
     EXPECT_NE(r.out.find("\n  " + std::string(k.name) + " "), std::string::npos) << k.name;
   for (const char* option : {"--settings", "--set", "--channel", "--lang", "--target-path", "--target-name"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+// Each command's help: its own lines within a terminal's width, and the exit
+// statuses a script may test, the stops' among them.
+TEST(Cli, EachCommandsHelpFitsAndNamesTheExits) {
+  Cli cli;
+  for (const char* command : {"map", "points", "image", "mosaic"}) {
+    const Result r = cli.run({command, "--help"});
+    EXPECT_EQ(r.exit, 0) << command;
+    EXPECT_NE(r.out.find("130 or 143 after Ctrl-C or SIGTERM."), std::string::npos)
+        << command << ":\n" << r.out;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty() && line[0] != ' ') EXPECT_LE(line.size(), 100u) << command << ": " << line;
+  }
 }
 
 TEST(Cli, UsageErrors) {
@@ -637,9 +653,9 @@ TEST(Cli, OffscreenPicturesAddNothingToStandardError) {
   WriteSurvey(src, 5);
   const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
   const std::string saved = runtimeDir ? runtimeDir : "";
-  unsetenv("XDG_RUNTIME_DIR");
+  UnsetEnv("XDG_RUNTIME_DIR");
   const Result r = cli.run({"--set", "MakeGraf=1", "--target-path", cli.dir.path(), src});
-  if (runtimeDir) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  if (runtimeDir) SetEnv("XDG_RUNTIME_DIR", saved);
   EXPECT_EQ(r.exit, 0);
   EXPECT_EQ(r.err.find("QStandardPaths"), std::string::npos) << r.err;
   EXPECT_TRUE(FileExists(cli.dir.file("lake_bad.txt")));

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "maps/canvas.h"
 #include "maps/map_picture.h"
 
 namespace sondrex::maps {
@@ -104,6 +105,27 @@ TEST(MapPicture, LabelsArrowAndTextScaledWithThePicture) {
   EXPECT_GT(arrow, 20 * pic.textScale * pic.textScale);
   EXPECT_GE(NoDataSwatchRows(pic), 2 * NoDataSwatchRows(few));
   EXPECT_GE(pic.width - pic.mapWidth, 2 * (few.width - few.mapWidth));
+}
+
+// Every character of the legends' and marks' words has a glyph: a missing
+// one would leave a gap in the text (the uncertainty heading once read
+// "m   -").
+TEST(MapPicture, EveryCharacterOfTheLegendsIsDrawn) {
+  const char* texts[] = {"m, +-", "0-0.05", "0.05-0.1", "1 up", "no data", "hardness", "0 soft", "0.8 hard",
+                         "% biovolume", "0-5 bare", "canopy", "E2", "20 m", "06:30:15"};
+  const uint8_t ink[3] = {0, 0, 0};
+  for (const std::string text : texts) {
+    const int width = Canvas::TextWidth(text, 1);
+    std::vector<uint8_t> px(static_cast<size_t>(width) * 7, 255);
+    Canvas canvas(px.data(), width, 7, 1);
+    EXPECT_EQ(canvas.text(0, 0, text, ink, 1), width) << text;
+    for (size_t i = 0; i < text.size(); ++i) {
+      int dots = 0;
+      for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 6; ++x) dots += px[static_cast<size_t>(y) * width + i * 6 + x] == 0;
+      EXPECT_EQ(dots > 0, text[i] != ' ') << '"' << text << "\" at " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -52,12 +52,6 @@ PointPlacement PlacementOf(const JobContext& ctx) {
   return how;
 }
 
-}  // namespace
-
-uint8_t BottomChannel(uint8_t chosen) { return chosen == kChannelDownscan ? kChannelDownscan : kChannelPrimary; }
-
-namespace {
-
 std::string MeasurePlaced(JobContext& ctx, const std::string& path, uint8_t channel, const PointPlacement& how,
                           double progressFrom, double progressShare, std::vector<PositionBottom>& out) {
   out.clear();
@@ -111,6 +105,8 @@ std::string MeasurePlaced(JobContext& ctx, const std::string& path, uint8_t chan
 }
 
 }  // namespace
+
+uint8_t BottomChannel(uint8_t chosen) { return chosen == kChannelDownscan ? kChannelDownscan : kChannelPrimary; }
 
 // A host of the thread's own: no status, no progress; the stop comes from cancel().
 struct BackgroundBottom::Quiet : Host {

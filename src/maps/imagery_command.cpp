@@ -114,7 +114,7 @@ int RunImageryCommand(int argc, char** argv, CommandHost& host, JobFlags& flags)
                      "a usage error, 130 or 143 after Ctrl-C or SIGTERM.\n");
   if (const std::optional<int> done = ParseArguments(app, argc - 1, argv + 1)) return *done;
   if ((image ? pictures.targetName.empty() && app.count("--target-name") : mosaic.targetName.empty())) {
-    std::cerr << "--target-name: empty\n";
+    std::cerr << app.get_name() << ": --target-name is empty\n";
     return kExitUsage;
   }
 
@@ -129,7 +129,7 @@ int RunImageryCommand(int argc, char** argv, CommandHost& host, JobFlags& flags)
     if (image && pictures.marks && flags.Channel == kChannelSidescan)
       throw UsageError("--marks: the bottom is measured on Primary or Downscan scans, not Sidescan");
   } catch (const UsageError& e) {
-    std::cerr << e.what() << "\n";
+    std::cerr << app.get_name() << ": " << e.what() << "\n";
     return kExitUsage;
   }
   int32_t langId = MessageTable::langIdFromCode(lang);
@@ -139,7 +139,7 @@ int RunImageryCommand(int argc, char** argv, CommandHost& host, JobFlags& flags)
   try {
     settings = ConvertJobSettings(host, ReadNumberAnyPoint);
   } catch (const std::exception& e) {
-    std::cerr << "--set: a setting the jobs cannot use: " << e.what() << "\n";
+    std::cerr << app.get_name() << ": --set: a setting the jobs cannot use: " << e.what() << "\n";
     return kExitUsage;
   }
   JobContext ctx{host, settings, flags, messages, nullptr};

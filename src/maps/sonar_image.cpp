@@ -12,6 +12,7 @@
 #include "maps/canvas.h"
 #include "maps/map_files.h"
 #include "maps/sonar_scans.h"
+#include "platform/files.h"
 
 namespace sondrex::maps {
 
@@ -378,8 +379,13 @@ std::string DrawPictures(JobContext& ctx, const std::string& file, const ImageOp
   const auto dispatch = [&] {
     collect(threads - 1);
     const size_t index = sheet.index;
-    running.emplace_back(index, std::async(std::launch::async, [&painter, path = out.draft(names[index]),
-                                                                 s = std::move(sheet)]() mutable {
+    const std::string path = out.draft(names[index]);
+    // The stop signals are the job thread's: it holds them while it makes and
+    // lists a temporary file, and taken here they would find one half made. The
+    // painter is born holding them.
+    const StopSignalsHeld bornHolding;
+    running.emplace_back(index, std::async(std::launch::async, [&painter, path, s = std::move(sheet)]() mutable {
+      const StopSignalsHeld held;
       int w = 0, h = 0, bands = 0;
       std::vector<uint8_t> px = painter.draw(s, w, h, bands);
       std::vector<std::vector<uint8_t>>().swap(s.samples);

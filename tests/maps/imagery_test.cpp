@@ -822,11 +822,15 @@ TEST(ImageryCommands, UsageErrors) {
       {"mosaic --overlap best x.sl2", "--overlap: grazing or nearest, not best"},
       {"mosaic --tiles png x.sl2", "--tiles: xyz or mbtiles, not png"},
       {"mosaic", "FILE"},
+      {"image --target-name '' x.sl2", "--target-name is empty"},
   };
   for (const Case& c : cases) {
     const ToolRun r = RunTool(cli + " " + c.args);
     EXPECT_EQ(r.exitCode, 2) << c.args << ": " << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << ": " << r.output;
+    // Named by its command, as every usage error of sondrex-cli is.
+    const std::string command = c.args.substr(0, c.args.find(' '));
+    EXPECT_EQ(r.output.rfind("sondrex-cli " + command + ": ", 0), 0u) << c.args << ": " << r.output;
   }
   const ToolRun help = RunTool(cli + " --help");
   EXPECT_NE(help.output.find("sondrex-cli mosaic [OPTIONS] FILE..."), std::string::npos) << help.output;

@@ -56,13 +56,13 @@ TEST(WindowCommandLine, RefusedArgumentsOpenNoWindow) {
   const struct {
     std::vector<std::string> args;
     std::string said;
-  } cases[] = {
-      {{"--set", "DistDiff=five", "--start"}, "sondrex: --set: DistDiff=five is refused: not a number\n"},
-      {{"--set", "UseUTM=yes"}, "sondrex: --set: UseUTM=yes is refused: a check box takes 0 or 1\n"},
-      {{"--set", "Nope=1"}, "sondrex: --set: unknown key in \"Nope=1\" (see sondrex-cli --help)\n"},
-      {{"--mark", "whale"}, "sondrex: --mark takes relief or fish, not whale\n"},
-      {{"--stat"}, "sondrex: unknown option --stat\n"},
-      {{"a.sl2", "b.sl2"}, "sondrex: one source only, not also b.sl2\n"},
+  } cases[] = {  // without the line end: Windows' standard error ends lines with CR LF
+      {{"--set", "DistDiff=five", "--start"}, "sondrex: --set: DistDiff=five is refused: not a number"},
+      {{"--set", "UseUTM=yes"}, "sondrex: --set: UseUTM=yes is refused: a check box takes 0 or 1"},
+      {{"--set", "Nope=1"}, "sondrex: --set: unknown key in \"Nope=1\" (see sondrex-cli --help)"},
+      {{"--mark", "whale"}, "sondrex: --mark takes relief or fish, not whale"},
+      {{"--stat"}, "sondrex: unknown option --stat"},
+      {{"a.sl2", "b.sl2"}, "sondrex: one source only, not also b.sl2"},
   };
   for (const auto& c : cases) {
     TempDir dir;

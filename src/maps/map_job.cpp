@@ -646,7 +646,9 @@ std::string MakeMap(JobContext& ctx, const std::vector<MapSource>& sources, cons
                       " points outside the level series' time (" + IsoDateTimeText(static_cast<int64_t>(series->firstS())) +
                       "Z to " + IsoDateTimeText(static_cast<int64_t>(series->lastS())) + "Z) left out, the first is point " +
                       std::to_string(reduction.firstOutside[s]));
-    if (points.empty()) return SetStatus(ctx, ctx.text(Msg::MapNoPoints) + options.levelPath);
+    if (points.empty())
+      return SetStatus(ctx, ctx.text(Msg::MapLevelFailed) + options.levelPath +
+                                ": no point of the sources lies within its time");
   }
   std::optional<size_t> reference;
   if (!options.referencePath.empty()) {

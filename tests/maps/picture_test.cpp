@@ -160,20 +160,25 @@ TEST(MapPicture, LandTitleAndScaleBarApart) {
 // one would leave a gap in the text (the uncertainty heading once read
 // "m   -").
 TEST(MapPicture, EveryCharacterOfTheLegendsIsDrawn) {
-  const char* texts[] = {"m, +-", "0-0.05", "0.05-0.1", "1 up", "no data", "hardness", "0 soft", "0.8 hard",
-                         "% biovolume", "0-5 bare", "canopy", "E2", "20 m", "06:30:15"};
+  const char* texts[] = {"m, +-", "\u00B1 m", "0-0.05", "0.05-0.1", "1 up", "no data", "land", "0\u20131 m",
+                         "over 11 m", "hardness", "0 soft", "0.8 hard", "% biovolume", "0-5 bare", "canopy",
+                         "E2", "20 m", "06:30:15"};
   const uint8_t ink[3] = {0, 0, 0};
   for (const std::string text : texts) {
     const int width = Canvas::TextWidth(text, 1);
     std::vector<uint8_t> px(static_cast<size_t>(width) * 7, 255);
     Canvas canvas(px.data(), width, 7, 1);
     EXPECT_EQ(canvas.text(0, 0, text, ink, 1), width) << text;
+    int cell = 0;
     for (size_t i = 0; i < text.size(); ++i) {
+      if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // inside a character
       int dots = 0;
       for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 6; ++x) dots += px[static_cast<size_t>(y) * width + i * 6 + x] == 0;
+        for (int x = 0; x < 6; ++x) dots += px[static_cast<size_t>(y) * width + cell * 6 + x] == 0;
       EXPECT_EQ(dots > 0, text[i] != ' ') << '"' << text << "\" at " << i;
+      ++cell;
     }
+    EXPECT_EQ(cell * 6, width) << text;
   }
 }
 

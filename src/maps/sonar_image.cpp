@@ -217,11 +217,18 @@ private:
     }
   }
 
+  // Where the marks' legend begins in the top strip; -1 when the sheet has
+  // none (no marks, or too narrow a sheet).
+  static int MarksLegendX(const Sheet& sheet) {
+    if (sheet.marks.empty()) return -1;
+    const int x = kDepthScaleWidth + static_cast<int>(sheet.samples.size()) - 15 * Canvas::kCharWidth;
+    return x < kDepthScaleWidth + 10 * Canvas::kCharWidth ? -1 : x;
+  }
+
   // What the marks' colours mean, in the strip above the picture at its right end.
   void marksLegend(Canvas& canvas, const Sheet& sheet) const {
-    if (sheet.marks.empty()) return;
-    int x = kDepthScaleWidth + static_cast<int>(sheet.samples.size()) - 15 * Canvas::kCharWidth;
-    if (x < kDepthScaleWidth + 10 * Canvas::kCharWidth) return;
+    int x = MarksLegendX(sheet);
+    if (x < 0) return;
     canvas.box(x - 4, 0, x + 15 * Canvas::kCharWidth, kTopStrip - kTick, kPaper);
     canvas.box(x, 6, x + 10, 14, kCanopyMark);
     x += 14 + canvas.text(x + 14, 2, "canopy", kInk) + Canvas::kCharWidth;
@@ -255,10 +262,13 @@ private:
       canvas.text(kDepthScaleWidth - kTick - 2 - static_cast<int>(t.size()) * Canvas::kCharWidth,
                   std::max(kTopStrip + Canvas::kCharHeight + 2, y - Canvas::kCharHeight / 2), t, kInk);
     }
+    // A label that would run under the marks' legend is left out, not cut.
+    const int legendX = MarksLegendX(sheet);
+    const int labelsEnd = legendX < 0 ? width : legendX - 4;
     eachTimeMark(sheet, [&](int k, const std::string& clock) {
       const int x = kDepthScaleWidth + k;
       canvas.box(x, kTopStrip - kTick, x + 1, kTopStrip, kInk);
-      if (x + 2 + static_cast<int>(clock.size()) * Canvas::kCharWidth <= width) canvas.text(x + 2, 2, clock, kInk);
+      if (x + 2 + Canvas::TextWidth(clock, Canvas::kTextScale) <= labelsEnd) canvas.text(x + 2, 2, clock, kInk);
     });
   }
 

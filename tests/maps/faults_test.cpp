@@ -173,6 +173,14 @@ TEST_F(MapFaults, ANameOfNearlyTheLongestWorksOrFailsWithTheReason) {
 
 #ifndef _WIN32
 
+// Holds a started run still (SIGSTOP) as soon as its work files stand, so
+// what follows lands in the work; false when the run ended before they were
+// seen.
+bool HeldInTheWork(ChildProcess& child, const std::string& out, const MapCommand& c) {
+  return Eventually([&] { return !WorkFiles(out).empty() || FileExists(out + "/" + c.outputs[0]); }) &&
+         !WorkFiles(out).empty() && child.signal(SIGSTOP);
+}
+
 // A stop (here while the run waits for another) ends it within a second with
 // 128 + the signal and nothing written.
 TEST_F(MapFaults, AStopEndsTheRunAtOnceWithoutFiles) {
@@ -213,9 +221,7 @@ TEST_F(MapFaults, AStopInTheWorkKeepsNothing) {
       for (int attempt = 0; attempt < 10 && served == 0; ++attempt) {
         fs::remove_all(out);
         const auto child = cli.start(Args(c, out, big));
-        // Held still as soon as its temporary files stand, so the stop lands in the work.
-        const bool inWork = Eventually([&] { return !WorkFiles(out).empty() || FileExists(out + "/" + c.outputs[0]); }) &&
-                            !WorkFiles(out).empty() && child->signal(SIGSTOP);
+        const bool inWork = HeldInTheWork(*child, out, c);
         if (inWork) {
           ASSERT_TRUE(child->signal(signal));
           ASSERT_TRUE(child->signal(SIGCONT));
@@ -247,8 +253,7 @@ TEST_F(MapFaults, ASecondStopLeavesNothing) {
     for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
       fs::remove_all(out);
       const auto child = cli.start(Args(c, out, big));
-      caught = Eventually([&] { return !WorkFiles(out).empty() || FileExists(out + "/" + c.outputs[0]); }) &&
-               !WorkFiles(out).empty() && child->signal(SIGSTOP);
+      caught = HeldInTheWork(*child, out, c);
       if (caught) {
         // Both stops reach the handler before the job can serve the first.
         ASSERT_TRUE(child->signal(SIGINT));
@@ -276,9 +281,7 @@ TEST_F(MapFaults, NoDebrisOfAKilledRunOnceTheNextRunEnds) {
     for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
       fs::remove_all(out);
       const auto child = cli.start(Args(c, out, big));
-      // Killed while its work files stand (a run may end before they are seen).
-      caught = Eventually([&] { return !WorkFiles(out).empty() || FileExists(out + "/" + c.outputs[0]); }) &&
-               !WorkFiles(out).empty() && child->signal(SIGKILL);
+      caught = HeldInTheWork(*child, out, c) && child->signal(SIGKILL);
       cli.wait(*child);
       if (caught) caught = !WorkFiles(out).empty();
       const Result next = cli.run(Args(c, out, big));

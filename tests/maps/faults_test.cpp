@@ -143,6 +143,28 @@ TEST_F(MapFaults, ASecondRunIntoOneNameWaitsForTheFirst) {
   }
 }
 
+// An SL3 recording damaged in the middle stops its job there; the map and
+// the point files would hold only part of it, so they fail naming the
+// recording and the job's status, and write nothing.
+TEST_F(MapFaults, ADamagedRecordingFailsTheMapNamingIt) {
+  slb::SurveyOptions o;
+  o.format = 3;
+  o.scans = 200;
+  slb::RecordingBuilder b(3);
+  slb::GenerateSurvey(o, [&](const slb::FrameSpec& f) { b.add(f); });
+  b.damage(b.size() / 2, 100000);
+  const std::string damaged = cli.dir.file("damaged.sl3");
+  b.writeTo(damaged);
+  for (const MapCommand& c : MapCommands()) {
+    if (c.name != "map" && c.name != "points") continue;
+    const std::string out = cli.dir.file("damaged-" + c.name);
+    const Result r = cli.run(Args(c, out, damaged));
+    EXPECT_EQ(r.exit, 1) << c.name << ": " << r.out;
+    EXPECT_EQ(r.lastLine(), " ! source cannot be read: " + damaged + " ( * process stopped)") << c.name;
+    EXPECT_TRUE(Names(out).empty()) << c.name << ": " << Names(out)[0];
+  }
+}
+
 // A target name of 245 bytes works wherever every output's name fits a
 // folder entry (255 bytes); where one would not, the run fails naming the
 // reason and writes nothing. The temporary names are short either way.

@@ -174,7 +174,7 @@ const SettingKey& CheckedSetItem(const std::string& item) {
   const size_t eq = item.find('=');
   if (eq == std::string::npos) throw UsageError("--set: expected KEY=VALUE, not \"" + item + "\"");
   const SettingKey* key = FindSettingKey(item.substr(0, eq));
-  if (!key) throw UsageError("--set: unknown key in \"" + item + "\" (see --help)");
+  if (!key) throw UsageError("--set: unknown key in \"" + item + "\" (see sondrex-cli --help)");
   const std::string value = item.substr(eq + 1);
   if (key->kind == KeyKind::Channel) {
     const ChannelInfo* c = FindChannelByName(value);

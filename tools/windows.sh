@@ -4,15 +4,16 @@
 # (build/windows) and 32-bit Windows (build/windows-i686, the build that can
 # load OziExplorer's 32-bit OziAPI.dll), runs the tests of each under the Wine
 # of its processor, checks that both sondrex-cli.exe write the same bytes as
-# the Linux build and leaves build/sondrex-cli-windows.zip with a folder per
-# build. Without 32-bit Wine (wine32:i386) the 32-bit part is left out.
+# the Linux build, and makes and tests the installers and the zip of both
+# (tools/windows_installer.sh). Without 32-bit Wine (wine32:i386) the 32-bit
+# part is left out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
 [ "$jobs" -le 8 ] || jobs=8
 
-packages=(cmake g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest libcli11-dev wine wine64 zip)
+packages=(cmake g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest libcli11-dev nsis wine wine64 zip)
 . tools/install_missing.sh
 install_missing "${packages[@]}"
 install_i386 wine32:i386 || true
@@ -152,15 +153,12 @@ else
   echo "no 32-bit Wine (Debian: dpkg --add-architecture i386; wine32:i386) or no i686 MinGW-w64: the 32-bit build and its tests did not run"
 fi
 
-zipfile=build/sondrex-cli-windows.zip
-stage=build/windows-zip
-rm -rf "$zipfile" "$stage" build/sondrex-cli-windows-x86_64.zip
-mkdir -p "$stage/64-bit"
-cp build/windows/bin/sondrex-cli.exe "$stage/64-bit/"
+# The files each build ships: for now sondrex-cli.exe alone.
+rm -rf build/windows/dist build/windows-i686/dist build/sondrex-cli-windows.zip
+mkdir -p build/windows/dist
+cp build/windows/bin/sondrex-cli.exe build/windows/dist/
 if [ "${#built[@]}" = 2 ]; then
-  mkdir -p "$stage/32-bit-for-OziExplorer"
-  cp build/windows-i686/bin/sondrex-cli.exe "$stage/32-bit-for-OziExplorer/"
+  mkdir -p build/windows-i686/dist
+  cp build/windows-i686/bin/sondrex-cli.exe build/windows-i686/dist/
 fi
-cp README.md "$stage/"
-(cd "$stage" && zip -q -r -X "$root/$zipfile" .)
-echo "Windows tests passed; $zipfile holds $(cd "$stage" && find . -name '*.exe' | sed 's|^\./||' | tr '\n' ' ')"
+bash tools/windows_installer.sh

@@ -7,6 +7,11 @@
 # Findings land in build-fuzz/findings/TARGET/; each one becomes a test in tests/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The tests' packages (the targets run the jobs on the tests' host) and clang
+# with its sanitizer and fuzzer runtimes.
+bash tools/setup.sh tests
+. tools/install_missing.sh
+install_missing clang libclang-rt-14-dev
 seconds=${1:-60}
 shift || true
 targets=("$@")

@@ -1,7 +1,9 @@
-# Sourced by the set-up scripts: install_missing PACKAGE... installs those of
-# the Debian packages that are not installed yet (as root or with sudo).
+# Sourced by the set-up scripts: install_missing [APT-OPTION...] PACKAGE...
+# installs those of the Debian packages that are not installed yet (as root or
+# with sudo); options such as --no-install-recommends go to apt-get.
 install_missing() {
-  local missing=() p sudo=""
+  local missing=() options=() p sudo=""
+  while [ $# -gt 0 ] && [ "${1#-}" != "$1" ]; do options+=("$1"); shift; done
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
@@ -9,7 +11,7 @@ install_missing() {
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   echo "installing: ${missing[*]}"
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${options[@]}" "${missing[@]}" >/dev/null
 }
 
 # install_i386 PACKAGE...: the same for packages of Debian's i386 architecture

@@ -1,20 +1,15 @@
 #!/usr/bin/env bash
-# Fresh machine: installs what is missing, builds, makes the sample survey of
+# Fresh machine: installs what building and running the programs needs (no
+# test tools), builds the programs (not the tests), makes the sample survey of
 # a small lake in every source format (where the README's examples look for
 # them) and turns the recording into points.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSONDREX_WITH_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc)"
-mkdir -p build/samples
+bash tools/samples.sh build/bin build/samples
 cd build/samples
-../bin/sondrex-make-sample lake.sl2
-../bin/sondrex-make-sample --3d lake.sl3
-../bin/sondrex-make-sample track.csv
-../bin/sondrex-make-sample boat.log
-../bin/sondrex-make-sample contours.mp
-../bin/sondrex-make-sample lake_shore.gpx
 ../bin/sondrex-cli --lang ENG --target-path out lake.sl2
 echo
 echo "Samples in build/samples: lake.sl2, lake.sl3 (with 3D scans), track.csv, boat.log, contours.mp, lake_shore.gpx"

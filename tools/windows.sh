@@ -13,6 +13,8 @@ root=$PWD
 jobs=$(nproc)
 [ "$jobs" -le 8 ] || jobs=8
 
+# The programs' packages (the Linux build compared against), then this layer's own.
+bash tools/setup.sh
 packages=(cmake g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest libcli11-dev nsis wine wine64 zip)
 . tools/install_missing.sh
 install_missing "${packages[@]}"
@@ -20,7 +22,10 @@ install_i386 wine32:i386 || true
 
 # The Linux build and the inputs of the byte-for-byte comparison.
 if [ ! -x build/bin/sondrex-cli ]; then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+  # A build folder of its own keeps its choice of tests; a new one needs none.
+  tests=()
+  [ -f build/CMakeCache.txt ] || tests=(-DSONDREX_WITH_TESTS=OFF)
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${tests[@]}" >/dev/null
   cmake --build build -j"$jobs" --target sondrex-cli
 fi
 samples=${SONDREX_SAMPLES_DIR:-$(cd "$root/.." && pwd)/shared/samples}

@@ -5,19 +5,15 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QOperatingSystemVersion>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QScreen>
 #include <QSysInfo>
-#include <QTimer>
 
 #include <filesystem>
 
@@ -26,6 +22,7 @@
 #include "app/image_window.h"
 #include "app/key_filter.h"
 #include "app/picture_box.h"
+#include "app/window_host.h"
 #include "core/settings_file.h"
 #include "core/channels.h"
 #include "core/controls.h"
@@ -39,11 +36,10 @@
 #include "formats/sl_layout.h"
 #include "jobs/all_jobs.h"
 #ifdef SONDREX_WITH_MAPS
-#include "maps/maps_module.h"
+#include "core/modules.h"
 #endif
 #include "ozi/ozi_api.h"
 #include "platform/files.h"
-#include "qtimage/graph_snapshot.h"
 #include "ui_main_window.h"
 
 namespace sondrex {
@@ -54,9 +50,6 @@ constexpr const char* kTitle = "sondrex v22";
 constexpr int kCyrillicCharset = 204;
 constexpr int kWesternCharset = 0;
 
-const char* const kPauseCaption = "II";
-const char* const kResumeCaption = ">>";
-
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QFont ControlFont(bool bold) {
@@ -64,23 +57,6 @@ QFont ControlFont(bool bold) {
   f.setPointSizeF(8.25);
   f.setBold(bold);
   return f;
-}
-
-// Check-box values as the settings file keeps them: 0 clear, 1 ticked, 2 greyed.
-int CheckValue(Qt::CheckState state) {
-  switch (state) {
-    case Qt::Checked: return 1;
-    case Qt::PartiallyChecked: return 2;
-    default: return 0;
-  }
-}
-
-Qt::CheckState CheckState(int value) {
-  switch (value) {
-    case 1: return Qt::Checked;
-    case 2: return Qt::PartiallyChecked;
-    default: return Qt::Unchecked;
-  }
 }
 
 void OsVersion(int& major, int& minor) {
@@ -97,130 +73,6 @@ void OsVersion(int& major, int& minor) {
 }
 
 }  // namespace
-
-// How the jobs see the window.
-class WindowHost : public Host, public StartHost {
-public:
-  explicit WindowHost(MainWindow& w) : w_(w) {}
-
-  std::string control(std::string_view name) const override {
-    if (name == ctl::UseEho) return std::to_string(w_.flags_.Channel);
-    QWidget* c = w_.namedControl(name);
-    if (auto* e = qobject_cast<QLineEdit*>(c)) return e->text().toStdString();
-    if (auto* b = qobject_cast<QCheckBox*>(c)) return std::to_string(CheckValue(b->checkState()));
-    if (auto* s = qobject_cast<QScrollBar*>(c)) return std::to_string(s->value());
-    if (auto* box = qobject_cast<QComboBox*>(c)) return box->currentText().toStdString();
-    return "";
-  }
-
-  void setControl(std::string_view name, const std::string& value) override {
-    if (name == ctl::UseEho) {
-      w_.chooseChannel(std::atoi(value.c_str()));
-      return;
-    }
-    QWidget* c = w_.namedControl(name);
-    if (auto* e = qobject_cast<QLineEdit*>(c)) {
-      e->setText(Q(value));
-    } else if (auto* b = qobject_cast<QCheckBox*>(c)) {
-      const Qt::CheckState state = CheckState(std::atoi(value.c_str()));
-      b->setTristate(state == Qt::PartiallyChecked);
-      b->setCheckState(state);
-    } else if (auto* s = qobject_cast<QScrollBar*>(c)) {
-      s->setValue(std::atoi(value.c_str()));
-    } else if (qobject_cast<QComboBox*>(c)) {
-      w_.restoreLanguage(value);
-    }
-  }
-
-  int echoContrast() const override { return w_.ehoSens_->value(); }
-
-  std::string status() const override { return w_.att_->text().toStdString(); }
-  void setStatus(const std::string& text) override { w_.att_->setText(Q(text)); }
-  // Served at the screen's pace: often enough for the buttons and the
-  // contrast bar, not so often that repainting the status slows a replay.
-  void processEvents() override {
-    if (sinceEvents_.isValid() && sinceEvents_.elapsed() < kEventPaceMs) return;
-    QApplication::processEvents();
-    sinceEvents_.restart();
-  }
-
-  // The window keeps serving its events while a job waits.
-  void sleepMs(int ms) override {
-    if (ms <= 0) return;
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-
-  void beep() override { QApplication::beep(); }
-
-  bool askYesNo(const std::string& text, const std::string& title) override {
-    if (w_.options_.askYesNo) return w_.options_.askYesNo(text, title);
-    QMessageBox box(QMessageBox::Question, Q(title), Q(text), QMessageBox::Yes | QMessageBox::No, &w_);
-    // The buttons speak the window's language, not the toolkit's.
-    for (auto [button, word] : {std::pair{QMessageBox::Yes, Msg::WordYes}, std::pair{QMessageBox::No, Msg::WordNo}})
-      if (!w_.messages_[word].empty()) box.button(button)->setText(Q(w_.messages_[word]));
-    return box.exec() == QMessageBox::Yes;
-  }
-
-  void messageBox(const std::string& text, const std::string& title) override {
-    if (w_.options_.messageBox) {
-      w_.options_.messageBox(text, title);
-      return;
-    }
-    QMessageBox::information(&w_, Q(title), Q(text));
-  }
-
-  void setBusyPointer(bool busy) override {
-    if (busy == w_.busyPointer_) return;
-    w_.busyPointer_ = busy;
-    if (busy)
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-      QApplication::restoreOverrideCursor();
-  }
-
-  void setSettingsLocked(bool locked) override { w_.setSettingsLocked(locked); }
-
-  void setStartEnabled(bool enabled) override { w_.btnGO_->setEnabled(enabled); }
-
-  void setRunButtons(bool enabled) override {
-    if (!enabled) w_.runSet_->setText(kPauseCaption);
-    w_.runSet_->setEnabled(enabled);
-    w_.runEnd_->setEnabled(enabled);
-  }
-
-  void clearJobViews() override {
-    w_.diagramShown_ = false;
-    w_.spd_->clear();
-    w_.smpl_->clear();
-    w_.echo_->clear();
-    w_.metr_->clear();
-  }
-
-  void repaint() override { w_.content_->repaint(); }
-
-  Surface* surface(Picture picture) override {
-    switch (picture) {
-      case Picture::ECHO: return &w_.echo_->surface();
-      case Picture::SMPL: return &w_.smpl_->surface();
-      case Picture::METR: return &w_.metr_->surface();
-      case Picture::CRS: return &w_.crs_->surface();
-      case Picture::HED: return &w_.hed_->surface();
-      case Picture::BMP: return &w_.bmp_;
-    }
-    return nullptr;
-  }
-
-  std::string graphBitmap() override {
-    return BitmapFileBytes(GraphSnapshot(w_.echo_->image(), w_.smpl_->image(), w_.metr_->image()));
-  }
-
-private:
-  static constexpr qint64 kEventPaceMs = 15;
-  MainWindow& w_;
-  QElapsedTimer sinceEvents_;
-};
 
 MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     : QWidget(parent),

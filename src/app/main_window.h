@@ -83,6 +83,10 @@ protected:
 private:
   friend class WindowHost;
 
+  // RunSet's captions: pause while a job runs, resume while it waits.
+  static constexpr const char* kPauseCaption = "II";
+  static constexpr const char* kResumeCaption = ">>";
+
   void buildControls();
   void startSequence();
   void applyLanguage();

@@ -1,5 +1,6 @@
 #include "cli/cli_app.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -11,11 +12,12 @@
 #include "base/read_file.h"
 #include "base/text.h"
 #include "cli/cli_host.h"
-#include "cli/conventions.h"
+#include "core/command_line.h"
 #include "core/channels.h"
 #include "core/controls.h"
 #include "core/ozi_link.h"
 #include "core/messages.h"
+#include "core/modules.h"
 #include "core/settings.h"
 #include "core/settings_file.h"
 #include "core/start.h"
@@ -27,6 +29,26 @@
 namespace sondrex {
 
 namespace {
+
+// "Commands:" and a line for each (its own --help tells more).
+std::string CommandsHelp() {
+  struct CommandLine {
+    std::string_view synopsis;  // "sondrex-cli map [OPTIONS] FILE[@OFFSET]..."
+    std::string_view summary;
+  };
+  std::vector<CommandLine> commands = {
+      {"sondrex-cli [OPTIONS] SOURCE", "one recording or log through the job of its extension (below)"}};
+#ifdef SONDREX_WITH_MAPS
+  for (const maps::Command& m : maps::kCommands) commands.push_back({m.synopsis, m.summary});
+#endif
+  std::string s = "Commands (each with its own --help):\n";
+  for (const CommandLine& c : commands) {
+    std::string line = "  " + std::string(c.synopsis);
+    line.resize(std::max<size_t>(line.size() + 2, 50), ' ');
+    s += line + std::string(c.summary) + "\n";
+  }
+  return s;
+}
 
 std::string KeysHelp() {
   std::string s = "\nKeys for --set KEY=VALUE (settings file section \"Main\"; built-in value in brackets):\n";
@@ -88,38 +110,6 @@ std::string RefusalReason(const SettingsRefusal& r) {
 }
 
 }  // namespace
-
-// --set KEY=VALUE: the value as the window's field would hold it.
-void ApplySet(CliHost& host, JobFlags& flags, const std::string& item) {
-  const size_t eq = item.find('=');
-  if (eq == std::string::npos) throw UsageError("--set: expected KEY=VALUE, not \"" + item + "\"");
-  const SettingKey* key = FindSettingKey(item.substr(0, eq));
-  if (!key) throw UsageError("--set: unknown key in \"" + item + "\" (see --help)");
-  const std::string value = item.substr(eq + 1);
-  if (key->kind == KeyKind::Channel) {
-    const ChannelInfo* c = FindChannelByName(value);
-    if (!c || value != std::to_string(c->code))
-      throw UsageError("--set: UseEho takes a channel number 0, 2, 5 or 9, not \"" + value + "\"");
-    flags.Channel = c->code;
-    return;
-  }
-  // A check box is ticked or not: the window's third, grey state (2) would
-  // only read as "not ticked".
-  if (key->kind == KeyKind::CheckBox && value != "0" && value != "1")
-    throw UsageError("--set: " + std::string(key->name) + " takes 0 or 1, not \"" + value + "\"");
-  if (key->kind == KeyKind::CheckBox || key->kind == KeyKind::ScrollBar) {
-    // A value the window's control cannot hold would be dropped without a word.
-    try {
-      host.setControl(key->name, ControlValue(key->kind, value, ReadNumberAnyPoint));
-    } catch (const Failure&) {
-      throw UsageError("--set: " + std::string(key->name) +
-                       (key->kind == KeyKind::CheckBox ? " takes 0 or 1" : " takes -100 to 50") + ", not \"" +
-                       value + "\"");
-    }
-    return;
-  }
-  host.setControl(key->name, value);
-}
 
 int ExitStatus(StartOutcome outcome, const JobFlags& flags, const std::string& status,
                const MessageTable& messages, int stopSignal) {

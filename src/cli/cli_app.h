@@ -1,9 +1,9 @@
 #pragma once
 // sondrex-cli: runs the job that a source file's extension selects.
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/command_line.h"
 #include "core/job_state.h"
 #include "core/messages.h"
 #include "core/start.h"
@@ -13,11 +13,6 @@ class App;
 }
 
 namespace sondrex {
-
-// Exit statuses of the command line; a signal that stopped a job gives 128 + its number.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailure = 1;  // the job failed or refused
-inline constexpr int kExitUsage = 2;
 
 // What the job command line asks for.
 struct JobCommandLine {
@@ -30,17 +25,6 @@ struct JobCommandLine {
   std::string source;
   std::vector<std::string> waypoints;  // SCAN=relief|fish, one per --waypoint
 };
-
-class CliHost;
-
-// A usage error of the command line (exit status 2), with its message.
-class UsageError : public std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-// --set KEY=VALUE: the value as the window's field would hold it, into the
-// host's controls (UseEho into flags). Throws UsageError.
-void ApplySet(CliHost& host, JobFlags& flags, const std::string& item);
 
 // The job command line's options on `app`; further options slot in beside them.
 void AddJobOptions(CLI::App& app, JobCommandLine& line);

@@ -12,7 +12,7 @@
 #include "core/output_file.h"
 #include "core/settings.h"
 #include "platform/files.h"
-#include "qtimage/pictures_module.h"
+#include "core/modules.h"
 
 namespace sondrex {
 
@@ -45,19 +45,6 @@ std::string ProgressLine(double fraction, std::string_view status) {
   line += "] ";
   line += FirstCharacters(status, kStatusCharacters);
   return line;
-}
-
-int32_t CliSystemLanguage() {
-  const char* vars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-  for (const char* v : vars) {
-    const char* value = std::getenv(v);
-    if (!value || !*value) continue;
-    const std::string lang(value);
-    if (lang.rfind("ru", 0) == 0) return kLangRus;
-    if (lang.rfind("de", 0) == 0) return kLangDeu;
-    return kLangEng;
-  }
-  return kLangEng;
 }
 
 CliHost::CliHost(JobFlags& flags) : flags_(flags) {

@@ -11,22 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "core/command_line.h"
 #include "core/host.h"
+#include "core/modules.h"
 #include "core/job_state.h"
 #include "core/start.h"
 
 namespace sondrex {
 
-class PictureSet;
-
 // The terminal's progress line: a bar of the fraction done and the status's
 // first 90 characters.
 std::string ProgressLine(double fraction, std::string_view status);
 
-// The language of the environment (LC_ALL, LC_MESSAGES, LANG); English by default.
-int32_t CliSystemLanguage();
-
-class CliHost : public Host, public StartHost {
+class CliHost : public CommandHost, public StartHost {
 public:
   explicit CliHost(JobFlags& flags);
   ~CliHost() override;
@@ -62,10 +59,9 @@ public:
   void setStartEnabled(bool) override {}
   void setRunButtons(bool) override {}
 
-  // The first stop signal that arrived (SIGINT, SIGTERM, SIGHUP), 0 for none.
-  int stopSignal() const;
-  // Ends the progress line before the final status or a question is printed.
-  void finish();
+  int stopSignal() const override;
+  // Also before a question is printed.
+  void finish() override;
 
 private:
   void draw(bool force);

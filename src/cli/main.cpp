@@ -3,7 +3,8 @@
 #include <vector>
 
 #include "cli/cli_app.h"
-#include "maps/maps_module.h"
+#include "cli/cli_host.h"
+#include "core/modules.h"
 #include "platform/files.h"
 
 int main(int argc, char** argv) {
@@ -19,10 +20,13 @@ int main(int argc, char** argv) {
   sondrex::UseUtf8Console();
   if (count > 1 && sondrex::maps::IsMapsCommand(args[1])) {
 #ifdef SONDREX_WITH_MAPS
-    // Only these load the module, and with it GDAL.
+    // Only these load the module, and with it GDAL. The terminal comes
+    // first: a stop while the module loads is a stop, not a default death.
+    sondrex::JobFlags flags;
+    sondrex::CliHost host(flags);
     std::string error;
     if (const sondrex::maps::ModuleEntries* maps = sondrex::maps::LoadModule(error))
-      return maps->runCommand(count, utf8.data());
+      return maps->runCommand(count, utf8.data(), host, flags);
     std::cerr << args[1] << ": the depth-map module cannot be loaded: " << error << "\n";
     return sondrex::kExitFailure;
 #else

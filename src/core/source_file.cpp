@@ -36,7 +36,15 @@ std::FILE* OpenSource(const std::string& path) {
   return f;
 }
 
+bool SourceIsPipe(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::file_type type = std::filesystem::status(FsPath(path), ec).type();
+  if (ec) return false;
+  return type == std::filesystem::file_type::fifo || type == std::filesystem::file_type::socket;
+}
+
 int SourceOpenError(const std::string& path) {
+  if (SourceIsPipe(path)) return 0;
   int err = 0;
   if (std::FILE* f = Open(path, err)) std::fclose(f);
   return err;

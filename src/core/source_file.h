@@ -18,8 +18,14 @@ Failure SourceFailure(int err, const std::string& path);
 std::FILE* OpenSource(const std::string& path);
 
 // 0 when the source opens for reading, else the errno why not (EISDIR for a
-// folder, which POSIX opens and fails only at the first read).
+// folder, which POSIX opens and fails only at the first read). A pipe (see
+// SourceIsPipe) is not opened here: only that it is there is checked.
 int SourceOpenError(const std::string& path);
+
+// A FIFO or a socket: read once as it comes, never counted first nor opened
+// twice (a second open of a FIFO waits for a writer that has gone). A device
+// (/dev/zero) opens again as it was and is not one.
+bool SourceIsPipe(const std::string& path);
 
 // Throws SourceFailure when the source does not open (a job that opens it later).
 void CheckSource(const std::string& path);

@@ -63,8 +63,14 @@ public:
     // Nothing is read or written when the source cannot be opened or an
     // output cannot even be begun.
     std::optional<LogOutputs> out;
+    std::optional<LineReader> reader;
+    waitMs_ = PauseWaitMs(ctx_);
     const std::string openFailure = CatchJobFailure(host_, kLabel, ": ", [&] {
-      CheckSource(source);
+      // The one open of the source, before any output: a pipe cannot be opened again.
+      reader.emplace(source, LineReader::kLogLineBytes, [&] {
+        host_.processEvents();
+        return stopped();
+      });
       out.emplace(ctx_, kOutputs, source);
     });
     if (!openFailure.empty()) {
@@ -72,7 +78,7 @@ public:
       return openFailure;
     }
     out_ = &*out;
-    std::string failure = CatchJobFailure(host_, kLabel, ": ", [&] { read(source); });
+    std::string failure = CatchJobFailure(host_, kLabel, ": ", [&] { read(source, *reader); });
     // What was gathered is written after a stop or a failure too.
     const std::string writeFailure = CatchJobFailure(host_, kLabel, ": ", [&] { out_->commit(); });
     host_.setControl(ctl::TargetName, "");
@@ -94,15 +100,17 @@ private:
     return true;
   }
 
-  void read(const std::string& source) {
+  void read(const std::string& source, LineReader& reader) {
     // The line count first, for the progress texts; the window stays live.
-    waitMs_ = PauseWaitMs(ctx_);
+    // A pipe is read once, its total unknown.
     int64_t elements = 0;
-    if (!LineReader::CountElements(source, [&] { host_.processEvents(); return stopped(); }, elements)) return;
+    if (!SourceIsPipe(source) &&
+        !LineReader::CountElements(source, [&] { host_.processEvents(); return stopped(); }, elements))
+      return;
     const int64_t last = elements - 1;
-    LineReader reader(source);
     std::string_view line;
     reader.next(line);
+    if (stopped()) return;
     link_.start();
 
     delimiter_ = FieldDelimiter(line);
@@ -120,7 +128,7 @@ private:
       if (i % 100 == 0) {
         ProgressText(progress_, ctx_, i, last, thinner_.selected());
         host_.setStatus(progress_);
-        host_.progress(last <= 0 ? 1.0 : std::min(1.0, static_cast<double>(i) / last));
+        if (last >= 0) host_.progress(last == 0 ? 1.0 : std::min(1.0, static_cast<double>(i) / last));
         host_.processEvents();
       }
       if (!reader.next(line)) break;

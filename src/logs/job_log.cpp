@@ -69,11 +69,16 @@ public:
       std::string result;
       const std::string failure = CatchJobFailure(host_, kLabel, ": ", [&] {
         const std::string source = host_.control(ctl::Source);
-        CheckSource(source);
+        waitMs_ = PauseWaitMs(ctx_);
+        // The one open of the source, before any output: a pipe cannot be opened again.
+        LineReader reader(source, LineReader::kLogLineBytes, [&] {
+          host_.processEvents();
+          return stopped();
+        });
         LogOutputs out(ctx_, kOutputs, source);
         out_ = &out;
         out.points() = ctx_.text(Msg::TxtHeader) + "\r\n";
-        if (!read(source)) return;
+        if (!read(source, reader)) return;
         out.commit();
         host_.setControl(ctl::TargetName, "");
         host_.setStatus(ctx_.text(Msg::FilesCreated) + std::to_string(thinner_.selected()));
@@ -107,15 +112,16 @@ private:
   }
 
   // False when the job ends without files (no delimiter, stopped).
-  bool read(const std::string& source) {
-    waitMs_ = PauseWaitMs(ctx_);
+  bool read(const std::string& source, LineReader& reader) {
+    // A pipe is read once, its total unknown.
     int64_t elements = 0;
-    if (!LineReader::CountElements(source, [&] { host_.processEvents(); return stopped(); }, elements))
+    if (!SourceIsPipe(source) &&
+        !LineReader::CountElements(source, [&] { host_.processEvents(); return stopped(); }, elements))
       return false;
     last_ = elements - 1;
-    LineReader reader(source);
     reader_ = &reader;
     reader.next(line_);
+    if (stopped()) return false;
     i_ = 0;
     delimiter_ = FieldDelimiter(line_);
     if (!delimiter_) {
@@ -138,7 +144,7 @@ private:
       if (stopped()) return false;
       ProgressText(progress_, ctx_, i_, last_, thinner_.selected());
       host_.setStatus(progress_);
-      host_.progress(last_ <= 0 ? 1.0 : std::min(1.0, static_cast<double>(i_) / last_));
+      if (last_ >= 0) host_.progress(last_ == 0 ? 1.0 : std::min(1.0, static_cast<double>(i_) / last_));
       host_.processEvents();
     }
     return true;

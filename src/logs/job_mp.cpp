@@ -1,7 +1,9 @@
 // Depth contours of a Polish-format map to a point file beside it: every
 // vertex of every labelled polyline becomes "lat,lon,depth".
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "core/controls.h"
@@ -10,6 +12,7 @@
 #include "core/output_file.h"
 #include "core/source_file.h"
 #include "core/text_file.h"
+#include "geo/numeric.h"
 #include "logs/line_reader.h"
 #include "logs/log_jobs.h"
 #include "logs/log_status.h"
@@ -45,6 +48,24 @@ void CheckMapSource(const std::string& source) {
 std::string_view WholeVertices(std::string_view data) {
   const size_t last = data.rfind("),(");
   return last == std::string_view::npos ? std::string_view() : data.substr(0, last + 1);
+}
+
+// A label spelt as no finite number ("nan", "inf", "-Infinity"); any other
+// text is a depth label as it stands ("Глубина 5", a long row of digits).
+bool NonFiniteLabel(std::string_view label) {
+  const std::string text(Trim(label, " \t"));
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size() && !std::isfinite(value) && errno != ERANGE;
+}
+
+// A vertex "lat,lon" that lies on the globe, both numbers finite.
+bool VertexOnGlobe(std::string_view lat, std::string_view lon) {
+  double latDeg = 0, lonDeg = 0;
+  return ParseDecimal(lat, latDeg) && ParseDecimal(lon, lonDeg) && std::isfinite(latDeg) && std::isfinite(lonDeg) &&
+         OnGlobe(latDeg, lonDeg);
 }
 
 // The code page a map declares in its `CodePage=` line; labels are turned
@@ -104,6 +125,7 @@ private:
     for (int64_t i = 1; more; more = reader.next(line), ++i) {
       std::string_view s = Trim(line, " ");
       if (reader.lineCut() && StartsWithNoCase(s, "data")) s = WholeVertices(s);
+      lineNumber_ = i;
       this->line(s);
       if (i % kEventLines == 0) host_.processEvents();
       if (stopped()) break;
@@ -140,27 +162,35 @@ private:
       const std::string_view text = s.substr(6);
       label_ = encoding_ ? DecodeText(text, *encoding_) : std::string(text);
       if (label_ == "0") label_ = "-1";
+      // Its vertices are no depth points; the note says once why.
+      labelUsable_ = !NonFiniteLabel(label_);
+      if (!labelUsable_) note("label is no finite depth");
       return;
     }
     if (StartsWithNoCase(s, "data") && !label_.empty()) {
+      if (!labelUsable_) return;
       const size_t open = s.find('(');
       std::string_view list = s.substr(open == std::string_view::npos ? 0 : open + 1);
       if (!list.empty()) list.remove_suffix(1);
       size_t from = 0;
+      bool impossible = false;
       while (true) {
         const size_t sep = list.find("),(", from);
-        vertex(list.substr(from, sep == std::string_view::npos ? std::string_view::npos : sep - from));
+        impossible |= !vertex(list.substr(from, sep == std::string_view::npos ? std::string_view::npos : sep - from));
         if (sep == std::string_view::npos) break;
         from = sep + 3;
       }
+      if (impossible) note(ctx_.text(Msg::ImpossiblePosition));
       pending_ += "\r\n";
       ++lists_;
     }
   }
 
-  void vertex(std::string_view v) {
+  // False for a vertex off the globe or without finite numbers: it is no point.
+  bool vertex(std::string_view v) {
     const size_t comma = v.find(',');
     if (comma == std::string_view::npos) throw NotPolish{};
+    if (!VertexOnGlobe(v.substr(0, comma), v.substr(comma + 1))) return false;
     pending_ += v.substr(0, comma);
     pending_ += ',';
     pending_ += v.substr(comma + 1);
@@ -169,6 +199,12 @@ private:
     pending_ += "\r\n";
     // Each vertex repeats the label, which may be long.
     if (pending_.size() > kFlushBytes) flush();
+    return true;
+  }
+
+  // One line of standard error per source line that gave no point.
+  void note(const std::string& reason) {
+    host_.note(host_.control(ctl::Source) + ": " + reason + ctx_.text(Msg::WordInLine) + std::to_string(lineNumber_));
   }
 
   void flush() {
@@ -212,6 +248,8 @@ private:
   std::string pending_;
   bool inPolyline_ = false;
   std::string label_;
+  bool labelUsable_ = true;
+  int64_t lineNumber_ = 0;
   // 1251 unless the map says otherwise.
   std::optional<TextEncoding> encoding_ = TextEncoding::Cp1251;
   int64_t lists_ = 0;

@@ -17,18 +17,22 @@ int PauseWaitMs(const JobContext& ctx) {
 }
 
 void ProgressText(std::string& s, const JobContext& ctx, int64_t i, int64_t last, int32_t selected) {
-  const int64_t p = last == 0 ? 0 : static_cast<int64_t>(std::floor(static_cast<double>(i) / last * 100));
   const std::string& line = ctx.text(Msg::WordLine);
   const std::string& dot = ctx.text(Msg::WordDot);
   s.clear();
   s += ' ';
-  AppendInt(s, p);
-  s += "% ";
+  if (last >= 0) {
+    const int64_t p = last == 0 ? 0 : static_cast<int64_t>(std::floor(static_cast<double>(i) / last * 100));
+    AppendInt(s, p);
+    s += "% ";
+  }
   s += line;
   s += ' ';
   AppendInt(s, i);
-  s += '/';
-  AppendInt(s, last);
+  if (last >= 0) {
+    s += '/';
+    AppendInt(s, last);
+  }
   s += ' ';
   s += dot;
   s += ' ';

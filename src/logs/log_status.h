@@ -8,7 +8,8 @@
 
 namespace sondrex::logs {
 
-// " p% line i/N dot k" into out (made at every line: the buffer is kept).
+// " p% line i/N dot k" into out (made at every line: the buffer is kept);
+// " line i dot k" when the total is not known (last < 0: a pipe).
 void ProgressText(std::string& out, const JobContext& ctx, int64_t i, int64_t last, int32_t selected);
 // " line i - reason..."
 std::string LineNoteText(const JobContext& ctx, int64_t i, Msg reason);

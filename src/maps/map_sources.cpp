@@ -5,7 +5,7 @@
 #include <map>
 #include <system_error>
 
-#include "base/read_file.h"
+#include "base/failure.h"
 #include "base/text.h"
 #include "core/controls.h"
 #include "core/settings.h"
@@ -13,6 +13,7 @@
 #include "core/start.h"
 #include "geo/numeric.h"
 #include "jobs/all_jobs.h"
+#include "logs/line_reader.h"
 #include "logs/log_fields.h"
 #include "platform/files.h"
 
@@ -179,6 +180,35 @@ SourceKind SourceKindOf(const std::string& path, std::string_view text) {
   return SourceKind::RunJob;
 }
 
+namespace {
+
+// One line of a point file; the fault says why it gives no point.
+LineFault PointLine(std::string_view line, long number, SourceKind kind, double offsetM,
+                    std::vector<std::string_view>& fields, std::vector<DepthPoint>& out) {
+  if (line.empty()) return LineFault::None;
+  double lat, lon, depth;
+  if (const LineFault fault = ReadLatLonDepth(line, kind, fields, lat, lon, depth); fault != LineFault::None) {
+    if (number == 1 && kind == SourceKind::NmeaPoints) return LineFault::None;  // the column header
+    return fault;
+  }
+  // UTM needs latitudes within 80 S .. 84 N; grid or UTM metres fail here too.
+  if (!std::isfinite(lat) || !std::isfinite(lon) || lat < -80 || lat > 84 || lon < -180 || lon > 180)
+    return LineFault::Coordinates;
+  if (!std::isfinite(depth + offsetM)) return LineFault::Depth;
+  out.push_back({lat, lon, depth + offsetM});
+  return LineFault::None;
+}
+
+// Point lines are short: a longer one is cut there and fails as no point.
+constexpr size_t kPointLineBytes = 64 << 10;
+constexpr long kStopLines = 4096;  // the stop is asked every so many lines
+
+std::string FailureNote(const std::string& path, const Failure& f) {
+  return f.fileNote().empty() ? path + ": " + f.what() : f.fileNote();
+}
+
+}  // namespace
+
 bool ParsePointText(std::string_view text, SourceKind kind, double offsetM, std::vector<DepthPoint>& out,
                     long& badLine, bool* badDepth) {
   long number = 0;
@@ -191,25 +221,11 @@ bool ParsePointText(std::string_view text, SourceKind kind, double offsetM, std:
     ++number;
     pos = end + 1;
     if (pos < text.size() && text[end] == '\r' && text[pos] == '\n') ++pos;
-    if (line.empty()) continue;
-    double lat, lon, depth;
-    if (const LineFault fault = ReadLatLonDepth(line, kind, fields, lat, lon, depth); fault != LineFault::None) {
-      if (number == 1 && kind == SourceKind::NmeaPoints) continue;  // the column header
+    if (const LineFault fault = PointLine(line, number, kind, offsetM, fields, out); fault != LineFault::None) {
       badLine = number;
       if (badDepth) *badDepth = fault == LineFault::Depth;
       return false;
     }
-    // UTM needs latitudes within 80 S .. 84 N; grid or UTM metres fail here too.
-    if (!std::isfinite(lat) || !std::isfinite(lon) || lat < -80 || lat > 84 || lon < -180 || lon > 180) {
-      badLine = number;
-      return false;
-    }
-    if (!std::isfinite(depth + offsetM)) {
-      badLine = number;
-      if (badDepth) *badDepth = true;
-      return false;
-    }
-    out.push_back({lat, lon, depth + offsetM});
   }
   return true;
 }
@@ -217,34 +233,69 @@ bool ParsePointText(std::string_view text, SourceKind kind, double offsetM, std:
 std::string ReadSourcePoints(JobContext& ctx, const MapSource& source, const std::string& workDir,
                              std::vector<DepthPoint>& out) {
   ctx.host.setStatus(ctx.text(Msg::MapReading) + source.path);
+  // A source is read twice (what it is, then its points or its job): a pipe or
+  // a device cannot be, and is refused before any output.
   std::error_code ec;
-  std::string text;
+  if (fs::exists(FsPath(source.path), ec) && !fs::is_regular_file(FsPath(source.path), ec) &&
+      !fs::is_directory(FsPath(source.path), ec)) {
+    ctx.host.note(source.path + ": not a regular file; a map source is read more than once");
+    return ctx.text(Msg::MapSourceFailed) + source.path;
+  }
   // A source that does not open is named with the system's reason, before any output.
   if (const int err = SourceOpenError(source.path)) {
     ctx.host.note(source.path + ": " + SystemReason(err));
     return ctx.text(Msg::MapSourceFailed) + source.path;
   }
-  // Only a file that may be a point file of ours is read here first.
-  int err = 0;
-  if (JobKindForSource(source.path) == JobKind::Csv && !ReadWholeFile(source.path, text, &err)) {
-    ctx.host.note(source.path + ": " + SystemReason(err));
-    return ctx.text(Msg::MapSourceFailed) + source.path;
+  std::string pointFile = source.path;
+  SourceKind kind = SourceKind::RunJob;
+  if (JobKindForSource(source.path) == JobKind::Csv) {
+    // Only the first line tells whether it is a point file of ours.
+    std::string first;
+    try {
+      logs::LineReader head(source.path, kPointLineBytes);
+      std::string_view line;
+      if (head.next(line)) first = line;
+    } catch (const Failure& f) {
+      ctx.host.note(FailureNote(source.path, f));
+      return ctx.text(Msg::MapSourceFailed) + source.path;
+    }
+    kind = SourceKindOf(source.path, first);
   }
-  SourceKind kind = SourceKindOf(source.path, text);
   if (kind == SourceKind::RunJob) {
-    std::string pointFile;
     const std::string failure = RunJob(ctx, source, workDir, pointFile);
     if (!failure.empty()) return failure;
     kind = JobKindForSource(source.path) == JobKind::Log ? SourceKind::NmeaPoints : SourceKind::LatLonPoints;
-    if (!ReadWholeFile(pointFile, text)) return ctx.text(Msg::MapSourceFailed) + source.path;
   }
+  // Streamed: an endless file costs its points, never its text, and the stop reaches it.
+  const auto stopped = [&] {
+    ctx.host.processEvents();
+    return ctx.flags.StopRequest;
+  };
   const size_t before = out.size();
-  long badLine = 0;
-  bool badDepth = false;
-  if (!ParsePointText(text, kind, source.offsetM, out, badLine, &badDepth)) {
+  long number = 0;
+  LineFault fault = LineFault::None;
+  try {
+    logs::LineReader reader(pointFile, kPointLineBytes, stopped);
+    std::vector<std::string_view> fields;
+    std::string_view line;
+    while (fault == LineFault::None && reader.next(line)) {
+      ++number;
+      fault = PointLine(line, number, kind, source.offsetM, fields, out);
+      if (number % kStopLines == 0 && stopped()) break;
+    }
+  } catch (const Failure& f) {
     out.resize(before);
-    return ctx.text(badDepth ? Msg::MapBadDepth : Msg::MapBadCoordinates) + source.path + ctx.text(Msg::WordInLine) +
-           std::to_string(badLine);
+    ctx.host.note(FailureNote(pointFile, f));
+    return ctx.text(Msg::MapSourceFailed) + source.path;
+  }
+  if (ctx.flags.StopRequest) {
+    out.resize(before);
+    return ctx.text(Msg::AbortedByUser);
+  }
+  if (fault != LineFault::None) {
+    out.resize(before);
+    return ctx.text(fault == LineFault::Depth ? Msg::MapBadDepth : Msg::MapBadCoordinates) + source.path +
+           ctx.text(Msg::WordInLine) + std::to_string(number);
   }
   if (out.size() == before) return ctx.text(Msg::MapNoPoints) + source.path;
   return {};

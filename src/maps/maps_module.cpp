@@ -1,12 +1,12 @@
-#include "maps/maps_module.h"
+#include "core/modules.h"
 
 #include <filesystem>
 #include <iostream>
 
 #include "base/failure.h"
-#include "cli/imagery_command.h"
-#include "cli/map_command.h"
 #include "core/messages.h"
+#include "maps/imagery_command.h"
+#include "maps/map_command.h"
 #include "maps/map_job.h"
 
 namespace sondrex::maps {
@@ -15,11 +15,12 @@ namespace {
 
 // Nothing a job throws leaves the module: it becomes the status (the
 // program's failure text), or exit status 1.
-int RunCommand(int argc, char** argv) {
+int RunCommand(int argc, char** argv, CommandHost& host, JobFlags& flags) {
   int exitStatus = 1;
   try {
     const std::string failure = CatchFailure(" ! ", ". ", [&] {
-      exitStatus = IsImageryCommand(argc, argv) ? RunImageryCommand(argc, argv) : RunMapsCommand(argc, argv);
+      exitStatus = IsImageryCommand(argc, argv) ? RunImageryCommand(argc, argv, host, flags)
+                                               : RunMapsCommand(argc, argv, host, flags);
     });
     if (!failure.empty()) std::cout << failure << std::endl;
   } catch (...) {

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <thread>
 
 #include <gdal_priv.h>
@@ -373,18 +372,14 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
 
   // Second walk: the samples, painted in batches.
   ctx.host.setStatus(Replace(ctx.text(Msg::MosaicPainting), std::to_string(plan.cells())));
-  std::optional<Mosaic> mosaic;
-  try {
-    mosaic.emplace(plan);
-  } catch (const std::bad_alloc&) {
-    return SetStatus(ctx, Replace(ctx.text(Msg::MosaicTooLarge), std::to_string(plan.cells())));
-  }
+  // Memory that runs out here is the catch ladder's "Out of memory", as in every job.
+  Mosaic mosaic(plan);
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   constexpr size_t kBatch = 2048;
   std::vector<std::vector<uint8_t>> batch;
   size_t batchFrom = 0;
   const auto flush = [&] {
-    mosaic->paint(fp, batchFrom, batchFrom + batch.size(), batch, threads);
+    mosaic.paint(fp, batchFrom, batchFrom + batch.size(), batch, threads);
     batchFrom += batch.size();
     batch.clear();
   };
@@ -404,8 +399,8 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
     begin = fileEnds[s];
   }
   flush();
-  mosaic->dropDistances();
-  std::vector<uint8_t>& echo = mosaic->echo();
+  mosaic.dropDistances();
+  std::vector<uint8_t>& echo = mosaic.echo();
   const int64_t filled = std::count_if(echo.begin(), echo.end(), [](uint8_t v) { return v != 0; });
 
   if (filled == 0) return SetStatus(ctx, ctx.text(Msg::MosaicNoGround) + files[0]);

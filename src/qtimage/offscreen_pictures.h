@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "core/surface.h"
-#include "qtimage/pictures_module.h"
+#include "core/modules.h"
 #include "qtimage/qt_surface.h"
 
 class QGuiApplication;

@@ -1,4 +1,4 @@
-#include "qtimage/pictures_module.h"
+#include "core/modules.h"
 
 #include "qtimage/offscreen_pictures.h"
 

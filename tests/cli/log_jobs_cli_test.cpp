@@ -50,5 +50,41 @@ TEST(CliLogJobs, MpMapBesideItsSource) {
   EXPECT_EQ(ReadFile(dir.file("lake.txt")), "\r\n55.1,37.2,2\r\n55.2,37.3,2\r\n\r\n");
 }
 
+#ifndef _WIN32
+// A log in a FIFO is read once as it comes (a second open would wait for a
+// writer that has gone): its files are those of the same log in a file.
+TEST(CliLogJobs, LogsFromAPipeAreReadOnce) {
+  const std::string fix = "$GPGGA,101500,5545.5000,N,03737.2500,E,1,08,0.9,1,M,1,M,,*47\r\n";
+  const struct {
+    const char* ext;
+    std::string text;
+    std::vector<const char*> outputs;
+  } cases[] = {
+      {"csv", "lat;lon;depth\r\n55.1;37.1;3.05\r\n55.2;37.2;3.07\r\n55.3;37.3;3.30\r\n",
+       {".txt", ".plt", ".mp"}},
+      {"log", fix + "$SDDBT,10.0,f,3.0,M,1.6,F*3A\r\n" + fix + "$SDDBT,11.0,f,3.3,M,1.8,F*3A\r\n",
+       {".drd.txt", ".srf.txt", ".plt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ext);
+    TempDir dir;
+    const std::string file = dir.file(std::string("in.") + c.ext), pipe = dir.file(std::string("pipe.") + c.ext);
+    WriteFile(file, c.text);
+    ASSERT_EQ(RunCli({"--set", "DistDiff=0", "--target-path", dir.file("file"), "--target-name", "run", file}).exitCode, 0);
+    std::string out;
+    const int exit = RunShell("mkfifo " + ShellQuoted(pipe) + " && (cat " + ShellQuoted(file) + " > " +
+                                  ShellQuoted(pipe) + " &) && timeout 20 " + ShellQuoted(SONDREX_CLI_PATH) +
+                                  " --set DistDiff=0 --target-path " + ShellQuoted(dir.file("pipe")) +
+                                  " --target-name run " + ShellQuoted(pipe),
+                              out, false);
+    EXPECT_EQ(exit, 0) << out;
+    EXPECT_EQ(LastLine(out).rfind(" files successfully created, selected points ", 0), 0u) << out;
+    for (const char* suffix : c.outputs)
+      EXPECT_EQ(ReadFile(dir.file(std::string("pipe/run") + suffix)), ReadFile(dir.file(std::string("file/run") + suffix)))
+          << suffix;
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace sondrex::test

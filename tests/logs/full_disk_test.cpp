@@ -16,7 +16,9 @@ std::string Cli() { return SONDREX_CLI_PATH; }
 TEST(FullDisk, TheMapJobReportsItAndKeepsNoHalfFile) {
   TempDir dir;
   std::string map = "[POLYLINE]\r\nLabel=5\r\nData0=";
-  for (int k = 0; k < 12000; ++k) map += (k ? ",(" : "(") + std::to_string(55000000 + k) + "," + std::to_string(37000000 + k) + ")";
+  // Degrees on the globe, so every vertex is a point.
+  for (int k = 0; k < 12000; ++k)
+    map += (k ? ",(55." : "(55.") + std::to_string(100000 + k) + ",37." + std::to_string(100000 + k) + ")";
   map += "\r\n[END]\r\n";
   WriteFile(dir.file("lake.mp"), map);
   const std::string disk = dir.file("disk");

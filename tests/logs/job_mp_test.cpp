@@ -45,6 +45,22 @@ TEST(JobMp, ShortFilesAndLongFirstLinesAreRead) {
             CrLf({"", "1,2,3", ""}));
 }
 
+// A vertex off the globe or without finite numbers, and a label spelt as no
+// finite number, give no point; a note names the line.
+TEST(JobMp, ImpossibleVerticesAndNonFiniteLabelsAreNoPoints) {
+  MpRun r;
+  const std::string out = r.run(CrLf({"[POLYLINE]", "Label=5", "Data0=(55.1,37.2),(nan,inf),(95,200),(55.2,-181)",
+                                      "Data1=(55.3,37.4)", "[END]", "[POLYLINE]", "Label=nan", "Data0=(55.5,37.5)",
+                                      "[END]", "[POLYLINE]", "Label=-Infinity", "Data0=(55.6,37.6)", "[END]",
+                                      "[POLYLINE]", "Label=7", "Data0=(-89.9,180)", "[END]"}));
+  EXPECT_EQ(out, CrLf({"", "55.1,37.2,5", "", "55.3,37.4,5", "", "", "", "", "-89.9,180,7", ""}));
+  EXPECT_EQ(r.job.host.status(), " point file with the coordinates of the polylines created successfully");
+  const std::string source = r.dir.file("lake.mp");
+  EXPECT_EQ(r.job.host.notes, (std::vector<std::string>{source + ": impossible position in line 3",
+                                                         source + ": label is no finite depth in line 7",
+                                                         source + ": label is no finite depth in line 11"}));
+}
+
 TEST(JobMp, RefusalsAndFailures) {
   struct Case {
     const char* what;

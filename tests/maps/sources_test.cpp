@@ -367,5 +367,47 @@ TEST(MapStop, StoppedJobLeavesNoFile) {
   EXPECT_TRUE(fs::is_empty(dir.file("out")));
 }
 
+// A source is streamed: the stop reaches a long point file and an overlong
+// line while they are read, before the bad line at their end.
+TEST(MapStop, ReadingStopsInALongSource) {
+  TempDir dir;
+  std::string many;
+  for (int i = 0; i < 20000; ++i) many += "55.8" + std::to_string(10000 + i) + ",37.9,3.5\r\n";
+  WriteFile(dir.file("many.csv"), many + "bad\r\n");
+  WriteFile(dir.file("endless.csv"), "55.1,37.2,3," + std::string(5 << 20, '5') + "\r\nbad\r\n");
+  for (const char* name : {"many.csv", "endless.csv"}) {
+    SCOPED_TRACE(name);
+    TestJob job;
+    long events = 0;
+    job.host.onEvents = [&](long count) {
+      events = count;
+      if (job.host.status().find(" map: reading ") == 0) job.flags.StopRequest = true;
+    };
+    maps::MapOptions options;
+    options.targetPath = dir.file("out");
+    EXPECT_EQ(maps::MapJob(job.ctx, {{dir.file(name), 0}}, options), " * processing aborted by user");
+    EXPECT_GT(events, 0);
+    EXPECT_TRUE(!fs::exists(dir.file("out")) || fs::is_empty(dir.file("out")));
+  }
+}
+
+#ifndef _WIN32
+// A pipe or a device as a map source is refused before any output: it would be read twice.
+TEST(MapFailures, APipeIsRefused) {
+  TempDir dir;
+  const std::string pipe = dir.file("pipe.csv");
+  std::string out;
+  ASSERT_EQ(RunShell("mkfifo " + ShellQuoted(pipe), out), 0);
+  for (const std::string& source : {pipe, std::string("/dev/zero")}) {
+    TestJob job;
+    maps::MapOptions options;
+    options.targetPath = dir.file("out");
+    EXPECT_EQ(maps::MapJob(job.ctx, {{source, 0}}, options), " ! source cannot be read: " + source);
+    EXPECT_EQ(job.host.notes.at(0), source + ": not a regular file; a map source is read more than once");
+    EXPECT_TRUE(!fs::exists(dir.file("out")) || fs::is_empty(dir.file("out")));
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace sondrex::test

@@ -1,4 +1,4 @@
-#include "cli/imagery_command.h"
+#include "maps/imagery_command.h"
 
 #include <cmath>
 #include <iostream>
@@ -8,9 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/cli_app.h"
-#include "cli/cli_host.h"
-#include "cli/conventions.h"
+#include "core/command_line.h"
 #include "core/channels.h"
 #include "core/controls.h"
 #include "core/messages.h"
@@ -26,7 +24,7 @@ bool IsImageryCommand(int argc, char** argv) {
   return first == "image" || first == "mosaic";
 }
 
-int RunImageryCommand(int argc, char** argv) {
+int RunImageryCommand(int argc, char** argv, CommandHost& host, JobFlags& flags) {
   const bool image = std::string(argv[1]) == "image";
   CLI::App app{image ? "sondrex-cli image: the scans of one channel of a recording as PNG pictures"
                      : "sondrex-cli mosaic: the Sidescan scans of recordings as one georeferenced mosaic"};
@@ -74,9 +72,7 @@ int RunImageryCommand(int argc, char** argv) {
     return kExitUsage;
   }
 
-  JobFlags flags;
   flags.Channel = kDefaultChannel;
-  CliHost host(flags);
   try {
     for (const std::string& s : sets) ApplySet(host, flags, s);
     if (!channel.empty()) {

@@ -1,4 +1,4 @@
-#include "cli/map_command.h"
+#include "maps/map_command.h"
 
 #include <cmath>
 #include <iostream>
@@ -8,9 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/cli_app.h"
-#include "cli/cli_host.h"
-#include "cli/conventions.h"
+#include "core/command_line.h"
 #include "core/channels.h"
 #include "core/controls.h"
 #include "core/messages.h"
@@ -40,7 +38,7 @@ const CLI::Validator kNoNegativeMetres(
 
 }  // namespace
 
-int RunMapsCommand(int argc, char** argv) {
+int RunMapsCommand(int argc, char** argv, CommandHost& host, JobFlags& flags) {
   const bool map = std::string(argv[1]) == "map";
   CLI::App app{map ? "sondrex-cli map: a depth map (grid, contours, GIS and GPS files, picture) of one water"
                    : "sondrex-cli points: the depth points of any sources as GeoPackage and GeoJSON"};
@@ -96,7 +94,6 @@ int RunMapsCommand(int argc, char** argv) {
     return kExitUsage;
   }
 
-  JobFlags flags;
   if (!channel.empty()) {
     const ChannelInfo* c = FindChannelByName(channel);
     if (!c) {
@@ -105,7 +102,6 @@ int RunMapsCommand(int argc, char** argv) {
     }
     flags.Channel = c->code;
   }
-  CliHost host(flags);
   int32_t langId = MessageTable::langIdFromCode(lang);
   if (langId == 0) langId = CliSystemLanguage();
   MessageTable messages(langId);

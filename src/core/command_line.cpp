@@ -1,12 +1,16 @@
-#include "cli/conventions.h"
+#include "core/command_line.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 
 #include <CLI/CLI.hpp>
 
-#include "cli/cli_app.h"
-#include "maps/maps_module.h"
+#include "base/failure.h"
+#include "core/channels.h"
+#include "core/messages.h"
+#include "core/settings.h"
+#include "core/settings_file.h"
 
 namespace sondrex {
 
@@ -88,26 +92,17 @@ std::string UsageText(const CLI::App& app, const CLI::ParseError& e) {
 
 std::string VersionText() { return std::string("sondrex-cli ") + SONDREX_VERSION; }
 
-const std::vector<CommandLine>& Commands() {
-  static const std::vector<CommandLine> commands = [] {
-    std::vector<CommandLine> c = {
-        {"sondrex-cli [OPTIONS] SOURCE", "one recording or log through the job of its extension (below)"}};
-#ifdef SONDREX_WITH_MAPS
-    for (const maps::Command& m : maps::kCommands) c.push_back({m.synopsis, m.summary});
-#endif
-    return c;
-  }();
-  return commands;
-}
-
-std::string CommandsHelp() {
-  std::string s = "Commands (each with its own --help):\n";
-  for (const CommandLine& c : Commands()) {
-    std::string line = "  " + std::string(c.synopsis);
-    line.resize(std::max<size_t>(line.size() + 2, 50), ' ');
-    s += line + std::string(c.summary) + "\n";
+int32_t CliSystemLanguage() {
+  const char* vars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  for (const char* v : vars) {
+    const char* value = std::getenv(v);
+    if (!value || !*value) continue;
+    const std::string lang(value);
+    if (lang.rfind("ru", 0) == 0) return kLangRus;
+    if (lang.rfind("de", 0) == 0) return kLangDeu;
+    return kLangEng;
   }
-  return s;
+  return kLangEng;
 }
 
 void AddCommonFlags(CLI::App& app) { app.set_version_flag("--version", VersionText(), "the program's version"); }
@@ -132,6 +127,38 @@ std::optional<int> ParseArguments(CLI::App& app, int argc, const char* const* ar
     return kExitUsage;
   }
   return std::nullopt;
+}
+
+// --set KEY=VALUE: the value as the window's field would hold it.
+void ApplySet(Host& host, JobFlags& flags, const std::string& item) {
+  const size_t eq = item.find('=');
+  if (eq == std::string::npos) throw UsageError("--set: expected KEY=VALUE, not \"" + item + "\"");
+  const SettingKey* key = FindSettingKey(item.substr(0, eq));
+  if (!key) throw UsageError("--set: unknown key in \"" + item + "\" (see --help)");
+  const std::string value = item.substr(eq + 1);
+  if (key->kind == KeyKind::Channel) {
+    const ChannelInfo* c = FindChannelByName(value);
+    if (!c || value != std::to_string(c->code))
+      throw UsageError("--set: UseEho takes a channel number 0, 2, 5 or 9, not \"" + value + "\"");
+    flags.Channel = c->code;
+    return;
+  }
+  // A check box is ticked or not: the window's third, grey state (2) would
+  // only read as "not ticked".
+  if (key->kind == KeyKind::CheckBox && value != "0" && value != "1")
+    throw UsageError("--set: " + std::string(key->name) + " takes 0 or 1, not \"" + value + "\"");
+  if (key->kind == KeyKind::CheckBox || key->kind == KeyKind::ScrollBar) {
+    // A value the window's control cannot hold would be dropped without a word.
+    try {
+      host.setControl(key->name, ControlValue(key->kind, value, ReadNumberAnyPoint));
+    } catch (const Failure&) {
+      throw UsageError("--set: " + std::string(key->name) +
+                       (key->kind == KeyKind::CheckBox ? " takes 0 or 1" : " takes -100 to 50") + ", not \"" +
+                       value + "\"");
+    }
+    return;
+  }
+  host.setControl(key->name, value);
 }
 
 }  // namespace sondrex

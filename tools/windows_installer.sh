@@ -99,6 +99,10 @@ if [ ! -f "$sl2" ]; then
   build/bin/sondrex-make-sample --scans 600 "$sl2" >/dev/null
 fi
 
+# read_only DIR / writable DIR: a folder that takes no new file, for root too.
+read_only() { chattr +i "$1" 2>/dev/null || { [ "$(id -u)" != 0 ] && chmod a-w "$1"; }; }
+writable() { chattr -i "$1" 2>/dev/null || true; chmod u+w "$1"; }
+
 failed=0
 fail() { echo "FAILED ($1-bit installer): $2"; failed=1; }
 
@@ -160,7 +164,7 @@ installer_test() {
   # closed as a user closes it, it writes its settings into the user's folder.
   local appdata
   if [ -f "$installed/sondrex.exe" ]; then
-    if chattr +i "$installed"; then
+    if read_only "$installed"; then
       wine 'C:\Program Files\sondrex\sondrex.exe' >/dev/null &
       local window=$! i
       for i in $(seq 60); do
@@ -169,7 +173,7 @@ installer_test() {
         kill -0 "$window" 2>/dev/null || break
       done
       wait "$window" || true
-      chattr -i "$installed"
+      writable "$installed"
       appdata=$(find "$prefix/drive_c/users" -path '*/AppData/Roaming/sondrex/sondrex.ini' | head -n 1)
       if [ -n "$appdata" ] && [ ! -e "$installed/sondrex.ini" ]; then
         echo "installed window: settings in ${appdata#"$prefix/drive_c/"}"
@@ -177,7 +181,7 @@ installer_test() {
         fail "$bits" "the window in a folder it may not write kept no settings in the user's folder"
       fi
     else
-      fail "$bits" "chattr +i failed here: the window's settings folder was not tested"
+      fail "$bits" "no way to make $installed read-only here (chattr +i, chmod): the window's settings folder was not tested"
     fi
   else
     echo "no sondrex.exe in the dist folder: the window's settings folder was not tested"

@@ -1,24 +1,19 @@
 #include "app/key_filter.h"
 
-#include "core/controls.h"
+#include "core/settings.h"
 
 namespace sondrex {
 
-namespace {
-bool IsOneOf(std::string_view field, std::initializer_list<std::string_view> names) {
-  for (std::string_view n : names)
-    if (field == n) return true;
-  return false;
-}
-}  // namespace
-
+// The settings table says what each number field lets a user type.
 bool KeyAllowed(std::string_view field, char32_t ch) {
-  const bool digit = ch >= U'0' && ch <= U'9';
-  if (IsOneOf(field, {ctl::DepthSm, ctl::DucerX, ctl::DucerY})) return digit || ch == U'-' || ch == kBackspace;
-  if (IsOneOf(field, {ctl::DepthDiff, ctl::MaxDiff, ctl::MaxSide, ctl::MaxGrad})) return digit || ch == kBackspace;
-  return true;
+  const SettingKey* key = FindSettingKey(field);
+  if (!key || !key->number || !key->number->typed || ch == kBackspace) return true;
+  return ch < 128 && std::string_view(key->number->typed).find(static_cast<char>(ch)) != std::string_view::npos;
 }
 
-int TypedLengthLimit(std::string_view field) { return field == ctl::MaxProc ? 2 : 0; }
+int TypedLengthLimit(std::string_view field) {
+  const SettingKey* key = FindSettingKey(field);
+  return key && key->number ? key->number->typedLength : 0;
+}
 
 }  // namespace sondrex

@@ -222,8 +222,8 @@ void MainWindow::buildControls() {
   content_->move(0, 0);
   setFixedHeight(content_->height());
 
-  for (const char* name : {ctl::DepthSm, ctl::DucerX, ctl::DucerY, ctl::DepthDiff, ctl::MaxDiff, ctl::MaxSide, ctl::MaxGrad, ctl::MaxProc})
-    namedControl(name)->installEventFilter(this);
+  for (const SettingKey& k : SettingKeys())
+    if (k.number && (k.number->typed || k.number->typedLength > 0)) namedControl(k.name)->installEventFilter(this);
 
   // Built-in values, kept where no settings file says otherwise.
   for (const SettingKey& k : SettingKeys())
@@ -302,7 +302,7 @@ void MainWindow::startSequence() {
   }
   if (langId_ == 0) langId_ = systemLangId_;
   applyLanguage();
-  ehoSens_->setRange(-100, 50);
+  ehoSens_->setRange(kContrastLow, kContrastHigh);
   ehoSens_->setPageStep(10);
 
   if (load.failed)
@@ -440,8 +440,11 @@ void MainWindow::startClicked() {
   runningJob_ = nullptr;
 }
 
+// The dialog opens at the source the field holds (its folder, the file
+// chosen), and Cancel keeps the field: a slip of the hand loses no path.
 void MainWindow::sourceClicked() {
-  host_->setControl(ctl::Source, OpenDialog(*host_, *dialogs_, "", messages_[Msg::OpenFilter]));
+  const std::string chosen = OpenDialog(*host_, *dialogs_, host_->control(ctl::Source), messages_[Msg::OpenFilter]);
+  if (!chosen.empty()) host_->setControl(ctl::Source, chosen);
 }
 
 void MainWindow::targetClicked() {

@@ -1,5 +1,6 @@
 #include "base/text.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace sondrex {
@@ -60,6 +61,40 @@ std::string_view AfterCharacters(std::string_view utf8, size_t count) {
 void AppendInt(std::string& out, int64_t v) {
   char buf[24];
   out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+std::string NearestName(std::string_view given, const std::vector<std::string>& candidates) {
+  const auto lower = [](std::string_view t) {
+    std::string l(t);
+    for (char& c : l) c = Lower(c);
+    return l;
+  };
+  const std::string g = lower(given);
+  std::string best;
+  size_t bestDistance = 3;  // further than two edits is no likely typo
+  for (const std::string& c : candidates) {
+    const size_t d = EditDistance(g, lower(c));
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = c;
+    }
+  }
+  return best;
 }
 
 }  // namespace sondrex

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sondrex {
 
@@ -25,5 +26,11 @@ void AppendInt(std::string& out, int64_t v);
 // Whether a UTF-8 text holds a control character (C0, DEL or C1), which no
 // file name or format header may carry.
 bool HasControlCharacter(std::string_view utf8);
+
+// Edits (insert, delete, replace) that turn a into b.
+size_t EditDistance(std::string_view a, std::string_view b);
+// The candidate that `given` most likely is a typo of (at most two edits away,
+// letters compared without regard to case), or the empty text.
+std::string NearestName(std::string_view given, const std::vector<std::string>& candidates);
 
 }  // namespace sondrex

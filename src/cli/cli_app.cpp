@@ -1,3 +1,4 @@
+#include <cerrno>
 #include "cli/cli_app.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "core/messages.h"
 #include "core/modules.h"
 #include "core/settings.h"
+#include "core/ini.h"
 #include "core/settings_file.h"
 #include "core/start.h"
 #include "formats/wpt_writer.h"
@@ -101,12 +103,24 @@ bool ParseWaypoint(const std::string& text, int32_t& scan, int32_t& code) {
   return true;
 }
 
-// Why the window refuses a settings-file value, in words.
-std::string RefusalReason(const SettingsRefusal& r) {
-  const SettingKey* key = FindSettingKey(r.key);
-  const bool scrollBar = key && key->kind == KeyKind::ScrollBar;
-  if (r.code == kFailTypeMismatch) return "not a number";
-  return scrollBar ? "the contrast takes -100 to 50" : "a check box takes 0, 1 or 2";
+// A settings file's bounds: its lines hold a key and a value of at most 255
+// characters, and it has a few dozen of them.
+constexpr size_t kSettingsFileBytes = size_t{4} << 20;
+constexpr size_t kSettingsLineBytes = 4096;
+
+// The 1-based number of the first line longer than maxBytes, 0 for none.
+long LineLongerThan(std::string_view text, size_t maxBytes) {
+  long number = 1;
+  size_t from = 0;
+  while (from <= text.size()) {
+    size_t end = text.find_first_of("\r\n", from);
+    if (end == std::string_view::npos) end = text.size();
+    if (end - from > maxBytes) return number;
+    if (end == text.size()) break;
+    from = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    ++number;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -166,18 +180,42 @@ int RunCli(int argc, char** argv) {
     // not guess.
     std::string text;
     int err = 0;
-    if (!ReadWholeFile(line.settingsFile, text, &err)) {
-      std::cerr << app.get_name() << ": --settings: " << line.settingsFile << ": " << SystemReason(err) << "\n";
+    // A settings file is small: a device or an endless pipe is no settings
+    // file, and a stop ends the wait for one.
+    const bool read = ReadWholeFile(line.settingsFile, text, &err, kSettingsFileBytes, [&] {
+      host.processEvents();
+      return flags.StopRequest;
+    });
+    if (!read && err == EINTR && host.stopSignal() != 0) {
+      const int32_t langId = MessageTable::langIdFromCode(line.lang);
+      std::cout << MessageTable(langId ? langId : CliSystemLanguage())[Msg::AbortedByUser] << std::endl;
+      return 128 + host.stopSignal();
+    }
+    const long longLine = read ? LineLongerThan(text, kSettingsLineBytes) : 0;
+    if (!read || longLine) {
+      std::cerr << app.get_name() << ": --settings: " << line.settingsFile << ": "
+                << (err == EFBIG ? "more than " + std::to_string(kSettingsFileBytes >> 20) + " MiB: not a settings file"
+                    : longLine   ? "line " + std::to_string(longLine) + " is longer than " +
+                                     std::to_string(kSettingsLineBytes) + " bytes: not a settings file"
+                                 : SystemReason(err))
+                << "\n";
       return kExitUsage;
     }
+    const int32_t givenLang = MessageTable::langIdFromCode(line.lang);
+    const MessageTable settingsMessages(givenLang ? givenLang : CliSystemLanguage());
+    if (IsUtf16Text(text)) {
+      host.finish();
+      std::cerr << line.settingsFile << " is UTF-16 text, which the window cannot read either: save it as UTF-8 or ANSI\n";
+      std::cout << settingsMessages[Msg::ConfigErroneous] << std::endl;
+      return kExitFailure;
+    }
+    for (const std::string& w : SettingsFileWarnings(text)) std::cerr << line.settingsFile << ": warning: " << w << "\n";
     if (const auto refusal = ReadSettingsOver(host, text, ReadNumberAnyPoint)) {
       host.finish();
       const bool language = refusal->key == ctl::DefLang;
       std::cerr << line.settingsFile << ": " << refusal->key << "=" << refusal->value << " is refused: "
-                << (language ? "not RUS, ENG or DEU" : RefusalReason(*refusal)) << "\n";
-      const int32_t langId = MessageTable::langIdFromCode(line.lang);
-      std::cout << (language ? MessageTable(langId ? langId : CliSystemLanguage())[Msg::ConfigErroneous]
-                             : refusal->failureText())
+                << refusal->reason << "\n";
+      std::cout << (language ? settingsMessages[Msg::ConfigErroneous] : refusal->failureText())
                 << std::endl;
       return kExitFailure;
     }

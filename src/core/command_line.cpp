@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "base/failure.h"
+#include "base/text.h"
 #include "core/channels.h"
 #include "core/messages.h"
 #include "core/settings.h"
@@ -22,37 +23,12 @@ std::string Upper(std::string text) {
   return text;
 }
 
-// Edits (insert, delete, replace) that turn a into b.
-size_t EditDistance(std::string_view a, std::string_view b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = up;
-    }
-  }
-  return row[b.size()];
-}
-
 // The option a misspelt one most likely meant, or the empty text.
 std::string Nearest(const CLI::App& app, const std::string& given) {
-  const std::string name = given.substr(0, given.find('='));
-  std::string best;
-  size_t bestDistance = 3;  // further than two edits is no likely typo
-  for (const CLI::Option* o : app.get_options()) {
-    for (const std::string& l : o->get_lnames()) {
-      const size_t d = EditDistance(name, "--" + l);
-      if (d < bestDistance) {
-        bestDistance = d;
-        best = "--" + l;
-      }
-    }
-  }
-  return best;
+  std::vector<std::string> names;
+  for (const CLI::Option* o : app.get_options())
+    for (const std::string& l : o->get_lnames()) names.push_back("--" + l);
+  return NearestName(given.substr(0, given.find('=')), names);
 }
 
 // An option given more often than it takes a value.
@@ -143,22 +119,13 @@ void ApplySet(Host& host, JobFlags& flags, const std::string& item) {
     flags.Channel = c->code;
     return;
   }
-  // A check box is ticked or not: the window's third, grey state (2) would
-  // only read as "not ticked".
-  if (key->kind == KeyKind::CheckBox && value != "0" && value != "1")
-    throw UsageError("--set: " + std::string(key->name) + " takes 0 or 1, not \"" + value + "\"");
-  if (key->kind == KeyKind::CheckBox || key->kind == KeyKind::ScrollBar) {
-    // A value the window's control cannot hold would be dropped without a word.
-    try {
-      host.setControl(key->name, ControlValue(key->kind, value, ReadNumberAnyPoint));
-    } catch (const Failure&) {
-      throw UsageError("--set: " + std::string(key->name) +
-                       (key->kind == KeyKind::CheckBox ? " takes 0 or 1" : " takes -100 to 50") + ", not \"" +
-                       value + "\"");
-    }
-    return;
-  }
-  host.setControl(key->name, value);
+  // A number the job could not use would be taken as 0 without a word.
+  if (const std::optional<SettingProblem> problem = SettingValueProblem(*key, value))
+    throw UsageError("--set: " + std::string(key->name) + "=" + value + " is refused: " + problem->reason);
+  if (key->kind == KeyKind::CheckBox || key->kind == KeyKind::ScrollBar)
+    host.setControl(key->name, ControlValue(key->kind, value, ReadNumberAnyPoint));
+  else
+    host.setControl(key->name, value);
 }
 
 }  // namespace sondrex

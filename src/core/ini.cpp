@@ -15,7 +15,11 @@ constexpr size_t kValueLimit = 255;
 // A CR before the line end belongs to it, as the profile functions read it.
 std::string_view TrimIni(std::string_view s) { return Trim(s, " \t\r"); }
 
+// A UTF-8 byte-order mark (an editor's "UTF-8 with BOM") belongs to no line.
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
 std::vector<std::string_view> SplitLines(std::string_view text) {
+  if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
   std::vector<std::string_view> lines;
   size_t start = 0;
   while (start < text.size()) {
@@ -130,6 +134,30 @@ int IniWrite(const std::string& file, std::string_view section, std::string_view
   } catch (const Failure&) {
     return 0;
   }
+}
+
+std::vector<IniKeyLine> IniKeys(std::string_view text) {
+  std::vector<IniKeyLine> keys;
+  std::string section;
+  for (std::string_view line : SplitLines(text)) {
+    std::string_view name, k, v;
+    if (SectionName(line, name)) section = std::string(name);
+    else if (KeyValue(line, k, v)) keys.push_back({section, std::string(k)});
+  }
+  return keys;
+}
+
+std::vector<std::string> IniSections(std::string_view text) {
+  std::vector<std::string> sections;
+  for (std::string_view line : SplitLines(text)) {
+    std::string_view name;
+    if (SectionName(line, name)) sections.emplace_back(name);
+  }
+  return sections;
+}
+
+bool IsUtf16Text(std::string_view text) {
+  return text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'));
 }
 
 }  // namespace sondrex

@@ -10,25 +10,45 @@
 
 namespace sondrex {
 
+namespace {
+
+constexpr double kFloatMax = 3.4028234663852886e38;  // a job holds these fields in 32-bit floats
+constexpr double kInt32Max = 2147483647;
+constexpr const char* kDigits = "0123456789";
+constexpr const char* kSignedDigits = "0123456789-";
+
+// Distances, depths and angles that cannot be negative; the window's field
+// takes digits only.
+constexpr NumberField kUnsignedTyped{0, kFloatMax, kDigits, 0};
+// Offsets and corrections either way.
+constexpr NumberField kSignedTyped{-kFloatMax, kFloatMax, kSignedDigits, 0};
+constexpr NumberField kUnsigned{0, kFloatMax, nullptr, 0};
+constexpr NumberField kScanIndex{0, kInt32Max, nullptr, 0};
+constexpr NumberField kDelay{0, kInt32Max, nullptr, 0};
+constexpr NumberField kPercent{0, 99, nullptr, 2};  // two characters
+
+}  // namespace
+
 const std::vector<SettingKey>& SettingKeys() {
   static const std::vector<SettingKey> keys = {
       {ctl::Source, KeyKind::Text, "", "source file path"},
       {ctl::TargetPath, KeyKind::Text, "", "target folder (the command line's default: the current folder)"},
       {ctl::TargetName, KeyKind::Text, "", "base name of the target files (empty: the source's name)"},
       {ctl::DepthMP, KeyKind::Text, "", "POI type written into MP files (empty: 0x1000)"},
-      {ctl::MaxDiff, KeyKind::Text, "300", "distance of too distant points, m"},
-      {ctl::DistDiff, KeyKind::Text, "1", "minimum distance between points, m"},
-      {ctl::MaxGrad, KeyKind::Text, "5", "limit of the change of the rotation angle for 3D, degrees"},
-      {ctl::DepthDiff, KeyKind::Text, "10", "minimum depth difference, cm"},
-      {ctl::DepthSm, KeyKind::Text, "", "depth correction, cm (may be negative)"},
-      {ctl::DefLvl, KeyKind::Text, "1000", "threshold of the calculated depth, cm"},
-      {ctl::DefSlp, KeyKind::Text, "100", "pause on a defect / scrolling speed, ms"},
-      {ctl::ScanSkip, KeyKind::Text, "", "first scan to process"},
-      {ctl::ScanCut, KeyKind::Text, "", "last scan to process"},
-      {ctl::DucerX, KeyKind::Text, "", "transducer to starboard of the GPS antenna, cm (negative: port)"},
-      {ctl::DucerY, KeyKind::Text, "", "transducer ahead of the GPS antenna, cm (negative: behind)"},
-      {ctl::MaxSide, KeyKind::Text, "", "limit of sidescan distance for 3D, m"},
-      {ctl::MaxProc, KeyKind::Text, "80", "limit of sidescan distance for 3D, %"},
+      {ctl::MaxDiff, KeyKind::Text, "300", "distance of too distant points, m", &kUnsignedTyped},
+      {ctl::DistDiff, KeyKind::Text, "1", "minimum distance between points, m", &kUnsigned},
+      {ctl::MaxGrad, KeyKind::Text, "5", "limit of the change of the rotation angle for 3D, degrees", &kUnsignedTyped},
+      {ctl::DepthDiff, KeyKind::Text, "10", "minimum depth difference, cm", &kUnsignedTyped},
+      {ctl::DepthSm, KeyKind::Text, "", "depth correction, cm (may be negative)", &kSignedTyped},
+      {ctl::DefLvl, KeyKind::Text, "1000", "threshold of the calculated depth, cm", &kUnsigned},
+      {ctl::DefSlp, KeyKind::Text, "100", "pause on a defect / scrolling speed, ms", &kDelay},
+      {ctl::ScanSkip, KeyKind::Text, "", "first scan to process", &kScanIndex},
+      {ctl::ScanCut, KeyKind::Text, "", "last scan to process", &kScanIndex},
+      {ctl::DucerX, KeyKind::Text, "", "transducer to starboard of the GPS antenna, cm (negative: port)",
+       &kSignedTyped},
+      {ctl::DucerY, KeyKind::Text, "", "transducer ahead of the GPS antenna, cm (negative: behind)", &kSignedTyped},
+      {ctl::MaxSide, KeyKind::Text, "", "limit of sidescan distance for 3D, m", &kUnsignedTyped},
+      {ctl::MaxProc, KeyKind::Text, "80", "limit of sidescan distance for 3D, %", &kPercent},
       {ctl::EhoSens, KeyKind::ScrollBar, "0", "echogram contrast, -100 to 50"},
       {ctl::MakeCut, KeyKind::CheckBox, "0", "crop the echogram into a new file (0/1)"},
       {ctl::HideCut, KeyKind::CheckBox, "0", "remove coordinates in the cropped echogram (0/1)"},
@@ -61,6 +81,47 @@ bool IsControlName(std::string_view name) {
   for (const SettingKey& k : SettingKeys())
     if (name == k.name) return true;
   return false;
+}
+
+namespace {
+
+std::string RangeText(const NumberField& f) {
+  const auto whole = [](double v) { return std::to_string(static_cast<long long>(v)); };
+  if (f.low >= 0 && f.high >= kFloatMax) return "takes no negative number";
+  if (f.low >= 0) return "takes 0 to " + whole(f.high);
+  return "takes a number from " + whole(f.low) + " to " + whole(f.high);
+}
+
+}  // namespace
+
+std::optional<SettingProblem> SettingValueProblem(const SettingKey& key, std::string_view value) {
+  double v = 0;
+  // The window reads both decimal points; no "nan", "inf" nor a unit.
+  const bool number = ReadNumberAnyPoint(value, v) && std::isfinite(v);
+  const SettingProblem notNumber{true, "not a number"};
+  switch (key.kind) {
+    case KeyKind::Text:
+      if (!key.number || Trim(value).empty()) return std::nullopt;
+      if (!number) return notNumber;
+      if (v < key.number->low || v > key.number->high) return SettingProblem{false, RangeText(*key.number)};
+      return std::nullopt;
+    case KeyKind::CheckBox:
+    case KeyKind::Hidden:
+      // Ticked or not: the window's third, grey state (2) would only read as
+      // "not ticked".
+      if (value == "0" || value == "1") return std::nullopt;
+      return SettingProblem{!number, "a check box takes 0 or 1"};
+    case KeyKind::ScrollBar:
+      if (!number) return notNumber;
+      if (std::nearbyint(v) < kContrastLow || std::nearbyint(v) > kContrastHigh)
+        return SettingProblem{
+            false, "the contrast takes " + std::to_string(kContrastLow) + " to " + std::to_string(kContrastHigh)};
+      return std::nullopt;
+    case KeyKind::Channel:
+    case KeyKind::Language:
+      return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 bool ReadNumberDot(std::string_view text, double& value) { return ParseDecimal(text, value, '.'); }

@@ -8,6 +8,7 @@
 #include "core/ini.h"
 #include "core/messages.h"
 #include "base/failure.h"
+#include "base/text.h"
 #include "platform/files.h"
 
 namespace sondrex {
@@ -19,7 +20,8 @@ struct Range {
   int high;
 };
 
-Range ControlRange(KeyKind kind) { return kind == KeyKind::ScrollBar ? Range{-100, 50} : Range{0, 2}; }
+// A check box of the window holds 0, 1 or 2 (greyed).
+Range ControlRange(KeyKind kind) { return kind == KeyKind::ScrollBar ? Range{kContrastLow, kContrastHigh} : Range{0, 2}; }
 
 }  // namespace
 
@@ -60,7 +62,11 @@ int IWrite(Host& host, const std::string& file, std::string_view section, std::s
 }
 
 std::string SettingsLoad::failureText() const {
-  return FailureText(" ! error Load: ", code, ". ", description);
+  std::string text = FailureText(" ! error Load: ", code, ". ", description);
+  if (refused.empty()) return text;
+  text += ": " + refused.front() + (firstValue.empty() ? " is empty or missing" : "=" + firstValue);
+  for (size_t i = 1; i < refused.size(); ++i) text += (i == 1 ? "; also " : ", ") + refused[i];
+  return text;
 }
 
 int WholeNumber(std::string_view text, NumberReader read) {
@@ -80,23 +86,28 @@ std::string ControlValue(KeyKind kind, std::string_view text, NumberReader read)
 
 SettingsLoad ReadSettings(Host& host, const std::string& file, NumberReader read) {
   SettingsLoad result;
-  try {
-    for (const SettingKey& k : SettingKeys())
-      if (k.kind == KeyKind::Text) host.setControl(k.name, IRead(host, file, kSettingsSection, k.name));
-    for (KeyKind kind : {KeyKind::CheckBox, KeyKind::ScrollBar}) {
-      for (const SettingKey& k : SettingKeys()) {
-        if (k.kind != kind) continue;
-        host.setControl(k.name, ControlValue(kind, IRead(host, file, kSettingsSection, k.name), read));
+  for (const SettingKey& k : SettingKeys())
+    if (k.kind == KeyKind::Text) host.setControl(k.name, IRead(host, file, kSettingsSection, k.name));
+  for (KeyKind kind : {KeyKind::CheckBox, KeyKind::ScrollBar}) {
+    for (const SettingKey& k : SettingKeys()) {
+      if (k.kind != kind) continue;
+      const std::string value = IRead(host, file, kSettingsSection, k.name);
+      try {
+        host.setControl(k.name, ControlValue(kind, value, read));
+      } catch (const std::exception&) {
+        const Failure f = CaughtFailure();
+        if (!result.failed) {
+          result.failed = true;
+          result.code = f.code();
+          result.description = f.what();
+          result.firstValue = value;
+        }
+        result.refused.emplace_back(k.name);
       }
     }
-    result.language = IRead(host, file, kSettingsSection, ctl::DefLang);
-    result.languageRead = true;
-  } catch (const std::exception&) {
-    const Failure f = CaughtFailure();
-    result.failed = true;
-    result.code = f.code();
-    result.description = f.what();
   }
+  result.language = IRead(host, file, kSettingsSection, ctl::DefLang);
+  result.languageRead = true;
   return result;
 }
 
@@ -108,22 +119,45 @@ std::optional<SettingsRefusal> ReadSettingsOver(Host& host, std::string_view ini
       if (k.kind != kind) continue;
       const std::optional<std::string> value = IniFind(iniText, kSettingsSection, k.name);
       if (!value) continue;
-      if (kind == KeyKind::Text) {
-        host.setControl(k.name, *value);
-      } else if (kind == KeyKind::Language) {
+      if (kind == KeyKind::Language) {
         if (!value->empty() && MessageTable::langIdFromCode(*value) == 0)
-          return SettingsRefusal{k.name, *value, kFailInvalidPropertyValue, "Invalid property value"};
+          return SettingsRefusal{k.name, *value, kFailInvalidPropertyValue, "Invalid property value",
+                                 "not RUS, ENG or DEU"};
         host.setControl(k.name, *value);
-      } else {
-        try {
-          host.setControl(k.name, ControlValue(kind, *value, read));
-        } catch (const Failure& f) {
-          return SettingsRefusal{k.name, *value, f.code(), f.what()};
-        }
+        continue;
       }
+      if (const std::optional<SettingProblem> problem = SettingValueProblem(k, *value)) {
+        if (problem->notNumber)
+          return SettingsRefusal{k.name, *value, kFailTypeMismatch, "Type mismatch", problem->reason};
+        return SettingsRefusal{k.name, *value, kFailInvalidPropertyValue, "Invalid property value", problem->reason};
+      }
+      host.setControl(k.name, kind == KeyKind::Text ? *value : ControlValue(kind, *value, read));
     }
   }
   return std::nullopt;
+}
+
+std::vector<std::string> SettingsFileWarnings(std::string_view iniText) {
+  std::vector<std::string> warnings;
+  bool mainSeen = false;
+  for (const std::string& section : IniSections(iniText)) {
+    if (EqualsNoCase(section, kSettingsSection)) mainSeen = true;
+    else warnings.push_back("section [" + section + "] is not read (the settings are in [" + kSettingsSection + "])");
+  }
+  if (!mainSeen) warnings.push_back(std::string("no section [") + kSettingsSection + "]: no key of it is read");
+  std::vector<std::string> names;
+  for (const SettingKey& k : SettingKeys()) names.emplace_back(k.name);
+  for (const IniKeyLine& line : IniKeys(iniText)) {
+    if (line.section.empty()) {
+      warnings.push_back(line.key + " stands before any section and is not read");
+      continue;
+    }
+    if (!EqualsNoCase(line.section, kSettingsSection) || FindSettingKey(line.key)) continue;
+    const std::string nearest = NearestName(line.key, names);
+    warnings.push_back("unknown key " + line.key + (nearest.empty() ? "" : " (did you mean " + nearest + "?)") +
+                       " is not read");
+  }
+  return warnings;
 }
 
 bool WriteSettings(const Host& host, const std::string& file) {

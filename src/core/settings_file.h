@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/settings.h"
 
@@ -35,13 +36,16 @@ int IWrite(Host& host, const std::string& file, std::string_view section, std::s
            std::string_view value);
 
 struct SettingsLoad {
-  bool failed = false;  // a value that its control refuses ended the reading
+  bool failed = false;  // a value that its control refuses: the first one's failure
   int code = 0;
   std::string description;
+  std::vector<std::string> refused;  // the keys of every refused value, in the order read
+  std::string firstValue;            // the first refused value
   bool languageRead = false;
-  std::string language;  // the stored DefLang when the reading got that far
+  std::string language;  // the stored DefLang
 
-  // " ! error Load: " code ". " description
+  // " ! error Load: " code ". " description ": " the first refused key and
+  // its value, and the other refused keys
   std::string failureText() const;
 };
 
@@ -55,8 +59,9 @@ int WholeNumber(std::string_view text, NumberReader read);
 std::string ControlValue(KeyKind kind, std::string_view text, NumberReader read);
 
 // Text keys as they stand, then the check boxes, then the contrast; a value
-// that its control refuses ends the reading. The language code is handed
-// back, not set.
+// that its control refuses leaves that control at its value and the reading
+// goes on, so one bad line does not lose the settings after it. The language
+// code is handed back, not set.
 SettingsLoad ReadSettings(Host& host, const std::string& file, NumberReader read);
 
 // A value of a settings file that the window refuses.
@@ -65,6 +70,7 @@ struct SettingsRefusal {
   std::string value;
   int code = 0;
   std::string description;
+  std::string reason;  // in words: "not a number", "a check box takes 0 or 1"
 
   // " ! error Load: " code ". " description, as the window shows it
   std::string failureText() const;
@@ -73,9 +79,14 @@ struct SettingsRefusal {
 // The keys that settings-file text has, over the controls' current values
 // (the command line's --settings): text keys as they stand, check boxes and
 // the contrast as the load converts them, DefLang when it names a language;
-// a key the text lacks keeps its value. The first value the window would
-// refuse is handed back; the keys before it are set.
+// a key the text lacks keeps its value. The first value that --set would
+// refuse too (SettingValueProblem) is handed back; the keys before it are set.
 std::optional<SettingsRefusal> ReadSettingsOver(Host& host, std::string_view iniText, NumberReader read);
+
+// What settings-file text holds that no reading takes: sections other than
+// "Main" (or none at all), keys that are no setting (with the key a typo most
+// likely meant). One line of warning each.
+std::vector<std::string> SettingsFileWarnings(std::string_view iniText);
 
 // Every key of section "Main" in the table's order, from the controls
 // (UseEho: the channel, DefLang: the language box's text). Stops at the first

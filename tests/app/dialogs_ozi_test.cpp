@@ -21,18 +21,22 @@ TEST(OpenPath, ProgramFolderOrHomeWithOneSeparator) {
   EXPECT_EQ(OpenPath(dir.path()), dir.path() + "/");
 }
 
-TEST(SourceButton, TakesTheChosenFileAndEmptiesOnCancel) {
+// The dialog opens at the source the field holds; Cancel keeps it.
+TEST(SourceButton, TakesTheChosenFileOpensAtTheSourceAndKeepsItOnCancel) {
   WindowRig rig;
   auto w = rig.open();
   QPushButton* b = Child<QPushButton>(*w, "btnSource");
+  w->host().setControl("Source", "");
   rig.dialogs->fileAnswer = "/data/lake.sl2";
   b->click();
   EXPECT_EQ(w->host().control("Source"), "/data/lake.sl2");
   EXPECT_EQ(rig.dialogs->lastTitle, "Выберите исходный файл:");
   EXPECT_EQ(rig.dialogs->lastFilter.rfind("File CSV/LOG/TXT or SL2/SL3 (*.CSV", 0), 0u);
+  EXPECT_EQ(rig.dialogs->lastInitial, "");
   rig.dialogs->fileAnswer = "";
   b->click();
-  EXPECT_EQ(w->host().control("Source"), "");
+  EXPECT_EQ(rig.dialogs->lastInitial, "/data/lake.sl2");
+  EXPECT_EQ(w->host().control("Source"), "/data/lake.sl2");
 }
 
 TEST(TargetButton, StartsAtTheProgramFolderAndKeepsItOnCancel) {

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 
 #include <QComboBox>
@@ -131,45 +132,50 @@ TEST(SettingsFile, ReadOnlyFileIsNotReplacedAtClose) {
   EXPECT_EQ(ReadFile(rig.settingsPath()), kept);
 }
 
-TEST(SettingsFile, MissingUseBeepStopsTheReadingThere) {
+// A value its control refuses is named with its key, and the keys after it
+// still apply: one bad line loses no other setting.
+TEST(SettingsFile, MissingUseBeepIsNamedAndTheKeysAfterItApply) {
   WindowRig rig;
   rig.systemLang = kLangRus;
-  WriteFile(rig.settingsPath(), SettingsText({{"DistDiff", "7"}, {"MakeCut", "1"}, {"SaveGraf", "1"},
-                                              {"UseDcm", "0"}, {"MakeGraf", "0"}, {"EhoSens", "-30"},
-                                              {"DefLang", "DEU"}},
+  WriteFile(rig.settingsPath(), SettingsText({{"DistDiff", "7"}, {"MakeCut", "1"}, {"UseDcm", "0"},
+                                              {"UseUTM", "1"}, {"EhoSens", "-30"}, {"DefLang", "DEU"}},
                                              "UseBeep"));
   auto w = rig.open();
   Host& h = w->host();
   EXPECT_EQ(h.control("DistDiff"), "7");
   EXPECT_EQ(h.control("MakeCut"), "1");
-  EXPECT_EQ(h.control("SaveGraf"), "1");
-  EXPECT_EQ(h.control("UseDcm"), "1") << "built-in kept";
-  EXPECT_EQ(h.control("MakeGraf"), "1") << "built-in kept";
-  EXPECT_EQ(h.control("EhoSens"), "0");
-  EXPECT_EQ(w->langId(), kLangRus) << "the stored DEU is never reached";
-  EXPECT_EQ(Child<QLabel>(*w, "lblSource")->text().toStdString(),
-            "Файл с данными эхолота в формате CSV / LOG или SL2 / SL3");
-  EXPECT_EQ(h.status(), " ! error Load: 13. Type mismatch");
+  EXPECT_EQ(h.control("UseBeep"), "0") << "its built-in value";
+  EXPECT_EQ(h.control("UseDcm"), "0") << "read after the refused key";
+  EXPECT_EQ(h.control("UseUTM"), "1");
+  EXPECT_EQ(h.control("EhoSens"), "-30");
+  EXPECT_EQ(w->langId(), kLangDeu) << "the stored DEU is reached";
+  EXPECT_EQ(Child<QLabel>(*w, "lblSource")->text().toStdString(), "Echodaten im CSV / LOG - oder SL2 / SL3-Format");
+  EXPECT_EQ(h.status(), " ! error Load: 13. Type mismatch: UseBeep is empty or missing");
 }
 
-TEST(SettingsFile, RefusedValuesEndTheReadingWithTheirFailure) {
+TEST(SettingsFile, RefusedValuesAreNamedWithTheirFailure) {
   struct Case {
-    const char* key;
-    const char* value;
+    std::map<std::string, std::string> values;
     const char* status;
   };
   const Case cases[] = {
-      {"HideCut", "3", " ! error Load: 380. Invalid property value"},
-      {"UseXYZ", "yes", " ! error Load: 13. Type mismatch"},
-      {"EhoSens", "60", " ! error Load: 380. Invalid property value"},
-      {"EhoSens", "-101", " ! error Load: 380. Invalid property value"},
+      {{{"HideCut", "3"}}, " ! error Load: 380. Invalid property value: HideCut=3"},
+      {{{"UseXYZ", "yes"}}, " ! error Load: 13. Type mismatch: UseXYZ=yes"},
+      {{{"EhoSens", "60"}}, " ! error Load: 380. Invalid property value: EhoSens=60"},
+      {{{"EhoSens", "-101"}}, " ! error Load: 380. Invalid property value: EhoSens=-101"},
+      {{{"HideCut", "x"}, {"UseUTM", "7"}, {"EhoSens", "99"}},
+       " ! error Load: 13. Type mismatch: HideCut=x; also UseUTM, EhoSens"},
   };
   for (const Case& c : cases) {
     WindowRig rig;
-    WriteFile(rig.settingsPath(), SettingsText({{c.key, c.value}, {"DefLang", "DEU"}}));
+    std::map<std::string, std::string> values = c.values;
+    values["DefLang"] = "DEU";
+    values["UseRev"] = "1";
+    WriteFile(rig.settingsPath(), SettingsText(values));
     auto w = rig.open();
-    EXPECT_EQ(w->host().status(), c.status) << c.key << "=" << c.value;
-    EXPECT_EQ(w->langId(), kLangEng) << c.key;
+    EXPECT_EQ(w->host().status(), c.status);
+    EXPECT_EQ(w->host().control("UseRev"), "1") << c.status;
+    EXPECT_EQ(w->langId(), kLangDeu) << c.status;
   }
 }
 

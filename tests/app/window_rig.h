@@ -26,12 +26,13 @@ public:
   std::string fileAnswer;
   std::optional<std::string> folderAnswer;
   std::vector<std::string> filesAnswer;
-  std::string lastTitle, lastFilter, lastStart;
+  std::string lastTitle, lastFilter, lastStart, lastInitial;
   int opened = 0;
 
-  std::string openFile(const std::string& title, const std::string&, const std::string& filter) override {
+  std::string openFile(const std::string& title, const std::string& initial, const std::string& filter) override {
     ++opened;
     lastTitle = title;
+    lastInitial = initial;
     lastFilter = filter;
     return fileAnswer;
   }

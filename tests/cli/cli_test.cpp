@@ -65,7 +65,7 @@ TEST(Cli, UsageErrors) {
   // What a check box or the contrast bar cannot hold is refused, not dropped.
   const Result box = cli.run({"--set", "UseUTM=yes", "x.sl2"});
   EXPECT_EQ(box.exit, 2);
-  EXPECT_NE(box.err.find("--set: UseUTM takes 0 or 1, not \"yes\""), std::string::npos) << box.err;
+  EXPECT_NE(box.err.find("--set: UseUTM=yes is refused: a check box takes 0 or 1"), std::string::npos) << box.err;
   EXPECT_EQ(cli.run({"--set", "EhoSens=51", "x.sl2"}).exit, 2);
   EXPECT_EQ(cli.run({"--channel", "7", "x.sl2"}).exit, 2);
   EXPECT_EQ(cli.run({"--lang", "FRA", "x.sl2"}).exit, 2);
@@ -237,9 +237,9 @@ TEST(Cli, SettingsFileKeysOverBuiltInValues) {
       {SettingsText({}, "UseBeep"), 0, " 100%", 11},
       {"[Main]\r\nDistDiff=5\r\n", 0, " 100%", 5},  // a file of one key
       {SettingsText({{"DistDiff", ""}}), 0, " 100%", 21},  // present but empty: no distance filter
-      {SettingsText({{"UseUTM", "x"}}), 1, " ! error Load: 13. Type mismatch", -1, "a.ini: UseUTM=x is refused: not a number\n"},
+      {SettingsText({{"UseUTM", "x"}}), 1, " ! error Load: 13. Type mismatch", -1, "a.ini: UseUTM=x is refused: a check box takes 0 or 1\n"},
       {SettingsText({{"MakeGraf", "3"}}), 1, " ! error Load: 380. Invalid property value", -1,
-       "a.ini: MakeGraf=3 is refused: a check box takes 0, 1 or 2\n"},
+       "a.ini: MakeGraf=3 is refused: a check box takes 0 or 1\n"},
       {SettingsText({{"EhoSens", "-101"}}), 1, " ! error Load: 380. Invalid property value", -1,
        "a.ini: EhoSens=-101 is refused: the contrast takes -100 to 50\n"},
       {SettingsText({{"DefLang", "FRA"}}), 1, " ! configuration file contains erroneous data", -1,
@@ -260,6 +260,87 @@ TEST(Cli, SettingsFileKeysOverBuiltInValues) {
       EXPECT_FALSE(FileExists(points));
     } else {
       const std::string text = ReadFile(points);
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.points) << c.ini;
+    }
+  }
+}
+
+// A number the job could not use is refused before any job on both routes,
+// with the key and the value named: --set exit 2, --settings exit 1.
+TEST(Cli, NumbersAreCheckedOnBothRoutes) {
+  const struct {
+    const char* item;
+    const char* reason;
+  } refused[] = {
+      {"DistDiff=five", "not a number"},       {"DistDiff=5 m", "not a number"},
+      {"DistDiff=nan", "not a number"},        {"DistDiff=inf", "not a number"},
+      {"DistDiff=1e999", "not a number"},      {"DistDiff=-5", "takes no negative number"},
+      {"DepthDiff=-1", "takes no negative number"}, {"MaxProc=100", "takes 0 to 99"},
+      {"ScanSkip=abc", "not a number"},        {"ScanCut=3000000000", "takes 0 to 2147483647"},
+      {"DucerX=1e39", "takes a number from"},  {"DefSlp=x", "not a number"},
+      {"UseUTM=2", "a check box takes 0 or 1"}, {"EhoSens=51", "the contrast takes -100 to 50"},
+  };
+  for (const auto& c : refused) {
+    const std::string item = c.item;
+    const std::string key = item.substr(0, item.find('='));
+    const std::string value = item.substr(item.find('=') + 1);
+    Cli cli;
+    const std::string src = cli.dir.file("lake.sl2");
+    WriteSurvey(src, 5);
+    const Result set = cli.run({"--set", item, "--target-path", cli.dir.path(), src});
+    EXPECT_EQ(set.exit, 2) << item;
+    EXPECT_EQ(set.err.rfind("sondrex-cli: --set: " + item + " is refused: " + c.reason, 0), 0u) << set.err;
+    WriteFile(cli.dir.file("a.ini"), "[Main]\r\n" + key + "=" + value + "\r\n");
+    const Result file = cli.run({"--settings", cli.dir.file("a.ini"), "--target-path", cli.dir.path(), src});
+    EXPECT_EQ(file.exit, 1) << item;
+    EXPECT_NE(file.err.find(cli.dir.file("a.ini") + ": " + item + " is refused: " + c.reason), std::string::npos)
+        << file.err;
+    EXPECT_FALSE(FileExists(cli.dir.file("lake.csv"))) << item;
+  }
+  // What the window's fields hold: either decimal point, a sign where the
+  // field takes one, an empty field, blanks around.
+  for (const char* item : {"DistDiff=0.5", "DistDiff=0,5", "DucerX=-40", "DepthSm=-20", "DistDiff=", "MaxProc=99",
+                           "DepthDiff= 10 ", "ScanSkip=0", "UseUTM=1", "EhoSens=-100"}) {
+    Cli cli;
+    const std::string src = cli.dir.file("lake.sl2");
+    WriteSurvey(src, 5);
+    const Result r = cli.run({"--set", item, "--target-path", cli.dir.path(), src});
+    EXPECT_EQ(r.exit, 0) << item << ": " << r.err;
+    WriteFile(cli.dir.file("a.ini"), std::string("[Main]\r\n") + item + "\r\n");
+    const Result file = cli.run({"--settings", cli.dir.file("a.ini"), "--target-path", cli.dir.path(), src});
+    EXPECT_EQ(file.exit, 0) << item << ": " << file.err;
+  }
+}
+
+// What a settings file holds that nothing reads is named, and the job goes
+// on; a byte-order mark is read past; UTF-16 is refused by name.
+TEST(Cli, SettingsFileOddities) {
+  const struct {
+    std::string ini;
+    int exit;
+    int points;            // lines of lake.csv, -1: no file
+    const char* err;       // a part of standard error
+  } cases[] = {
+      {"[Main]\r\nDistDif=1000\r\n", 0, 11, "a.ini: warning: unknown key DistDif (did you mean DistDiff?) is not read\n"},
+      {"[Mian]\r\nDistDiff=1000\r\n", 0, 11, "a.ini: warning: section [Mian] is not read (the settings are in [Main])\n"},
+      {"[Mian]\r\nDistDiff=1000\r\n", 0, 11, "a.ini: warning: no section [Main]: no key of it is read\n"},
+      {"DistDiff=1000\r\n[Main]\r\n", 0, 11, "a.ini: warning: DistDiff stands before any section and is not read\n"},
+      {"\xEF\xBB\xBF[Main]\r\nDistDiff=1000\r\n", 0, 2, ""},  // UTF-8 with BOM: read, the first scan only
+      {std::string("\xFF\xFE[\0M\0", 6), 1, -1, "a.ini is UTF-16 text, which the window cannot read either: save it as UTF-8 or ANSI\n"},
+  };
+  for (const auto& c : cases) {
+    Cli cli;
+    const std::string src = cli.dir.file("lake.sl2");
+    WriteSurvey(src, 20, 1, 0);  // scans 1 m apart
+    WriteFile(cli.dir.file("a.ini"), c.ini);
+    const Result r = cli.run({"--settings", cli.dir.file("a.ini"), "--target-path", cli.dir.path(), "--lang", "ENG", src});
+    EXPECT_EQ(r.exit, c.exit) << c.err << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    if (c.points < 0) {
+      EXPECT_FALSE(FileExists(cli.dir.file("lake.csv")));
+      EXPECT_EQ(r.lastLine(), " ! configuration file contains erroneous data");
+    } else {
+      const std::string text = ReadFile(cli.dir.file("lake.csv"));
       EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.points) << c.ini;
     }
   }
@@ -466,6 +547,47 @@ TEST(Cli, StopSignalsStopTheJobAndKeepItsFiles) {
     EXPECT_LT(lines, 40001);
     EXPECT_EQ(text.substr(text.size() - 4), "\r\n\r\n");
   }
+}
+
+// A settings file is small: what is not (a device, an endless line, a huge
+// file) is refused by name, and a stop ends the wait for a pipe's writer.
+TEST(Cli, SettingsFileIsReadWithABound) {
+  Cli cli;
+  WriteFile(cli.dir.file("long.ini"), "[Main]\r\nTargetName=" + std::string(5000, 'x') + "\r\n");
+  std::string huge;
+  while (huge.size() <= (size_t{4} << 20)) huge += "DistDiff=0\r\n";
+  WriteFile(cli.dir.file("huge.ini"), huge);
+  WriteFile(cli.dir.file("wide.ini"), "; " + std::string(4000, 'x') + "\r\n[Main]\r\nDistDiff=0\r\n");
+  WriteFile(cli.dir.file("a.csv"), "55.1,37.1,3\r\n");
+  const struct {
+    std::string file;
+    std::string err;
+  } cases[] = {
+      {"/dev/zero", "sondrex-cli: --settings: /dev/zero: more than 4 MiB: not a settings file\n"},
+      {cli.dir.file("huge.ini"), "sondrex-cli: --settings: " + cli.dir.file("huge.ini") + ": more than 4 MiB: not a settings file\n"},
+      {cli.dir.file("long.ini"),
+       "sondrex-cli: --settings: " + cli.dir.file("long.ini") + ": line 2 is longer than 4096 bytes: not a settings file\n"},
+  };
+  for (const auto& c : cases) {
+    const Result r = cli.run({"--settings", c.file, "--target-path", cli.dir.file("out"), cli.dir.file("a.csv")});
+    EXPECT_EQ(r.exit, 2) << c.file;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_FALSE(std::filesystem::exists(FsPath(cli.dir.file("out")))) << c.file;
+  }
+  // A line of 4000 bytes is within the bound.
+  EXPECT_EQ(cli.run({"--settings", cli.dir.file("wide.ini"), "--target-path", cli.dir.file("out"), cli.dir.file("a.csv")})
+                .exit,
+            0);
+
+  const std::string pipe = cli.dir.file("pipe.ini");
+  std::string out;
+  ASSERT_EQ(RunShell("mkfifo " + ShellQuoted(pipe), out), 0);
+  const auto child = cli.start({"--lang", "ENG", "--settings", pipe, cli.dir.file("a.csv")});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(child->signal(SIGINT));
+  const Result r = cli.wait(*child);
+  EXPECT_EQ(r.exit, 130);
+  EXPECT_EQ(r.lastLine(), " * processing aborted by user");
 }
 
 #endif  // _WIN32

@@ -354,6 +354,8 @@ constexpr Row kRows[] = {
      " ! ни один отсчёт бокового обзора не достигает дна (все в толще воды): ",
      " ! no Sidescan sample reaches the ground (all in the water column): ",
      " ! kein Seitensicht-Wert erreicht den Grund (alle in der Wassersäule): "},
+    {Msg::PortSide, "левый борт", "port", "Backbord"},
+    {Msg::StarboardSide, "правый борт", "starboard", "Steuerbord"},
 };
 // Each row stands at the place of its identifier, so a row added out of place
 // does not compile.

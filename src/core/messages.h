@@ -98,6 +98,8 @@ enum class Msg : int {
   MosaicTooLarge = 82,  // " ! mosaic extent too large for memory: # cells, at most #; --cell # fits"
   MosaicWriteFailed = 83,  // " ! mosaic files cannot be written: "
   MosaicNoGround = 84,  // " ! no Sidescan sample reaches the ground (all in the water column): "
+  PortSide = 85,  // "port": over the left half of a Sidescan picture
+  StarboardSide = 86,  // "starboard": over its right half
   Count
 };
 

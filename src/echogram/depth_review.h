@@ -4,6 +4,7 @@
 // with the depth the sounder logged. Rows are 16-bit and depths 32-bit floats
 // because the review's numbers (its report lines) come from that arithmetic.
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace sondrex {
@@ -43,6 +44,16 @@ inline void SearchRow(DepthReview& r, int32_t row, uint8_t sample, int32_t start
     r.bestValue = sample;
     r.bestRow = static_cast<int16_t>(row);
   }
+}
+
+// Steps 2 and 3 over a whole scan at once (rows from the last one up), for
+// measures taken beside the review: the best row, 0 with no candidate.
+// The scan's rows must fit 16 bits (CheckReviewRows).
+inline int16_t SearchScan(std::span<const uint8_t> samples, int32_t start) {
+  DepthReview r;
+  const int32_t n = static_cast<int32_t>(samples.size());
+  for (int32_t i = n - 1; i >= 1; --i) SearchRow(r, i, samples[static_cast<size_t>(i)], start, n);
+  return r.bestRow;
 }
 
 struct ReviewScanInput {

@@ -13,7 +13,7 @@ struct SlReaderOptions {
   // processor's caches reads more than twice as fast as one of 200 MB; the
   // frames read are the same whatever its size. It is never less than 64 KiB,
   // which holds the largest frame (a 16-bit size) with its header.
-  int64_t windowBytes = 4 * 1024 * 1024;
+  int64_t windowBytes = 1 * 1024 * 1024;
   // A consumer called at every step after the job's own (tests watch the
   // sequence through it).
   EchoConsumer* observer = nullptr;

@@ -68,8 +68,8 @@ bool DecodeSlFrame(std::span<const uint8_t> bytes, const SlLayout& l, int32_t pa
   return true;
 }
 
-SlWindow::SlWindow(const std::string& path, int64_t windowBytes, bool map)
-    : path_(path), file_(OpenSource(path)), map_(map), windowBytes_(std::max(windowBytes, kMinWindowBytes)) {
+SlWindow::SlWindow(const std::string& path, int64_t windowBytes)
+    : path_(path), file_(OpenSource(path)), windowBytes_(std::max(windowBytes, kMinWindowBytes)) {
   length_ = SeekFile(file_, 0, SEEK_END) == 0 ? TellFile(file_) : -1;
   if (length_ < 0) {
     std::fclose(file_);
@@ -78,10 +78,7 @@ SlWindow::SlWindow(const std::string& path, int64_t windowBytes, bool map)
   }
 }
 
-SlWindow::~SlWindow() {
-  UnmapFileBytes(mapping_);
-  close();
-}
+SlWindow::~SlWindow() { close(); }
 
 void SlWindow::close() {
   if (file_) std::fclose(file_);
@@ -91,13 +88,6 @@ void SlWindow::close() {
 void SlWindow::fill(int64_t fileOffset) {
   base_ = fileOffset;
   const int64_t want = std::min<int64_t>(windowBytes_, length_ - fileOffset);
-  UnmapFileBytes(mapping_);
-  if (map_ && file_) mapping_ = MapFileBytes(file_, fileOffset, want);
-  if (mapping_.data) {
-    data_ = mapping_.data;
-    filled_ = want;
-    return;
-  }
   // L + 1 bytes for short files, the window plus one otherwise. Not zeroed:
   // every byte the reader looks at comes from the file first.
   if (!buffer_) buffer_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(std::min(length_, windowBytes_) + 1));
@@ -105,7 +95,14 @@ void SlWindow::fill(int64_t fileOffset) {
   filled_ = 0;
   if (want > 0 && file_ && SeekFile(file_, fileOffset, SEEK_SET) == 0)
     filled_ = static_cast<int64_t>(std::fread(buffer_.get(), 1, static_cast<size_t>(want), file_));
-  if (filled_ != want) throw Failure(kFailPathFileAccess, "Path/File access error").onFile(path_, "read failed");
+  if (filled_ == want) return;
+  // Read, never mapped: a file another program cuts short while it is read
+  // ends here with a message, where a mapped page past its end would fault.
+  const bool shorter = file_ && !std::ferror(file_);
+  throw Failure(kFailPathFileAccess, "Path/File access error")
+      .onFile(path_, shorter ? "cut short while it was read (" + std::to_string(base_ + filled_) + " of " +
+                                   std::to_string(length_) + " bytes)"
+                             : "read failed");
 }
 
 int64_t SlWindow::ensure(int64_t pos, int64_t need) {

@@ -38,16 +38,15 @@ std::optional<SlFrameHead> ReadSlFrameHead(std::span<const uint8_t> bytes, const
 bool DecodeSlFrame(std::span<const uint8_t> bytes, const SlLayout& layout, int32_t packetSize, SlFrame& out);
 
 // The recording in memory: a window of the file, moved forward as the
-// frames are read. Offsets into the file are 64-bit. The window is mapped
-// from the file where the system can, so walking it copies nothing.
+// frames are read. Offsets into the file are 64-bit. The window is read, not
+// mapped: another program may cut the file short while it is read.
 class SlWindow {
 public:
   // The window holds at least the largest frame (16-bit size) with its header.
   static constexpr int64_t kMinWindowBytes = 64 * 1024;
 
-  // Throws Failure when the file cannot be opened. Without `map` the window
-  // is read into a buffer of its own, as it is where mapping fails.
-  SlWindow(const std::string& path, int64_t windowBytes, bool map = true);
+  // Throws Failure when the file cannot be opened.
+  SlWindow(const std::string& path, int64_t windowBytes);
   ~SlWindow();
   SlWindow(const SlWindow&) = delete;
   SlWindow& operator=(const SlWindow&) = delete;
@@ -76,14 +75,12 @@ public:
 private:
   std::string path_;
   std::FILE* file_ = nullptr;
-  bool map_ = true;
   int64_t windowBytes_;
   int64_t length_ = 0;
   int64_t base_ = 0;
   int64_t filled_ = 0;
   const uint8_t* data_ = nullptr;
-  FileMapping mapping_;
-  std::unique_ptr<uint8_t[]> buffer_;  // made at the first window that is read, not mapped
+  std::unique_ptr<uint8_t[]> buffer_;  // made at the first window
 };
 
 // What the walk asks of the job at each step.

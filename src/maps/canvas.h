@@ -26,11 +26,14 @@ public:
   void line(double x0, double y0, double x1, double y1, const uint8_t c[3]);
   // A one-pixel outline of the box.
   void frame(int x0, int y0, int x1, int y1, const uint8_t c[3]);
-  // Digits, ".", "-", ":", blanks and the letters of "m", "k", "no data" and
-  // "N", `scale` pixels a dot; returns the width drawn.
+  // UTF-8: digits, ".", "-", ":", "%", blanks and the letters of "m", "k",
+  // "no data", "N", "soft", "hard", "canopy", "E", "hardness", "biovolume",
+  // "bare" and the Sidescan side words (port, starboard, Backbord,
+  // Steuerbord, левый/правый борт), `scale` pixels a dot; returns the width
+  // drawn.
   int text(int x, int y, const std::string& s, const uint8_t c[3], int scale = kTextScale);
   // Width of a text in pixels at `scale`.
-  static int TextWidth(const std::string& s, int scale) { return static_cast<int>(s.size()) * 6 * scale; }
+  static int TextWidth(const std::string& s, int scale);
 
   // Size of the font's characters at the scale texts are drawn unless told.
   static constexpr int kTextScale = 2;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/controls.h"
 #include "core/messages.h"
 #include "core/settings.h"
+#include "formats/sl_layout.h"
 #include "maps/sidescan_mosaic.h"
 #include "maps/sonar_image.h"
 
@@ -38,6 +40,9 @@ int RunImageryCommand(int argc, char** argv, CommandHost& host, JobFlags& flags)
     app.add_option("--channel", channel, "echogram channel: primary, downscan, sidescan (or 0, 2, 5) [downscan]");
     app.add_option("--target-path", pictures.targetPath, "folder for the pictures [current folder]");
     app.add_option("--target-name", pictures.targetName, "base name of the pictures [the source's name]");
+    app.add_flag("--marks", pictures.marks,
+                 "Primary and Downscan: draw what the bottom layers measure, the weed canopy's top (green) and the "
+                 "second echo's window (orange)");
     app.add_option("FILE", file, "SL2/SL3 recording")->required();
   } else {
     app.add_option("--cell", mosaic.cellM, "raster cell, m")
@@ -49,6 +54,21 @@ int RunImageryCommand(int argc, char** argv, CommandHost& host, JobFlags& flags)
               return "a number of metres, at least 0.01, not " + text;
             },
             "M >= 0.01"));
+    const std::map<std::string, maps::GainMode> gains = {
+        {"none", maps::GainMode::None}, {"range", maps::GainMode::Range}, {"angle", maps::GainMode::Angle}};
+    app.add_option("--gain", mosaic.gain,
+                   "evens the echo out across range by its mean per grazing angle (angle), per across-track\n"
+                   "distance (range), or not (none); the table goes to NAME_gain.csv [angle]")
+        ->transform(CLI::CheckedTransformer(gains, CLI::ignore_case).description(""))
+        ->option_text("none|range|angle");
+    const std::map<std::string, maps::OverlapRule> overlaps = {{"grazing", maps::OverlapRule::Rank},
+                                                               {"nearest", maps::OverlapRule::Nearest}};
+    app.add_option("--overlap", mosaic.overlap,
+                   "where scans overlap a cell takes the grazing angle nearest that of mid range, then the\n"
+                   "nearer track, with passes mixed across their seam (grazing), or the nearest track (nearest)\n"
+                   "[grazing]")
+        ->transform(CLI::CheckedTransformer(overlaps, CLI::ignore_case).description(""))
+        ->option_text("grazing|nearest");
     app.add_option("--target-path", mosaic.targetPath, "folder for the output files [current folder]");
     app.add_option("--target-name", mosaic.targetName, "base name of the output files")->capture_default_str();
     app.add_option("FILE", files, "SL2/SL3 recordings with Sidescan scans")->required();
@@ -63,9 +83,11 @@ int RunImageryCommand(int argc, char** argv, CommandHost& host, JobFlags& flags)
                      "none. Primary and Downscan: one column per scan on one depth scale with the logged depth in\n"
                      "blue; Sidescan: one row per scan, port on the left. The last line on standard output is the\n"
                      "final status; exit status 0, 1 when it is a failure (\" ! \"), 2 for a usage error.\n"
-                   : "\nWrites NAME.tif (UTM, one Byte band: 0 no data, 1-255 the echo), NAME.png (preview) and\n"
-                     "NAME.kmz (Google Earth), all of them or none. The last line on standard output is the final\n"
-                     "status; exit status 0, 1 when it is a failure (\" ! \"), 2 for a usage error.\n");
+                   : "\nWrites NAME.tif (UTM, one Byte band: 0 no data, 1-255 the echo), NAME.png (preview),\n"
+                     "NAME.kmz (Google Earth) and NAME_gain.csv (the gain table, unless --gain none), all of them\n"
+                     "or none. A recording whose heading stays constant while its course changes (no compass) is\n"
+                     "laid by its course. The last line on standard output is the final status; exit status 0, 1\n"
+                     "when it is a failure (\" ! \"), 2 for a usage error.\n");
   if (const std::optional<int> done = ParseArguments(app, argc - 1, argv + 1)) return *done;
   if ((image ? pictures.targetName.empty() && app.count("--target-name") : mosaic.targetName.empty())) {
     std::cerr << "--target-name: empty\n";
@@ -80,6 +102,8 @@ int RunImageryCommand(int argc, char** argv, CommandHost& host, JobFlags& flags)
       if (!c || c->code == 9) throw UsageError("--channel: primary, downscan or sidescan, not " + channel);
       flags.Channel = c->code;
     }
+    if (image && pictures.marks && flags.Channel == kChannelSidescan)
+      throw UsageError("--marks: the bottom is measured on Primary or Downscan scans, not Sidescan");
   } catch (const UsageError& e) {
     std::cerr << e.what() << "\n";
     return kExitUsage;

@@ -12,6 +12,7 @@
 #include "core/channels.h"
 #include "core/controls.h"
 #include "core/messages.h"
+#include "maps/bottom_layers.h"
 #include "maps/map_job.h"
 
 namespace sondrex {
@@ -45,7 +46,7 @@ int RunMapsCommand(int argc, char** argv, CommandHost& host, JobFlags& flags) {
   app.name(std::string("sondrex-cli ") + argv[1]);
   maps::MapOptions options;
   options.targetName = map ? "map" : "points";
-  std::string lang, channel;
+  std::string lang, channel, layers;
   std::vector<std::string> files;
   if (map) {
     app.add_option("--cell", options.cellM, "grid cell, m")->capture_default_str()->check(kPositiveMetres);
@@ -62,12 +63,15 @@ int RunMapsCommand(int argc, char** argv, CommandHost& host, JobFlags& flags) {
     app.add_option("--shore", options.shorePath,
                    "shoreline (polygons or lines of any file GDAL reads: GPX, GeoJSON, KML, GeoPackage, shapefile): "
                    "no depth on land");
+    app.add_option("--layers", layers,
+                   "bottom layers of the recordings, gridded like the depth: hardness, vegetation or "
+                   "hardness,vegetation");
   }
   app.add_option("--target-path", options.targetPath, "folder for the output files [current folder]");
   app.add_option("--target-name", options.targetName, "base name of the output files")->capture_default_str();
   app.add_option("--channel", channel,
                  "echogram channel of the recordings: primary, downscan, sidescan, 3d (any letter case) or 0, 2, 5, 9 "
-                 "[downscan]");
+                 "[downscan]; the bottom layers measure Primary unless it is downscan");
   AddLanguageOption(app, lang);
   AddCommonFlags(app);
   app.add_option("FILE", files,
@@ -75,9 +79,15 @@ int RunMapsCommand(int argc, char** argv, CommandHost& host, JobFlags& flags) {
                  "its depths")
       ->required();
   app.footer(map ? "\nWrites NAME.tif, NAME.gpkg (layers \"points\", \"contours\"), NAME_contours.geojson, NAME.gpx,\n"
-                   "NAME.mp and NAME.png, all of them or none. The last line on standard output is the final\n"
-                   "status; exit status 0, 1 when it is a failure (\" ! \"), 2 for a usage error, 130 after Ctrl-C.\n"
-                 : "\nWrites NAME.gpkg and NAME.geojson (WGS 84, attribute \"depth\").\n");
+                   "NAME.mp and NAME.png, all of them or none; --layers adds NAME_hardness.tif (0 soft to 1 hard)\n"
+                   "and NAME_vegetation.tif (band 1 percent biovolume, band 2 canopy height in m), cloud-optimised\n"
+                   "GeoTIFFs on the depth's grid, each with its picture NAME_hardness.png, NAME_vegetation.png.\n"
+                   "The last line on standard output is the final status; exit status 0, 1 when it is a failure\n"
+                   "(\" ! \"), 2 for a usage error, 130 after Ctrl-C.\n"
+                 : "\nWrites NAME.gpkg and NAME.geojson (WGS 84, attributes \"depth\" and, measured on the\n"
+                   "recordings' Primary scans (Downscan with --channel downscan), \"hardness\" (0 soft to 1 hard),\n"
+                   "\"e1\", \"e2\" (sums of samples), \"canopy_m\" (weed height, m) and \"biovolume\" (percent); NULL\n"
+                   "where not measured, and for every log source).\n");
   if (const std::optional<int> done = ParseArguments(app, argc - 1, argv + 1)) return *done;
   std::vector<maps::MapSource> sources;
   for (const std::string& f : files) {
@@ -94,6 +104,10 @@ int RunMapsCommand(int argc, char** argv, CommandHost& host, JobFlags& flags) {
     return kExitUsage;
   }
 
+  if (!layers.empty() && !maps::ParseBottomLayers(layers, options.layers)) {
+    std::cerr << app.get_name() << ": --layers: hardness, vegetation or hardness,vegetation, not " << layers << "\n";
+    return kExitUsage;
+  }
   if (!channel.empty()) {
     const ChannelInfo* c = FindChannelByName(channel);
     if (!c) {
@@ -101,6 +115,7 @@ int RunMapsCommand(int argc, char** argv, CommandHost& host, JobFlags& flags) {
       return kExitUsage;
     }
     flags.Channel = c->code;
+    options.bottomChannel = maps::BottomChannel(c->code);
   }
   int32_t langId = MessageTable::langIdFromCode(lang);
   if (langId == 0) langId = CliSystemLanguage();
@@ -110,7 +125,8 @@ int RunMapsCommand(int argc, char** argv, CommandHost& host, JobFlags& flags) {
   // A map wants every sounding: depth changes do not thin the log points.
   host.setControl(ctl::DepthDiff, "0");
   const std::string status = map ? maps::MapJob(ctx, sources, options)
-                                 : maps::PointsJob(ctx, sources, options.targetPath, options.targetName);
+                                 : maps::PointsJob(ctx, sources, options.targetPath, options.targetName,
+                                                   options.bottomChannel);
   host.finish();
   std::cout << status << std::endl;
   // A stop signal ends the job without files: 128 + the signal, as the jobs exit.

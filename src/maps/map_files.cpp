@@ -42,6 +42,38 @@ std::string GdalError(const char* what) {
   return std::string(what) + (m && *m ? std::string(": ") + m : std::string());
 }
 
+bool WritePng(const fs::path& path, const Picture& pic) {
+  DatasetPtr mem = Create("MEM", "", pic.width, pic.height, 3, GDT_Byte);
+  if (!mem) return false;
+  std::vector<uint8_t> rgb = pic.rgb;
+  if (mem->RasterIO(GF_Write, 0, 0, pic.width, pic.height, rgb.data(), pic.width, pic.height, GDT_Byte, 3, nullptr,
+                    3, static_cast<GSpacing>(pic.width) * 3, 1, nullptr) != CE_None)
+    return false;
+  GDALDriver* png = GetGDALDriverManager()->GetDriverByName("PNG");
+  if (!png) return false;
+  DatasetPtr out(png->CreateCopy(path.string().c_str(), mem.get(), FALSE, nullptr, nullptr, nullptr));
+  return out != nullptr;
+}
+
+DatasetPtr GridRaster(const GridPlan& plan, const std::vector<std::vector<float>*>& bands,
+                      const OGRSpatialReference& srs) {
+  DatasetPtr ds = Create("MEM", "", static_cast<int>(plan.width), static_cast<int>(plan.height),
+                         static_cast<int>(bands.size()), GDT_Float32);
+  if (!ds) return nullptr;
+  double gt[6] = {plan.westM, plan.cellM, 0, plan.northM, 0, -plan.cellM};
+  ds->SetGeoTransform(gt);
+  ds->SetSpatialRef(&srs);
+  for (size_t b = 0; b < bands.size(); ++b) {
+    GDALRasterBand* band = ds->GetRasterBand(static_cast<int>(b) + 1);
+    band->SetNoDataValue(kNoDepth);
+    if (band->RasterIO(GF_Write, 0, 0, static_cast<int>(plan.width), static_cast<int>(plan.height), bands[b]->data(),
+                       static_cast<int>(plan.width), static_cast<int>(plan.height), GDT_Float32, 0, 0,
+                       nullptr) != CE_None)
+      return nullptr;
+  }
+  return ds;
+}
+
 DatasetPtr Create(const char* driverName, const fs::path& path, int w, int h, int bands, GDALDataType type,
                   char** options) {
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName);

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include <gdal_priv.h>
+#include <ogr_spatialref.h>
 
 #include "core/job_context.h"
+#include "maps/map_grid.h"
+#include "maps/map_picture.h"
 #include "maps/map_sources.h"
 
 namespace sondrex::maps {
@@ -52,6 +55,14 @@ using DatasetPtr = std::unique_ptr<GDALDataset, DatasetCloser>;
 
 DatasetPtr Create(const char* driverName, const std::filesystem::path& path, int w, int h, int bands,
                   GDALDataType type, char** options = nullptr);
+
+// The picture as an RGB PNG.
+bool WritePng(const std::filesystem::path& path, const Picture& pic);
+
+// A grid's values as a Float32 raster in memory, a band for each (kNoDepth
+// their no data), in `srs`; nullptr when GDAL fails.
+DatasetPtr GridRaster(const GridPlan& plan, const std::vector<std::vector<float>*>& bands,
+                      const OGRSpatialReference& srs);
 
 // A folder beside the outputs for their first drafts: removed with all it holds.
 class WorkDir {

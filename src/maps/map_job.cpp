@@ -21,6 +21,7 @@
 #include "core/output_file.h"
 #include "core/text_file.h"
 #include "formats/mp_writer.h"
+#include "maps/bottom_layers.h"
 #include "maps/map_contours.h"
 #include "maps/map_files.h"
 #include "maps/map_grid.h"
@@ -71,17 +72,7 @@ struct Srs {
 
 // The grid as a raster in memory, for the contours and the GeoTIFF.
 DatasetPtr GridDataset(const GridPlan& plan, std::vector<float>& depths, const Srs& srs) {
-  DatasetPtr ds = Create("MEM", "", static_cast<int>(plan.width), static_cast<int>(plan.height), 1, GDT_Float32);
-  if (!ds) return nullptr;
-  double gt[6] = {plan.westM, plan.cellM, 0, plan.northM, 0, -plan.cellM};
-  ds->SetGeoTransform(gt);
-  ds->SetSpatialRef(&srs.utm);
-  GDALRasterBand* band = ds->GetRasterBand(1);
-  band->SetNoDataValue(kNoDepth);
-  if (band->RasterIO(GF_Write, 0, 0, static_cast<int>(plan.width), static_cast<int>(plan.height), depths.data(),
-                     static_cast<int>(plan.width), static_cast<int>(plan.height), GDT_Float32, 0, 0, nullptr) != CE_None)
-    return nullptr;
-  return ds;
+  return GridRaster(plan, {&depths}, srs.utm);
 }
 
 std::vector<Polyline> Contours(GDALDataset& grid, double intervalM, JobContext& ctx, bool& stopped,
@@ -128,18 +119,35 @@ OGRLineString LineOf(const Polyline& l) {
 
 // Writes one layer of points; `srs` is the layer's, `ct` turns the given
 // coordinates into it (nullptr when they are already in it).
+// The bottom layers' fields of the points, after "depth"; NULL where not measured.
+constexpr const char* kBottomFields[] = {"hardness", "e1", "e2", "canopy_m", "biovolume"};
+
+void SetBottomFields(OGRFeature& f, const BottomValues& b) {
+  const double values[] = {b.hardness, b.e1, b.e2, b.canopyM, b.biovolume};
+  for (int k = 0; k < 5; ++k) {
+    if (Measured(values[k])) f.SetField(1 + k, values[k]);
+    else f.SetFieldNull(1 + k);
+  }
+}
+
 bool WritePointLayer(GDALDataset& ds, const OGRSpatialReference& srs, const std::vector<double>& x,
                      const std::vector<double>& y, const std::vector<double>& depth, char** layerOptions,
-                     const std::atomic<bool>* cancel = nullptr) {
+                     const std::atomic<bool>* cancel = nullptr, const std::vector<BottomValues>* bottom = nullptr) {
   OGRLayer* layer = ds.CreateLayer("points", const_cast<OGRSpatialReference*>(&srs), wkbPoint, layerOptions);
   if (!layer) return false;
   OGRFieldDefn field("depth", OFTReal);
   if (layer->CreateField(&field) != OGRERR_NONE) return false;
+  if (bottom)
+    for (const char* name : kBottomFields) {
+      OGRFieldDefn b(name, OFTReal);
+      if (layer->CreateField(&b) != OGRERR_NONE) return false;
+    }
   const bool transaction = ds.StartTransaction() == OGRERR_NONE;
   for (size_t i = 0; i < x.size(); ++i) {
     if (cancel && i % 4096 == 0 && *cancel) return false;
     OGRFeature f(layer->GetLayerDefn());
     f.SetField(0, depth[i]);
+    if (bottom) SetBottomFields(f, (*bottom)[i]);
     OGRPoint p(x[i], y[i]);
     f.SetGeometry(&p);
     if (layer->CreateFeature(&f) != OGRERR_NONE) return false;
@@ -298,19 +306,6 @@ bool WriteMp(JobContext& ctx, const fs::path& path, const std::string& name, con
   return true;
 }
 
-bool WritePng(const fs::path& path, const Picture& pic) {
-  DatasetPtr mem = Create("MEM", "", pic.width, pic.height, 3, GDT_Byte);
-  if (!mem) return false;
-  std::vector<uint8_t> rgb = pic.rgb;
-  if (mem->RasterIO(GF_Write, 0, 0, pic.width, pic.height, rgb.data(), pic.width, pic.height, GDT_Byte, 3, nullptr,
-                    3, static_cast<GSpacing>(pic.width) * 3, 1, nullptr) != CE_None)
-    return false;
-  GDALDriver* png = GetGDALDriverManager()->GetDriverByName("PNG");
-  if (!png) return false;
-  DatasetPtr out(png->CreateCopy(path.string().c_str(), mem.get(), FALSE, nullptr, nullptr, nullptr));
-  return out != nullptr;
-}
-
 bool Overlapping(const std::vector<double>& box, size_t a, size_t b, double reachM) {
   // Boxes are minX, minY, maxX, maxY; each is grown by the reach.
   const double* p = &box[a * 4];
@@ -350,11 +345,11 @@ long SourceApart(const ProjectedPoints& pts, const std::vector<size_t>& ends, do
 
 // Reads every source; the empty text or the failure status.
 std::string ReadAll(JobContext& ctx, const std::vector<MapSource>& sources, const fs::path& work,
-                    std::vector<DepthPoint>& points, std::vector<size_t>& ends, double share) {
+                    std::vector<DepthPoint>& points, std::vector<size_t>& ends, double share, int bottomChannel) {
   for (size_t s = 0; s < sources.size(); ++s) {
     ctx.host.progress(share * static_cast<double>(s) / static_cast<double>(sources.size()));
     const std::string failure =
-        ReadSourcePoints(ctx, sources[s], (work / ("source" + std::to_string(s))).string(), points);
+        ReadSourcePoints(ctx, sources[s], (work / ("source" + std::to_string(s))).string(), points, bottomChannel);
     if (!failure.empty()) return failure;
     ends.push_back(points.size());
     if (!Poll(ctx)) return ctx.text(Msg::AbortedByUser);
@@ -375,7 +370,7 @@ struct Gathered {
 // may be one of the sources; readShare is the progress the reading takes.
 std::string Gather(JobContext& ctx, const std::vector<MapSource>& sources, const std::string& targetPath,
                    const std::string& targetName, const std::vector<std::string>& files, double readShare,
-                   Gathered& g) {
+                   Gathered& g, int bottomChannel = -1) {
   ctx.flags.StopRequest = false;
   ctx.host.setStatus(ctx.text(Msg::BeginProcessing));
   if (sources.empty()) return ctx.text(Msg::SelectSource);
@@ -383,7 +378,7 @@ std::string Gather(JobContext& ctx, const std::vector<MapSource>& sources, const
   if (std::string f = RefuseSources(ctx, g.target, files, sources); !f.empty()) return f;
   g.work.emplace(g.target, targetName);
   if (g.work->path().empty()) return ctx.text(Msg::TargetAccessDenied);
-  return ReadAll(ctx, sources, g.work->path(), g.points, g.ends, readShare);
+  return ReadAll(ctx, sources, g.work->path(), g.points, g.ends, readShare, bottomChannel);
 }
 
 }  // namespace
@@ -394,10 +389,13 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
   RegisterGdal();
   QuietGdal quiet;
   const std::string& name = options.targetName;
-  const std::vector<std::string> files = {name + ".tif", name + ".gpkg", name + "_contours.geojson",
-                                          name + ".gpx", name + ".mp", name + ".png"};
+  std::vector<std::string> files = {name + ".tif", name + ".gpkg", name + "_contours.geojson",
+                                    name + ".gpx", name + ".mp", name + ".png"};
+  for (const std::string& f : BottomLayerFiles(name, options.layers)) files.push_back(f);
   Gathered g;
-  if (std::string f = Gather(ctx, sources, options.targetPath, name, files, 0.3, g); !f.empty())
+  if (std::string f = Gather(ctx, sources, options.targetPath, name, files, 0.3, g,
+                             options.layers.any() ? BottomChannel(options.bottomChannel) : -1);
+      !f.empty())
     return SetStatus(ctx, f);
   const fs::path& target = g.target;
   if (!options.shorePath.empty())
@@ -493,25 +491,35 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
   if (!WritePng(w / files[5], RenderPicture(plan, smoothed, contours, shore, options.intervalM)))
     return fail(GdalError(files[5].c_str()));
   if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
+  if (options.layers.any()) {
+    if (std::string e = WriteBottomLayers(points, pts, plan, options.reachM, shore, options.layers, w, name); !e.empty())
+      return fail(e);
+    if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
+  }
   if (!Publish(w, target, files, error)) return fail(error);
   ctx.host.progress(1.0);
   return SetStatus(ctx, Replace(Replace(ctx.text(Msg::MapDone), std::to_string(points.size())), std::to_string(filled)));
 }
 
 std::string PointsJob(JobContext& ctx, const std::vector<MapSource>& sources, const std::string& targetPath,
-                      const std::string& targetName) {
+                      const std::string& targetName, uint8_t bottomChannel) {
   RegisterGdal();
   QuietGdal quiet;
   const std::vector<std::string> files = {targetName + ".gpkg", targetName + ".geojson"};
   Gathered g;
-  if (std::string f = Gather(ctx, sources, targetPath, targetName, files, 0.6, g); !f.empty())
+  if (std::string f = Gather(ctx, sources, targetPath, targetName, files, 0.6, g, BottomChannel(bottomChannel));
+      !f.empty())
     return SetStatus(ctx, f);
   const fs::path& target = g.target;
   const WorkDir& work = *g.work;
   const std::vector<DepthPoint>& points = g.points;
 
   std::vector<double> x(points.size()), y(points.size()), depth(points.size());
-  for (size_t i = 0; i < points.size(); ++i) x[i] = points[i].lonDeg, y[i] = points[i].latDeg, depth[i] = points[i].depthM;
+  std::vector<BottomValues> bottom(points.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    x[i] = points[i].lonDeg, y[i] = points[i].latDeg, depth[i] = points[i].depthM;
+    bottom[i] = points[i].bottom;
+  }
   OGRSpatialReference wgs84;
   wgs84.importFromEPSG(4326);
   wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
@@ -519,13 +527,14 @@ std::string PointsJob(JobContext& ctx, const std::vector<MapSource>& sources, co
   auto fail = [&](const std::string& what) { return SetStatus(ctx, ctx.text(Msg::MapWriteFailed) + what); };
   {
     DatasetPtr gpkg = Create("GPKG", work.path() / files[0], 0, 0, 0, GDT_Unknown);
-    if (!gpkg || !WritePointLayer(*gpkg, wgs84, x, y, depth, nullptr)) return fail(GdalError(files[0].c_str()));
+    if (!gpkg || !WritePointLayer(*gpkg, wgs84, x, y, depth, nullptr, nullptr, &bottom))
+      return fail(GdalError(files[0].c_str()));
   }
   ctx.host.progress(0.8);
   {
     DatasetPtr json = Create("GeoJSON", work.path() / files[1], 0, 0, 0, GDT_Unknown);
     const char* jsonOptions[] = {"COORDINATE_PRECISION=9", nullptr};
-    if (!json || !WritePointLayer(*json, wgs84, x, y, depth, const_cast<char**>(jsonOptions)))
+    if (!json || !WritePointLayer(*json, wgs84, x, y, depth, const_cast<char**>(jsonOptions), nullptr, &bottom))
       return fail(GdalError(files[1].c_str()));
   }
   std::string error;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/job_context.h"
+#include "maps/bottom_maps.h"
 #include "maps/map_sources.h"
 
 namespace sondrex::maps {
@@ -17,17 +18,22 @@ struct MapOptions {
   std::string shorePath;  // polygons or lines OGR reads; empty: no shoreline
   std::string targetPath;
   std::string targetName = "map";
+  BottomLayers layers;         // also NAME_hardness.tif / NAME_vegetation.tif and their pictures
+  uint8_t bottomChannel = 0;   // the recordings' channel the layers measure (Primary unless Downscan)
 };
 
 // Writes NAME.tif, NAME.gpkg, NAME_contours.geojson, NAME.gpx, NAME.mp and
-// NAME.png into the target folder, all of them or none. Sets and returns the
+// NAME.png (and the bottom layers asked for) into the target folder, all of them or none. Sets and returns the
 // final status (" ! ..." on a failure, " * processing aborted by user" on a stop).
 std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const MapOptions& options);
 
 // The sources' points as NAME.gpkg (layer "points") and NAME.geojson, in
-// WGS 84 with the attribute "depth".
+// WGS 84 with the attributes "depth" and the bottom layers' "hardness",
+// "e1", "e2", "canopy_m" and "biovolume" (NULL where not measured, as in
+// every log source), measured on the recordings' channel bottomChannel
+// (Primary unless Downscan, bottom_layers).
 std::string PointsJob(JobContext& ctx, const std::vector<MapSource>& sources, const std::string& targetPath,
-                      const std::string& targetName);
+                      const std::string& targetName, uint8_t bottomChannel = 0);
 
 // Label of a contour line: its depth in metres, shortest form ("2", "2.5").
 std::string DepthLabel(double depthM);

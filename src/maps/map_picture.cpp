@@ -50,21 +50,119 @@ double RoundLengthM(double limitM) {
   return p;
 }
 
+namespace {
+
+const uint8_t kInk[3] = {30, 30, 30}, kWhite[3] = {255, 255, 255};
+
+// The picture's size for the grid, its legend of `legendRows` rows (no data
+// included) beside the map: cells per pixel, the text scale and the canvas.
+struct Frame {
+  double cellsPerPixel = 1;
+  int mapHeight = 0;
+  int u = 2;
+  int legendW = 0, rowH = 0, legendTop = 0;
+};
+
+Frame PlanFrame(const GridPlan& plan, int legendRows, Picture& pic) {
+  Frame f;
+  const int64_t side = std::max(plan.width, plan.height);
+  // Small grids are enlarged so that the legend's text stays readable beside them.
+  if (side > kPictureMaxSide) f.cellsPerPixel = static_cast<double>(side) / kPictureMaxSide;
+  else if (side < 600) f.cellsPerPixel = 1.0 / std::floor(600.0 / static_cast<double>(side));
+  pic.metresPerPixel = plan.cellM * f.cellsPerPixel;
+  pic.mapWidth = std::max(1, static_cast<int>(std::ceil(plan.width / f.cellsPerPixel)));
+  f.mapHeight = std::max(1, static_cast<int>(std::ceil(plan.height / f.cellsPerPixel)));
+  // Text, legend, arrow and scale bar grow with the picture: 2 pixels a dot
+  // up to 900 pixels, 3 on a 1500-pixel map, 4 at 2000 pixels.
+  const int u = f.u = pic.textScale =
+      std::max(2, static_cast<int>(std::lround(std::max(pic.mapWidth, f.mapHeight) / 500.0)));
+  f.legendW = 75 * u, f.rowH = 12 * u, f.legendTop = 17 * u;
+  pic.width = pic.mapWidth + f.legendW;
+  pic.height = std::max({f.mapHeight, 130 * u, f.legendTop + legendRows * f.rowH + 6 * u});
+  pic.rgb.assign(static_cast<size_t>(pic.width) * pic.height * 3, 255);
+  return f;
+}
+
+// Every pixel of the map its cell's colour; cells without a value hatched grey.
+template <typename Colour>
+void PaintCells(Canvas& canvas, const GridPlan& plan, const std::vector<float>& values, const Frame& f,
+                const Picture& pic, Colour&& colour) {
+  const int u = f.u;
+  for (int py = 0; py < f.mapHeight; ++py) {
+    const auto row = std::min<int64_t>(plan.height - 1, static_cast<int64_t>((py + 0.5) * f.cellsPerPixel));
+    for (int px = 0; px < pic.mapWidth; ++px) {
+      const auto col = std::min<int64_t>(plan.width - 1, static_cast<int64_t>((px + 0.5) * f.cellsPerPixel));
+      const float d = values[static_cast<size_t>(row * plan.width + col)];
+      uint8_t c[3];
+      if (d == kNoDepth) std::copy_n((px + py) % (4 * u) < u ? kNoDataHatchRgb : kNoDataRgb, 3, c);
+      else colour(d, c);
+      canvas.pixel(px, py, c);
+    }
+  }
+}
+
+void DrawShore(Canvas& canvas, const GridPlan& plan, const Picture& pic,
+               const std::vector<std::vector<std::pair<double, double>>>& shore) {
+  const auto px = [&](double x) { return (x - plan.westM) / pic.metresPerPixel; };
+  const auto py = [&](double y) { return (plan.northM - y) / pic.metresPerPixel; };
+  const uint8_t shoreInk[3] = {120, 80, 20};
+  for (const auto& ring : shore)
+    for (size_t i = 0; i < ring.size(); ++i) {
+      const auto& [x0, y0] = ring[i];
+      const auto& [x1, y1] = ring[(i + 1) % ring.size()];
+      canvas.line(px(x0), py(y0), px(x1), py(y1), shoreInk);
+    }
+}
+
+// North arrow at the top left (the grid is north-up), scale bar at the bottom
+// left, a quarter of the map wide at most.
+void DrawArrowAndScale(Canvas& canvas, const Frame& f, Picture& pic) {
+  const int u = f.u, mapHeight = f.mapHeight;
+  {
+    const int x0 = 4 * u, y0 = 4 * u, cx = x0 + 4 * u;
+    canvas.box(x0 - u, y0 - u, x0 + 9 * u, y0 + 21 * u, kWhite);
+    canvas.text(x0 + u + u / 2, y0, "N", kInk, u);
+    for (int y = 0; y <= 10 * u; ++y) {
+      const double half = 4.0 * u * y / (10.0 * u);
+      canvas.line(cx - half, y0 + 9 * u + y, cx + half, y0 + 9 * u + y, kInk);
+    }
+  }
+  pic.scaleBarM = RoundLengthM(pic.mapWidth * pic.metresPerPixel / 4);
+  const int barPx = std::max(1, static_cast<int>(std::lround(pic.scaleBarM / pic.metresPerPixel)));
+  const std::string barText = pic.scaleBarM >= 1000 ? Number(pic.scaleBarM / 1000) + " km" : Number(pic.scaleBarM) + " m";
+  const int y0 = mapHeight - 20 * u;
+  canvas.box(2 * u, y0 - 2 * u, 8 * u + std::max(barPx, Canvas::TextWidth(barText, u)) + 4 * u, mapHeight - 2 * u, kWhite);
+  canvas.box(6 * u, y0 + 9 * u, 6 * u + barPx, y0 + 12 * u, kInk);
+  canvas.box(6 * u, y0 + 6 * u, 7 * u, y0 + 12 * u, kInk);
+  canvas.box(6 * u + barPx - u, y0 + 6 * u, 6 * u + barPx, y0 + 12 * u, kInk);
+  canvas.text(6 * u, y0, barText, kInk, u);
+}
+
+// The legend right of the map: its heading, a swatch a row, then no data.
+void DrawLegend(Canvas& canvas, const Frame& f, const Picture& pic, const std::string& heading,
+                const std::vector<LegendRow>& rows) {
+  const int u = f.u;
+  canvas.clip(pic.width, pic.height);
+  const int lx = pic.mapWidth + 6 * u;
+  canvas.text(lx, 5 * u, heading, kInk, u);
+  int ly = f.legendTop;
+  for (const LegendRow& r : rows) {
+    canvas.box(lx, ly, lx + 14 * u, ly + 9 * u, r.rgb);
+    canvas.frame(lx, ly, lx + 14 * u, ly + 9 * u, kInk);
+    canvas.text(lx + 18 * u, ly + u, r.label, kInk, u);
+    ly += f.rowH;
+  }
+  for (int y = ly; y < ly + 9 * u; ++y)
+    for (int x = lx; x < lx + 14 * u; ++x) canvas.pixel(x, y, (x + y) % (4 * u) < u ? kNoDataHatchRgb : kNoDataRgb);
+  canvas.frame(lx, ly, lx + 14 * u, ly + 9 * u, kInk);
+  canvas.text(lx + 18 * u, ly + u, "no data", kInk, u);
+}
+
+}  // namespace
+
 Picture RenderPicture(const GridPlan& plan, const std::vector<float>& depths, const std::vector<Polyline>& contours,
                       const std::vector<std::vector<std::pair<double, double>>>& shore, double intervalM) {
   Picture pic;
-  const int64_t side = std::max(plan.width, plan.height);
-  // Small grids are enlarged so that the legend's text stays readable beside them.
-  double cellsPerPixel = 1;
-  if (side > kPictureMaxSide) cellsPerPixel = static_cast<double>(side) / kPictureMaxSide;
-  else if (side < 600) cellsPerPixel = 1.0 / std::floor(600.0 / static_cast<double>(side));
-  pic.metresPerPixel = plan.cellM * cellsPerPixel;
-  pic.mapWidth = std::max(1, static_cast<int>(std::ceil(plan.width / cellsPerPixel)));
-  const int mapHeight = std::max(1, static_cast<int>(std::ceil(plan.height / cellsPerPixel)));
-  // Text, legend, arrow and scale bar grow with the picture: 2 pixels a dot
-  // up to 900 pixels, 3 on a 1500-pixel map, 4 at 2000 pixels.
-  const int u = pic.textScale = std::max(2, static_cast<int>(std::lround(std::max(pic.mapWidth, mapHeight) / 500.0)));
-
   double maxD = 0;
   bool any = false;
   for (float d : depths) {
@@ -77,36 +175,16 @@ Picture RenderPicture(const GridPlan& plan, const std::vector<float>& depths, co
   while (std::floor(std::max(maxD, 0.0) / pic.bandM) + 1 > kBandsAtMost) pic.bandM *= 2;
   const int lastBand = static_cast<int>(std::floor(std::max(maxD, 0.0) / pic.bandM));
 
-  const int legendW = 75 * u, rowH = 12 * u, legendTop = 17 * u;
-  pic.width = pic.mapWidth + legendW;
-  pic.height = std::max({mapHeight, 130 * u, legendTop + (lastBand + 2) * rowH + 6 * u});
-  pic.rgb.assign(static_cast<size_t>(pic.width) * pic.height * 3, 255);
+  const Frame f = PlanFrame(plan, lastBand + 2, pic);
+  const int u = f.u, mapHeight = f.mapHeight;
   Canvas canvas(pic.rgb.data(), pic.width, pic.height, 3);
-
-  for (int py = 0; py < mapHeight; ++py) {
-    const auto row = std::min<int64_t>(plan.height - 1, static_cast<int64_t>((py + 0.5) * cellsPerPixel));
-    for (int px = 0; px < pic.mapWidth; ++px) {
-      const auto col = std::min<int64_t>(plan.width - 1, static_cast<int64_t>((px + 0.5) * cellsPerPixel));
-      const float d = depths[static_cast<size_t>(row * plan.width + col)];
-      uint8_t c[3];
-      if (d == kNoDepth) std::copy_n((px + py) % (4 * u) < u ? kNoDataHatchRgb : kNoDataRgb, 3, c);
-      else DepthColour(d, pic.bandM, lastBand, c);
-      canvas.pixel(px, py, c);
-    }
-  }
+  PaintCells(canvas, plan, depths, f, pic, [&](float d, uint8_t c[3]) { DepthColour(d, pic.bandM, lastBand, c); });
   canvas.clip(pic.mapWidth, mapHeight);
   const auto px = [&](double x) { return (x - plan.westM) / pic.metresPerPixel; };
   const auto py = [&](double y) { return (plan.northM - y) / pic.metresPerPixel; };
-  const uint8_t ink[3] = {30, 30, 30}, white[3] = {255, 255, 255};
   for (const Polyline& l : contours)
-    for (size_t i = 1; i < l.x.size(); ++i) canvas.line(px(l.x[i - 1]), py(l.y[i - 1]), px(l.x[i]), py(l.y[i]), ink);
-  const uint8_t shoreInk[3] = {120, 80, 20};
-  for (const auto& ring : shore)
-    for (size_t i = 0; i < ring.size(); ++i) {
-      const auto& [x0, y0] = ring[i];
-      const auto& [x1, y1] = ring[(i + 1) % ring.size()];
-      canvas.line(px(x0), py(y0), px(x1), py(y1), shoreInk);
-    }
+    for (size_t i = 1; i < l.x.size(); ++i) canvas.line(px(l.x[i - 1]), py(l.y[i - 1]), px(l.x[i]), py(l.y[i]), kInk);
+  DrawShore(canvas, plan, pic, shore);
 
   // Each contour long enough is labelled with its depth halfway along it,
   // on white, where no other label stands.
@@ -138,48 +216,37 @@ Picture RenderPicture(const GridPlan& plan, const std::vector<float>& depths, co
     });
     if (!free) continue;
     placed.push_back(b);
-    canvas.box(b.x0, b.y0, b.x1, b.y1, white);
-    canvas.text(b.x0 + u, b.y0 + u, label, ink, u);
+    canvas.box(b.x0, b.y0, b.x1, b.y1, kWhite);
+    canvas.text(b.x0 + u, b.y0 + u, label, kInk, u);
   }
-
-  // North arrow at the top left: the grid is north-up.
-  {
-    const int x0 = 4 * u, y0 = 4 * u, cx = x0 + 4 * u;
-    canvas.box(x0 - u, y0 - u, x0 + 9 * u, y0 + 21 * u, white);
-    canvas.text(x0 + u + u / 2, y0, "N", ink, u);
-    for (int y = 0; y <= 10 * u; ++y) {
-      const double half = 4.0 * u * y / (10.0 * u);
-      canvas.line(cx - half, y0 + 9 * u + y, cx + half, y0 + 9 * u + y, ink);
-    }
-  }
-
-  // Scale bar at the bottom left, a quarter of the map wide at most.
-  pic.scaleBarM = RoundLengthM(pic.mapWidth * pic.metresPerPixel / 4);
-  const int barPx = std::max(1, static_cast<int>(std::lround(pic.scaleBarM / pic.metresPerPixel)));
-  const std::string barText = pic.scaleBarM >= 1000 ? Number(pic.scaleBarM / 1000) + " km" : Number(pic.scaleBarM) + " m";
-  const int y0 = mapHeight - 20 * u;
-  canvas.box(2 * u, y0 - 2 * u, 8 * u + std::max(barPx, Canvas::TextWidth(barText, u)) + 4 * u, mapHeight - 2 * u, white);
-  canvas.box(6 * u, y0 + 9 * u, 6 * u + barPx, y0 + 12 * u, ink);
-  canvas.box(6 * u, y0 + 6 * u, 7 * u, y0 + 12 * u, ink);
-  canvas.box(6 * u + barPx - u, y0 + 6 * u, 6 * u + barPx, y0 + 12 * u, ink);
-  canvas.text(6 * u, y0, barText, ink, u);
+  DrawArrowAndScale(canvas, f, pic);
 
   // Legend: a swatch a band from 0 m (its shallow edge named), then no data.
-  canvas.clip(pic.width, pic.height);
-  const int lx = pic.mapWidth + 6 * u;
-  canvas.text(lx, 5 * u, "m", ink, u);
-  int ly = legendTop;
-  for (int band = 0; any && band <= lastBand; ++band, ly += rowH) {
-    uint8_t c[3];
-    DepthColour((band + 0.5) * pic.bandM, pic.bandM, lastBand, c);
-    canvas.box(lx, ly, lx + 14 * u, ly + 9 * u, c);
-    canvas.frame(lx, ly, lx + 14 * u, ly + 9 * u, ink);
-    canvas.text(lx + 18 * u, ly + u, LevelText(band * pic.bandM), ink, u);
+  std::vector<LegendRow> rows;
+  for (int band = 0; any && band <= lastBand; ++band) {
+    LegendRow r;
+    DepthColour((band + 0.5) * pic.bandM, pic.bandM, lastBand, r.rgb);
+    r.label = LevelText(band * pic.bandM);
+    rows.push_back(r);
   }
-  for (int y = ly; y < ly + 9 * u; ++y)
-    for (int x = lx; x < lx + 14 * u; ++x) canvas.pixel(x, y, (x + y) % (4 * u) < u ? kNoDataHatchRgb : kNoDataRgb);
-  canvas.frame(lx, ly, lx + 14 * u, ly + 9 * u, ink);
-  canvas.text(lx + 18 * u, ly + u, "no data", ink, u);
+  DrawLegend(canvas, f, pic, "m", rows);
+  return pic;
+}
+
+Picture RenderLayerPicture(const GridPlan& plan, const std::vector<float>& values, const LayerLegend& legend,
+                           const std::vector<std::vector<std::pair<double, double>>>& shore) {
+  Picture pic;
+  const Frame f = PlanFrame(plan, static_cast<int>(legend.rows.size()) + 1, pic);
+  Canvas canvas(pic.rgb.data(), pic.width, pic.height, 3);
+  PaintCells(canvas, plan, values, f, pic, [&](float v, uint8_t c[3]) {
+    size_t band = 0;
+    while (band + 1 < legend.fromValues.size() && v >= legend.fromValues[band + 1]) ++band;
+    std::copy_n(legend.rows[band].rgb, 3, c);
+  });
+  canvas.clip(pic.mapWidth, f.mapHeight);
+  DrawShore(canvas, plan, pic, shore);
+  DrawArrowAndScale(canvas, f, pic);
+  DrawLegend(canvas, f, pic, legend.heading, legend.rows);
   return pic;
 }
 

@@ -35,6 +35,25 @@ inline constexpr int kPictureMaxSide = 2000;
 Picture RenderPicture(const GridPlan& plan, const std::vector<float>& depths, const std::vector<Polyline>& contours,
                       const std::vector<std::vector<std::pair<double, double>>>& shore, double intervalM);
 
+// A legend row: its swatch and what it stands for.
+struct LegendRow {
+  uint8_t rgb[3] = {0, 0, 0};
+  std::string label;
+};
+
+// A layer's picture in flat bands: band k from fromValues[k] up to the next
+// band's value, drawn as rows[k]; the heading above the swatches.
+struct LayerLegend {
+  std::string heading;
+  std::vector<double> fromValues;
+  std::vector<LegendRow> rows;
+};
+
+// The same frame as the depth map's (north arrow, scale bar, shore, no
+// data hatched, legend at the right) for another gridded value.
+Picture RenderLayerPicture(const GridPlan& plan, const std::vector<float>& values, const LayerLegend& legend,
+                           const std::vector<std::vector<std::pair<double, double>>>& shore);
+
 // Colour bands of the picture: the contour interval, doubled until there
 // are no more than this many from 0 m to the deepest depth.
 inline constexpr int kBandsAtMost = 12;

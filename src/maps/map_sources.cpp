@@ -15,6 +15,8 @@
 #include "jobs/all_jobs.h"
 #include "logs/line_reader.h"
 #include "logs/log_fields.h"
+#include "maps/bottom_layers.h"
+#include "maps/map_files.h"
 #include "platform/files.h"
 
 namespace sondrex::maps {
@@ -231,7 +233,7 @@ bool ParsePointText(std::string_view text, SourceKind kind, double offsetM, std:
 }
 
 std::string ReadSourcePoints(JobContext& ctx, const MapSource& source, const std::string& workDir,
-                             std::vector<DepthPoint>& out) {
+                             std::vector<DepthPoint>& out, int bottomChannel) {
   ctx.host.setStatus(ctx.text(Msg::MapReading) + source.path);
   // A source is read twice (what it is, then its points or its job): a pipe or
   // a device cannot be, and is refused before any output.
@@ -298,6 +300,19 @@ std::string ReadSourcePoints(JobContext& ctx, const MapSource& source, const std
            ctx.text(Msg::WordInLine) + std::to_string(number);
   }
   if (out.size() == before) return ctx.text(Msg::MapNoPoints) + source.path;
+  const JobKind job = JobKindForSource(source.path);
+  if (bottomChannel >= 0 && (job == JobKind::Sl2 || job == JobKind::Sl3)) {
+    std::vector<PositionBottom> positions;
+    const std::string failure =
+        MeasureRecordingBottom(ctx, source.path, static_cast<uint8_t>(bottomChannel), 0, 1, positions);
+    if (!failure.empty() && (ctx.flags.StopRequest || !Poll(ctx))) {
+      out.resize(before);
+      return ctx.text(Msg::AbortedByUser);
+    }
+    // Without scans of that channel the points keep their depths, and no layer values.
+    if (!failure.empty()) ctx.host.note(source.path + ": no bottom layers:" + failure);
+    AttachBottom(positions, out.begin() + static_cast<std::ptrdiff_t>(before), out.end());
+  }
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/job_context.h"
+#include "maps/bottom_echo.h"
 
 namespace sondrex::maps {
 
@@ -20,9 +21,12 @@ struct MapSource {
 std::optional<MapSource> ParseMapSource(std::string_view text);
 
 struct DepthPoint {
+  DepthPoint() = default;
+  DepthPoint(double lat, double lon, double depth) : latDeg(lat), lonDeg(lon), depthM(depth) {}
   double latDeg = 0;
   double lonDeg = 0;
   double depthM = 0;  // positive down, the file's offset included
+  BottomValues bottom;  // recordings' points, where the layers were asked for
 };
 
 // How a source is read: a point file of ours is read as it stands, anything
@@ -34,8 +38,10 @@ SourceKind SourceKindOf(const std::string& path, std::string_view text);
 // Reads one source's points (running its job into workDir when needed) and
 // appends them to `out`. Returns the empty text, or the failure status.
 // The job's progress goes to ctx's host; a stop there stops the job.
+// bottomChannel 0 or 2: a recording's points get the bottom layers of that
+// channel (bottom_layers); below 0: none.
 std::string ReadSourcePoints(JobContext& ctx, const MapSource& source, const std::string& workDir,
-                             std::vector<DepthPoint>& out);
+                             std::vector<DepthPoint>& out, int bottomChannel = -1);
 
 // Lines of a point file: "lat,lon,depth[,...]" or, for NMEA depth points after
 // their header, "lon;lat;depth;...". Returns false with the 1-based line

@@ -15,6 +15,7 @@
 #include "geo/constants.h"
 #include "maps/map_files.h"
 #include "maps/map_grid.h"
+#include "maps/sidescan_track.h"
 #include "maps/sonar_scans.h"
 
 namespace sondrex::maps {
@@ -30,7 +31,10 @@ constexpr double kMaxBridgeM = 25;
 // Across-track directions further apart than this between two scans are
 // heading noise, not a turn: the scan's own direction is kept.
 constexpr double kMaxTurnRad = 45 * kPi / 180;
-constexpr uint16_t kNoDistance = 0xFFFF;
+constexpr uint16_t kNoRank = 0xFFFF;
+constexpr double kRankStepDeg = 0.005;
+// Samples of two scans whose grazing angles rank this close are mixed.
+constexpr double kSeamDeg = 2;
 // Longest side of the preview and of the ground overlay, pixels.
 constexpr int kPreviewMaxSide = 2000;
 constexpr int kOverlayMaxSide = 4096;
@@ -46,10 +50,9 @@ struct Footprint {
   int64_t row0 = 0, row1 = -1;  // rows of cells it touches
 };
 
-// One scan from the first walk, before it is projected.
+// Where a scan's transducer lies after the placement, before it is projected.
 struct ScanPlace {
   bool ok = false;
-  int32_t gridE = 0, gridN = 0;
   double latDeg = 0, lonDeg = 0, directionRad = 0;
 };
 
@@ -58,46 +61,33 @@ double GroundReach(float slantM, float depthM) {
   return s > d ? std::sqrt(s * s - d * d) : 0;
 }
 
-// The scans' positions in one pass: a run of scans that share a grid
-// position is spread evenly to the next distinct one.
-void SpreadRuns(const std::vector<size_t>& pass, const std::vector<ScanPlace>& placed, const std::vector<double>& x,
-                const std::vector<double>& y, const std::vector<double>& ux, const std::vector<double>& uy,
-                double cellM, std::vector<Footprint>& out) {
-  size_t begin = 0;
-  double stepX = 0, stepY = 0;  // the last run's step per scan
-  bool haveStep = false;
-  while (begin < pass.size()) {
-    size_t end = begin + 1;
-    const ScanPlace& first = placed[pass[begin]];
-    while (end < pass.size() && placed[pass[end]].gridE == first.gridE && placed[pass[end]].gridN == first.gridN) ++end;
-    const size_t m = end - begin;
-    const size_t a = pass[begin];
-    bool bridged = false;
-    if (end < pass.size()) {
-      const size_t b = pass[end];
-      const double dx = x[b] - x[a], dy = y[b] - y[a];
-      if (std::hypot(dx, dy) <= kMaxBridgeM) {
-        stepX = dx / static_cast<double>(m), stepY = dy / static_cast<double>(m);
-        haveStep = bridged = true;
-      }
+// Each scan of a pass reaches to the next one's place, turning as it goes;
+// the last goes on by the step before it. A boat that hardly moves still
+// lays a strip of a cell.
+void LinkFootprints(const std::vector<size_t>& pass, const std::vector<double>& x, const std::vector<double>& y,
+                    const std::vector<double>& ux, const std::vector<double>& uy, double cellM,
+                    std::vector<Footprint>& out) {
+  const auto near = [&](size_t a, size_t b) { return std::hypot(x[b] - x[a], y[b] - y[a]) <= kMaxBridgeM; };
+  for (size_t k = 0; k < pass.size(); ++k) {
+    const size_t i = pass[k];
+    Footprint& f = out[i];
+    f.x = x[i], f.y = y[i], f.ux = ux[i], f.uy = uy[i];
+    f.ux1 = f.ux, f.uy1 = f.uy;
+    double stepX = 0, stepY = 0;
+    if (k + 1 < pass.size() && near(i, pass[k + 1])) {
+      const size_t n = pass[k + 1];
+      stepX = x[n] - x[i], stepY = y[n] - y[i];
+      if (std::acos(std::clamp(ux[n] * ux[i] + uy[n] * uy[i], -1.0, 1.0)) <= kMaxTurnRad) f.ux1 = ux[n], f.uy1 = uy[n];
+    } else if (k > 0 && near(pass[k - 1], i)) {
+      stepX = x[i] - x[pass[k - 1]], stepY = y[i] - y[pass[k - 1]];
     }
-    if (!bridged && !haveStep) {
-      // Nothing to go by: one cell along the boat's direction.
-      stepX = -uy[a] * cellM, stepY = ux[a] * cellM;
+    const double length = std::hypot(stepX, stepY);
+    if (length < cellM) {
+      // Along the step when there is one, else along the boat's direction.
+      const double ax = length > 0 ? stepX / length : -f.uy, ay = length > 0 ? stepY / length : f.ux;
+      stepX = ax * cellM, stepY = ay * cellM;
     }
-    for (size_t k = 0; k < m; ++k) {
-      const size_t i = pass[begin + k];
-      Footprint& f = out[i];
-      f.x = x[a] + stepX * static_cast<double>(k), f.y = y[a] + stepY * static_cast<double>(k);
-      f.ux = ux[i], f.uy = uy[i];
-      f.x1 = f.x + stepX, f.y1 = f.y + stepY;
-      const bool nextInRun = k + 1 < m || bridged;
-      const size_t n = k + 1 < m ? pass[begin + k + 1] : bridged ? pass[end] : i;
-      f.ux1 = ux[n], f.uy1 = uy[n];
-      if (!nextInRun || std::acos(std::clamp(ux[n] * ux[i] + uy[n] * uy[i], -1.0, 1.0)) > kMaxTurnRad)
-        f.ux1 = f.ux, f.uy1 = f.uy;
-    }
-    begin = end;
+    f.x1 = f.x + stepX, f.y1 = f.y + stepY;
   }
 }
 
@@ -158,11 +148,34 @@ void EachCell(const Footprint& f, const GridPlan& plan, int64_t rowFrom, int64_t
   }
 }
 
+// Rank of a sample for a cell where scans overlap (lower is better): the
+// distance from its own track in cm (the nearest rule), or its grazing
+// angle's distance from the mid value of its side in steps of kRankStepDeg,
+// the nearer of two equal ones first (the rank rule).
+uint16_t NearestRank(double groundM) {
+  const double cm = std::abs(groundM) * 100;
+  return cm >= kNoRank ? kNoRank - 1 : static_cast<uint16_t>(cm);
+}
+uint16_t GrazingRank(double groundM, double depthM, double midDeg) {
+  const double grazingDeg = std::atan2(depthM, std::abs(groundM)) * 180 / kPi;
+  const double off = std::abs(grazingDeg - midDeg) / kRankStepDeg;
+  return static_cast<uint16_t>(std::min(off, 30000.0)) * 2 + (grazingDeg < midDeg ? 1 : 0);
+}
+
+// The mid value of a side's grazing angles: where it reaches half its ground
+// range, beyond the glare under the boat and before the weak,
+// shadow-stretched far range.
+double MidGrazingDeg(double reachM, double depthM) { return std::atan2(depthM, reachM / 2) * 180 / kPi; }
+
 class Mosaic {
 public:
-  Mosaic(const GridPlan& plan) : plan_(plan) {
+  Mosaic(const GridPlan& plan, OverlapRule rule) : plan_(plan), rule_(rule) {
     echo_.assign(static_cast<size_t>(plan.cells()), 0);
-    distance_.assign(static_cast<size_t>(plan.cells()), kNoDistance);
+    rank_.assign(static_cast<size_t>(plan.cells()), kNoRank);
+    if (rule_ == OverlapRule::Rank) {
+      secondEcho_.assign(static_cast<size_t>(plan.cells()), 0);
+      secondRank_.assign(static_cast<size_t>(plan.cells()), kNoRank);
+    }
   }
 
   // Paints the scans [from, to) with their samples; bands of rows on threads
@@ -182,17 +195,24 @@ public:
           if (f.row1 < r0 || f.row0 > r1 || s.empty() || f.lowerM <= f.upperM) continue;
           const double n = static_cast<double>(s.size());
           const double perM = n / (static_cast<double>(f.lowerM) - f.upperM);
-          const double d2 = static_cast<double>(f.depthM) * f.depthM;
+          const double d = f.depthM, d2 = d * d;
+          // Without a depth there is no grazing angle: the nearer track ranks first.
+          const bool byGrazing = rule_ == OverlapRule::Rank && d > 0;
+          const double portMid = MidGrazingDeg(f.portM, d), starboardMid = MidGrazingDeg(f.starboardM, d);
           EachCell(f, plan_, r0, r1, [&](int64_t r, int64_t c, double g) {
             const size_t at = static_cast<size_t>(r * plan_.width + c);
-            const double cm = std::abs(g) * 100;
-            const uint16_t dist = cm >= kNoDistance ? kNoDistance - 1 : static_cast<uint16_t>(cm);
-            if (dist >= distance_[at]) return;
+            const uint16_t rank = byGrazing ? GrazingRank(g, d, g < 0 ? portMid : starboardMid) : NearestRank(g);
+            if (rank >= (rule_ == OverlapRule::Rank ? secondRank_[at] : rank_[at])) return;
             const double slant = std::copysign(std::sqrt(g * g + d2), g);
             const double j = std::floor((slant - f.upperM) * perM);
             if (!(j >= 0 && j < n)) return;
-            distance_[at] = dist;
-            echo_[at] = std::max<uint8_t>(1, s[static_cast<size_t>(j)]);
+            const uint8_t echo = std::max<uint8_t>(1, s[static_cast<size_t>(j)]);
+            if (rank >= rank_[at]) {
+              secondRank_[at] = rank, secondEcho_[at] = echo;
+              return;
+            }
+            if (rule_ == OverlapRule::Rank) secondRank_[at] = rank_[at], secondEcho_[at] = echo_[at];
+            rank_[at] = rank, echo_[at] = echo;
           });
         }
       });
@@ -200,13 +220,33 @@ public:
     for (std::thread& t : pool) t.join();
   }
 
+  // The rank rule's seam: where the second best sample of a cell ranks
+  // within kSeamDeg of the best, the two are mixed, half and half where
+  // they rank alike, so two passes meet without a hard edge.
+  void blendSeams() {
+    if (rule_ != OverlapRule::Rank) return;
+    const double seam = kSeamDeg / kRankStepDeg;
+    for (size_t at = 0; at < echo_.size(); ++at) {
+      if (secondRank_[at] == kNoRank) continue;
+      const double apart = (secondRank_[at] >> 1) - (rank_[at] >> 1);
+      if (apart >= seam) continue;
+      const double w = 0.5 * (1 - apart / seam);
+      echo_[at] = static_cast<uint8_t>(std::lround((1 - w) * echo_[at] + w * secondEcho_[at]));
+    }
+  }
+
   std::vector<uint8_t>& echo() { return echo_; }
-  void dropDistances() { std::vector<uint16_t>().swap(distance_); }
+  void dropRanks() {
+    std::vector<uint16_t>().swap(rank_);
+    std::vector<uint16_t>().swap(secondRank_);
+    std::vector<uint8_t>().swap(secondEcho_);
+  }
 
 private:
   const GridPlan& plan_;
-  std::vector<uint8_t> echo_;
-  std::vector<uint16_t> distance_;
+  OverlapRule rule_;
+  std::vector<uint8_t> echo_, secondEcho_;
+  std::vector<uint16_t> rank_, secondRank_;
 };
 
 // Meridian convergence of UTM at a place: grid north lies this far clockwise of true north.
@@ -262,7 +302,8 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
   ctx.flags.StopRequest = false;
   ctx.host.setStatus(ctx.text(Msg::BeginProcessing));
   const std::string& name = options.targetName;
-  const std::vector<std::string> outputs = {name + ".tif", name + ".png", name + ".kmz"};
+  std::vector<std::string> outputs = {name + ".tif", name + ".png", name + ".kmz"};
+  if (options.gain != GainMode::None) outputs.push_back(name + "_gain.csv");
   if (files.empty()) return SetStatus(ctx, ctx.text(Msg::SelectSource));
   fs::path target;
   if (!PrepareTarget(options.targetPath, target)) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
@@ -271,17 +312,16 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
   if (std::string f = RefuseSources(ctx, target, outputs, sources, Msg::MosaicWriteFailed); !f.empty())
     return SetStatus(ctx, f);
 
+  const bool useHeading = ctx.host.checked(ctl::UseHead);
   PointPlacement how;
-  how.useHeading = ctx.host.checked(ctl::UseHead);
   how.offsetDistanceM = ctx.settings.OffsetDistance;
   how.offsetAzimuthRad = ctx.settings.OffsetAzimuth;
 
-  // First walk: where every scan lies and what it logged.
-  constexpr double kReadShare = 0.3, kPaintShare = 0.45;
+  // First walk: what every scan logged, and where.
+  constexpr double kReadShare = 0.25, kGainShare = 0.1, kPaintShare = 0.4;
   std::vector<ScanInfo> scans;
-  std::vector<ScanPlace> placed;
+  std::vector<ScanNav> nav;
   std::vector<size_t> fileEnds;
-  TransducerPlacer placer;
   for (size_t s = 0; s < files.size(); ++s) {
     ctx.host.setStatus(ctx.text(Msg::MapReading) + files[s]);
     ScanWalk walk;
@@ -289,32 +329,60 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
     const std::string failure =
         CollectScans(ctx, files[s], kSidescan, from, kReadShare / static_cast<double>(files.size()), walk,
                      [&](const SlFrame& f) {
-                       ScanPlace p;
-                       TransducerPlace at;
-                       // Grid 0, 0 is a sounder without a fix, not a place on the equator.
-                       p.ok = (f.gridEasting != 0 || f.gridNorthing != 0) &&
-                              placer.place(f, how, at) == sondrex::Placed::Point;
-                       p.gridE = f.gridEasting, p.gridN = f.gridNorthing;
-                       p.latDeg = at.latDeg, p.lonDeg = at.lonDeg, p.directionRad = at.directionRad;
-                       placed.push_back(p);
+                       nav.push_back(ScanNav{f.gridEasting != 0 || f.gridNorthing != 0, f.elapsedMs, f.gridEasting,
+                                             f.gridNorthing, f.headingRad, f.courseRad});
                      });
     if (!failure.empty()) return SetStatus(ctx, failure);
     scans.insert(scans.end(), walk.scans.begin(), walk.scans.end());
     fileEnds.push_back(scans.size());
   }
 
+  // The boat's direction per scan, smoothed along each stretch of track, and
+  // the transducer placed by it.
+  const size_t n = scans.size();
+  std::vector<double> direction(n, 0);
+  std::vector<std::pair<size_t, size_t>> stretches;
+  size_t begin = 0;
+  size_t byCourse = 0;
+  for (const size_t end : fileEnds) {
+    const Bearing bearing = ChooseBearing(nav, begin, end, useHeading);
+    if (useHeading && bearing == Bearing::Course) ++byCourse;
+    for (const auto& stretch : TrackStretches(nav, begin, end)) {
+      SmoothBearings(nav, stretch, bearing, direction);
+      stretches.push_back(stretch);
+    }
+    begin = end;
+  }
+  if (byCourse > 0)
+    ctx.host.note((files.size() == 1 ? std::string("the recording logs") : std::to_string(byCourse) + " of " +
+                   std::to_string(files.size()) + " recordings log") +
+                  " a constant heading while the course changes (no compass): laid by the course");
+  std::vector<ScanPlace> placed(n);
+  TransducerPlacer placer;
+  for (const auto& [a, b] : stretches)
+    for (size_t i = a; i < b; ++i) {
+      SlFrame f;
+      f.gridEasting = nav[i].gridE, f.gridNorthing = nav[i].gridN;
+      f.courseRad = static_cast<float>(direction[i]);
+      TransducerPlace at;
+      ScanPlace& p = placed[i];
+      p.ok = placer.place(f, how, at) == sondrex::Placed::Point;
+      p.latDeg = at.latDeg, p.lonDeg = at.lonDeg, p.directionRad = direction[i];
+    }
+
   std::vector<size_t> usable;
   std::vector<DepthPoint> where;
-  for (size_t i = 0; i < placed.size(); ++i)
-    if (placed[i].ok && std::abs(placed[i].latDeg) <= 90 && std::abs(placed[i].lonDeg) <= 180) {
+  for (size_t i = 0; i < placed.size(); ++i) {
+    placed[i].ok = placed[i].ok && std::abs(placed[i].latDeg) <= 90 && std::abs(placed[i].lonDeg) <= 180;
+    if (placed[i].ok) {
       usable.push_back(i);
       where.push_back(DepthPoint{placed[i].latDeg, placed[i].lonDeg, 0});
     }
+  }
   ProjectedPoints grid;
   if (where.empty() || !ProjectPoints(where, grid)) return SetStatus(ctx, ctx.text(Msg::MapBadCoordinates) + files[0]);
 
-  // Starboard in grid terms, per scan.
-  const size_t n = scans.size();
+  // Starboard in grid terms, per scan; the positions along the smoothed track.
   std::vector<double> x(n), y(n), ux(n), uy(n);
   for (size_t k = 0; k < usable.size(); ++k) {
     const size_t i = usable[k];
@@ -323,13 +391,12 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
     ux[i] = std::sin(across), uy[i] = std::cos(across);
   }
   std::vector<Footprint> fp(n);
-  size_t begin = 0;
-  for (const size_t end : fileEnds) {
+  for (const auto& [a, b] : stretches) {
     std::vector<size_t> pass;
-    for (const size_t i : usable)
-      if (i >= begin && i < end) pass.push_back(i);
-    SpreadRuns(pass, placed, x, y, ux, uy, options.cellM, fp);
-    begin = end;
+    for (size_t i = a; i < b; ++i)
+      if (placed[i].ok) pass.push_back(i);
+    SmoothTrack(nav, pass, x, y);
+    LinkFootprints(pass, x, y, ux, uy, options.cellM, fp);
   }
   ProjectedPoints corners;
   int64_t unlevelled = 0;
@@ -370,22 +437,54 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
     f.row1 = std::min<int64_t>(plan.height - 1, static_cast<int64_t>(std::ceil((plan.northM - bottom) / plan.cellM - 0.5)));
   }
 
-  // Second walk: the samples, painted in batches.
+  // The gain of each recording across range, from a walk of its samples.
+  const auto fileOf = [&](size_t i) {
+    return static_cast<size_t>(std::upper_bound(fileEnds.begin(), fileEnds.end(), i) - fileEnds.begin());
+  };
+  const auto geometry = [&](size_t i) { return SlantGeometry{fp[i].upperM, fp[i].lowerM, fp[i].depthM}; };
+  std::vector<GainTable> gains(files.size(), GainTable(options.gain));
+  if (options.gain != GainMode::None) {
+    begin = 0;
+    for (size_t s = 0; s < files.size(); ++s) {
+      const double from = kReadShare + kGainShare * static_cast<double>(s) / static_cast<double>(files.size());
+      size_t index = begin;
+      const std::string failure = WalkScans(ctx, files[s], kSidescan, from, kGainShare / static_cast<double>(files.size()),
+                                            [&](const SlFrame& f) {
+                                              if (index >= fileEnds[s]) return;
+                                              if (placed[index].ok) gains[s].add(geometry(index), f.samples);
+                                              ++index;
+                                            });
+      if (!failure.empty()) return SetStatus(ctx, failure);
+      gains[s].finish();
+      begin = fileEnds[s];
+    }
+  }
+
+  // Last walk: the samples, evened out and painted in batches.
   ctx.host.setStatus(Replace(ctx.text(Msg::MosaicPainting), std::to_string(plan.cells())));
   // Memory that runs out here is the catch ladder's "Out of memory", as in every job.
-  Mosaic mosaic(plan);
+  Mosaic mosaic(plan, options.overlap);
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   constexpr size_t kBatch = 2048;
   std::vector<std::vector<uint8_t>> batch;
   size_t batchFrom = 0;
   const auto flush = [&] {
+    if (options.gain != GainMode::None) {
+      std::vector<std::thread> pool;
+      for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+          for (size_t k = t; k < batch.size(); k += threads)
+            if (!batch[k].empty()) gains[fileOf(batchFrom + k)].apply(geometry(batchFrom + k), batch[k]);
+        });
+      for (std::thread& th : pool) th.join();
+    }
     mosaic.paint(fp, batchFrom, batchFrom + batch.size(), batch, threads);
     batchFrom += batch.size();
     batch.clear();
   };
   begin = 0;
   for (size_t s = 0; s < files.size(); ++s) {
-    const double from = kReadShare + kPaintShare * static_cast<double>(s) / static_cast<double>(files.size());
+    const double from = kReadShare + kGainShare + kPaintShare * static_cast<double>(s) / static_cast<double>(files.size());
     size_t index = begin;
     const std::string failure = WalkScans(ctx, files[s], kSidescan, from, kPaintShare / static_cast<double>(files.size()),
                                           [&](const SlFrame& f) {
@@ -399,7 +498,8 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
     begin = fileEnds[s];
   }
   flush();
-  mosaic.dropDistances();
+  mosaic.blendSeams();
+  mosaic.dropRanks();
   std::vector<uint8_t>& echo = mosaic.echo();
   const int64_t filled = std::count_if(echo.begin(), echo.end(), [](uint8_t v) { return v != 0; });
 
@@ -488,6 +588,13 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
     if (!out) return fail(GdalError(outputs[2].c_str()));
   }
   mem.reset();
+  if (options.gain != GainMode::None) {
+    std::string table = GainTable::TableHeader(options.gain);
+    for (size_t s = 0; s < files.size(); ++s) table += gains[s].rows(fs::path(files[s]).filename().string());
+    std::FILE* out = std::fopen((w / outputs[3]).string().c_str(), "wb");
+    const bool written = out && std::fwrite(table.data(), 1, table.size(), out) == table.size();
+    if (!out || std::fclose(out) != 0 || !written) return fail(outputs[3]);
+  }
   if (PollStop(ctx, 50)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
   std::string error;
   if (!Publish(w, target, outputs, error)) return fail(error);

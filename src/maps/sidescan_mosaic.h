@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/job_context.h"
+#include "maps/sidescan_gain.h"
 
 namespace sondrex::maps {
 
@@ -14,8 +15,14 @@ namespace sondrex::maps {
 // 3 bytes a cell, 1.2 GB at this size.
 inline constexpr int64_t kMaxMosaicCells = 400'000'000;
 
+// Which sample a cell keeps where scans overlap: the one nearest its own
+// track, or the best grazing angle with the passes blended at their seam.
+enum class OverlapRule { Nearest, Rank };
+
 struct MosaicOptions {
   double cellM = 0.1;  // raster cell
+  GainMode gain = GainMode::Angle;
+  OverlapRule overlap = OverlapRule::Rank;
   std::string targetPath;
   std::string targetName = "mosaic";
   int64_t maxCells = kMaxMosaicCells;  // the largest raster held in memory

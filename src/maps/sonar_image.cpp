@@ -8,6 +8,7 @@
 
 #include "core/start.h"
 #include "echogram/echo_display.h"
+#include "maps/bottom_echo.h"
 #include "maps/canvas.h"
 #include "maps/map_files.h"
 #include "maps/sonar_scans.h"
@@ -24,6 +25,8 @@ constexpr float kMaxRangeM = 150;
 constexpr uint8_t kInk[3] = {0, 0, 0};
 constexpr uint8_t kPaper[3] = {255, 255, 255};
 constexpr uint8_t kDepthLine[3] = {0, 0, 255};
+constexpr uint8_t kCanopyMark[3] = {0, 190, 0};
+constexpr uint8_t kSecondEchoMark[3] = {255, 140, 0};
 constexpr int kTick = 6;
 
 // The scale shared by every picture of the recording.
@@ -87,17 +90,44 @@ Layout PlanLayout(const std::vector<ScanInfo>& scans, bool sidescan) {
 
 std::string MetresText(int m) { return std::to_string(m); }
 
+// What the marks show of a scan's bottom measures, metres; NaN where none.
+struct ScanMarks {
+  float canopyTopM = NAN;  // only where weed stands on the bottom
+  float e2FromM = NAN, e2ToM = NAN;
+};
+
+ScanMarks MarksOf(const SlFrame& f) {
+  BottomScan scan;
+  scan.samples = f.samples;
+  scan.upperM = f.upperLimitFt * 0.3048;
+  scan.lowerM = f.rangeM;
+  scan.depthM = f.depthM;
+  scan.frequency = f.frequency;
+  const BottomMeasures m = MeasureBottom(scan);
+  const double mps = MetresPerSample(scan);
+  ScanMarks marks;
+  if (m.canopyM > 0) marks.canopyTopM = static_cast<float>(m.canopyTopM);
+  if (m.e2FromRow >= 0) {
+    marks.e2FromM = static_cast<float>(scan.upperM + m.e2FromRow * mps);
+    marks.e2ToM = static_cast<float>(scan.upperM + m.e2ToRow * mps);
+  }
+  return marks;
+}
+
 // One picture: its scans' samples and what it draws them into.
 struct Sheet {
   size_t index = 0;
   int64_t firstScan = 0;
   std::vector<std::vector<uint8_t>> samples;
+  std::vector<ScanMarks> marks;  // one a scan when the marks are drawn
 };
 
 class Painter {
 public:
-  Painter(const Layout& l, const std::vector<ScanInfo>& scans, int32_t recordingTime, int contrast)
-      : l_(l), scans_(scans), recordingTime_(recordingTime), contrast_(contrast) {}
+  Painter(const Layout& l, const std::vector<ScanInfo>& scans, int32_t recordingTime, int contrast,
+          std::string portWord, std::string starboardWord)
+      : l_(l), scans_(scans), recordingTime_(recordingTime), contrast_(contrast), portWord_(std::move(portWord)),
+        starboardWord_(std::move(starboardWord)) {}
 
   // The picture's pixels: RGB for 2D (the depth line is blue), grey for Sidescan.
   std::vector<uint8_t> draw(const Sheet& sheet, int& width, int& height, int& bands) const {
@@ -106,13 +136,17 @@ public:
     width = l_.sidescan ? kTimeScaleWidth + l_.echoPixels : kDepthScaleWidth + count;
     height = l_.sidescan ? kTopStrip + count : kTopStrip + l_.echoPixels;
     std::vector<uint8_t> px(static_cast<size_t>(width) * static_cast<size_t>(height) * bands, 255);
+    // Sidescan as the mosaic shows it: strong echoes bright, where no sample lies black.
+    if (l_.sidescan)
+      for (int y = kTopStrip; y < height; ++y)
+        std::fill_n(&px[static_cast<size_t>(y) * width + kTimeScaleWidth], l_.echoPixels, uint8_t{0});
     Canvas canvas(px.data(), width, height, bands);
     // The sample of every echo pixel, worked out again only when the range changes.
     std::vector<int32_t> sampleAt(static_cast<size_t>(l_.echoPixels), -1);
     float tableUpper = NAN, tableLower = NAN;
     size_t tableSamples = 0;
     uint8_t grey[256];
-    for (int v = 0; v < 256; ++v) grey[v] = EchoGrey(v, contrast_);
+    for (int v = 0; v < 256; ++v) grey[v] = l_.sidescan ? 255 - EchoGrey(v, contrast_) : EchoGrey(v, contrast_);
     const size_t stride = l_.sidescan ? 1 : static_cast<size_t>(width) * bands;  // between echo pixels
     for (int k = 0; k < count; ++k) {
       const ScanInfo& s = scans_[static_cast<size_t>(sheet.firstScan + k)];
@@ -135,8 +169,13 @@ public:
         for (int b = 0; b < bands; ++b) at[b] = g;
       }
     }
-    if (l_.sidescan) sideScales(canvas, sheet, width);
-    else depthScales(canvas, sheet, width, height);
+    if (l_.sidescan) {
+      sideScales(canvas, sheet, width, height);
+    } else {
+      bottomMarks(canvas, sheet);
+      depthScales(canvas, sheet, width, height);
+      marksLegend(canvas, sheet);
+    }
     return px;
   }
 
@@ -158,6 +197,31 @@ private:
   int64_t Slot(int32_t elapsedMs) const {
     const int64_t s = (recordingTime_ > 0 ? recordingTime_ : 0) + static_cast<int64_t>(std::floor(elapsedMs / 1000.0));
     return s >= 0 ? s / l_.timeStepS : -((-s + l_.timeStepS - 1) / l_.timeStepS);
+  }
+
+  // The canopy top a line of green, the second echo's window between two of orange.
+  void bottomMarks(Canvas& canvas, const Sheet& sheet) const {
+    for (size_t k = 0; k < sheet.marks.size(); ++k) {
+      const ScanMarks& m = sheet.marks[k];
+      const int x = kDepthScaleWidth + static_cast<int>(k);
+      if (!std::isnan(m.canopyTopM)) canvas.box(x, depthRow(m.canopyTopM) - 1, x + 1, depthRow(m.canopyTopM) + 1, kCanopyMark);
+      if (!std::isnan(m.e2FromM)) {
+        canvas.box(x, depthRow(m.e2FromM) - 1, x + 1, depthRow(m.e2FromM) + 1, kSecondEchoMark);
+        canvas.box(x, depthRow(m.e2ToM) - 1, x + 1, depthRow(m.e2ToM) + 1, kSecondEchoMark);
+      }
+    }
+  }
+
+  // What the marks' colours mean, in the strip above the picture at its right end.
+  void marksLegend(Canvas& canvas, const Sheet& sheet) const {
+    if (sheet.marks.empty()) return;
+    int x = kDepthScaleWidth + static_cast<int>(sheet.samples.size()) - 15 * Canvas::kCharWidth;
+    if (x < kDepthScaleWidth + 10 * Canvas::kCharWidth) return;
+    canvas.box(x - 4, 0, x + 15 * Canvas::kCharWidth, kTopStrip - kTick, kPaper);
+    canvas.box(x, 6, x + 10, 14, kCanopyMark);
+    x += 14 + canvas.text(x + 14, 2, "canopy", kInk) + Canvas::kCharWidth;
+    canvas.box(x, 6, x + 10, 14, kSecondEchoMark);
+    canvas.text(x + 14, 2, "E2", kInk);
   }
 
   void depthScales(Canvas& canvas, const Sheet& sheet, int width, int height) const {
@@ -193,10 +257,18 @@ private:
     });
   }
 
-  void sideScales(Canvas& canvas, const Sheet& sheet, int width) const {
+  void sideScales(Canvas& canvas, const Sheet& sheet, int width, int height) const {
     canvas.box(0, 0, width, kTopStrip, kPaper);
     const double reach = -l_.fromM;
     const int nadir = kTimeScaleWidth + static_cast<int>(std::floor(reach * l_.pxPerM));
+    // Which side is which, at the outer end of each half; the metre marks keep clear of them.
+    const int portEnd = kTimeScaleWidth + 4 + Canvas::TextWidth(portWord_, Canvas::kTextScale);
+    const int starboardStart = width - 4 - Canvas::TextWidth(starboardWord_, Canvas::kTextScale);
+    const bool words = portEnd + Canvas::kCharWidth < nadir && starboardStart - Canvas::kCharWidth > nadir;
+    if (words) {
+      canvas.text(kTimeScaleWidth + 4, 2, portWord_, kInk);
+      canvas.text(starboardStart, 2, starboardWord_, kInk);
+    }
     for (int m = 0; m <= reach; m += l_.depthStepM) {
       for (int side : {-1, 1}) {
         if (m == 0 && side < 0) continue;
@@ -204,14 +276,16 @@ private:
         canvas.box(x, kTopStrip - kTick, x + 1, kTopStrip, kInk);
         const std::string t = MetresText(m);
         const int w = static_cast<int>(t.size()) * Canvas::kCharWidth;
-        if (x - w / 2 >= kTimeScaleWidth && x + w / 2 <= width) canvas.text(x - w / 2, 2, t, kInk);
+        const bool clear = !words || (x - w / 2 > portEnd + 4 && x + w / 2 < starboardStart - 4);
+        if (clear && x - w / 2 >= kTimeScaleWidth && x + w / 2 <= width) canvas.text(x - w / 2, 2, t, kInk);
       }
     }
     canvas.text(2, 2, "m", kInk);
     eachTimeMark(sheet, [&](int k, const std::string& clock) {
       const int y = kTopStrip + k;
       canvas.box(kTimeScaleWidth - kTick, y, kTimeScaleWidth, y + 1, kInk);
-      canvas.text(2, y, clock, kInk);
+      // A mark near the bottom has its label above the tick, inside the picture.
+      canvas.text(2, std::max(kTopStrip, std::min(y, height - Canvas::kCharHeight)), clock, kInk);
     });
   }
 
@@ -219,6 +293,7 @@ private:
   const std::vector<ScanInfo>& scans_;
   int32_t recordingTime_;
   int contrast_;
+  std::string portWord_, starboardWord_;
 };
 
 // Writes one picture through GDAL; the empty text or the reason.
@@ -281,7 +356,8 @@ std::string ImageJob(JobContext& ctx, const std::string& file, const ImageOption
   if (work.path().empty()) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
 
   ctx.host.setStatus(Replace(ctx.text(Msg::ImageDrawing), std::to_string(layout.scans)));
-  const Painter painter(layout, walk.scans, walk.recordingTime, ctx.host.echoContrast());
+  const Painter painter(layout, walk.scans, walk.recordingTime, ctx.host.echoContrast(), ctx.text(Msg::PortSide),
+                        ctx.text(Msg::StarboardSide));
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   std::vector<std::future<std::string>> running;
   std::string error;
@@ -311,6 +387,7 @@ std::string ImageJob(JobContext& ctx, const std::string& file, const ImageOption
       sheet.firstScan = scan;
     }
     sheet.samples.emplace_back(f.samples.begin(), f.samples.end());
+    if (options.marks) sheet.marks.push_back(MarksOf(f));
     ++scan;
     if (static_cast<int>(sheet.samples.size()) == layout.scansPerPicture) dispatch();
   });

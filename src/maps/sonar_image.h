@@ -14,6 +14,9 @@ struct ImageOptions {
   uint8_t channel = 2;
   std::string targetPath;
   std::string targetName;  // empty: the source's name
+  // Primary and Downscan: the bottom measures' canopy top (green) and
+  // second-echo window (orange) drawn on every scan (bottom_echo).
+  bool marks = false;
 };
 
 // Longest side of a picture, pixels.

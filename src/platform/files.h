@@ -27,17 +27,6 @@ int SeekFile(std::FILE* file, int64_t offset, int origin);
 // ftell with 64-bit offsets; -1 on failure.
 int64_t TellFile(std::FILE* file);
 
-// Bytes of an open file mapped read-only into memory, so that reading them
-// copies nothing. `data` is null where the system cannot map the file (a pipe,
-// an empty range, bytes the file no longer has): read it instead.
-struct FileMapping {
-  const uint8_t* data = nullptr;  // the first byte asked for
-  void* start = nullptr;          // the mapping itself, from an aligned offset
-  size_t bytes = 0;
-};
-FileMapping MapFileBytes(std::FILE* file, int64_t offset, int64_t bytes);
-void UnmapFileBytes(FileMapping& mapping);
-
 // A new file of a name the system makes in folder (empty: the current one):
 // prefix, six characters, suffix; opened for reading and writing with the
 // permissions fopen would give it. nullptr with errno set when none can be

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <ctime>
 #include <dlfcn.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace sondrex {
@@ -155,29 +154,6 @@ void OpenClosedStandardStreams() {
 }
 
 int64_t TellFile(std::FILE* file) { return static_cast<int64_t>(ftello(file)); }
-
-FileMapping MapFileBytes(std::FILE* file, int64_t offset, int64_t bytes) {
-  FileMapping m;
-  static const int64_t page = sysconf(_SC_PAGESIZE);
-  if (bytes <= 0 || offset < 0 || page <= 0) return m;
-  const int64_t aligned = offset / page * page;
-  const auto length = static_cast<size_t>(bytes + (offset - aligned));
-  // A page past the file's end faults (SIGBUS) when touched: a file cut short
-  // since it was opened is read instead, which fails with a message.
-  struct stat now;
-  if (fstat(fileno(file), &now) != 0 || now.st_size < offset + bytes) return m;
-  void* p = mmap(nullptr, length, PROT_READ, MAP_SHARED, fileno(file), static_cast<off_t>(aligned));
-  if (p == MAP_FAILED) return m;
-  m.start = p;
-  m.bytes = length;
-  m.data = static_cast<const uint8_t*>(p) + (offset - aligned);
-  return m;
-}
-
-void UnmapFileBytes(FileMapping& m) {
-  if (m.start) munmap(m.start, m.bytes);
-  m = FileMapping{};
-}
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
 

@@ -188,33 +188,6 @@ void OpenClosedStandardStreams() {
 
 int64_t TellFile(std::FILE* file) { return _ftelli64(file); }
 
-FileMapping MapFileBytes(std::FILE* file, int64_t offset, int64_t bytes) {
-  FileMapping m;
-  if (bytes <= 0 || offset < 0) return m;
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  const int64_t granularity = info.dwAllocationGranularity;
-  const int64_t aligned = offset / granularity * granularity;
-  const auto length = static_cast<SIZE_T>(bytes + (offset - aligned));
-  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-  if (handle == INVALID_HANDLE_VALUE) return m;
-  HANDLE section = CreateFileMappingW(handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
-  if (!section) return m;
-  void* p = MapViewOfFile(section, FILE_MAP_READ, static_cast<DWORD>(static_cast<uint64_t>(aligned) >> 32),
-                          static_cast<DWORD>(aligned & 0xFFFFFFFF), length);
-  CloseHandle(section);  // the view keeps the section
-  if (!p) return m;
-  m.start = p;
-  m.bytes = length;
-  m.data = static_cast<const uint8_t*>(p) + (offset - aligned);
-  return m;
-}
-
-void UnmapFileBytes(FileMapping& m) {
-  if (m.start) UnmapViewOfFile(m.start);
-  m = FileMapping{};
-}
-
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);

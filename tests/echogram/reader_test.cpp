@@ -304,21 +304,21 @@ TEST(EchogramReader, ReviewAfterTheCropMovedTheWindow) {
   EXPECT_TRUE(ReadFile(windowed.dir.file("out_ch2.sl2")) == ReadFile(whole.dir.file("out_ch2.sl2")));
 }
 
-// The window mapped from the file and the window read into a buffer hold the
-// same bytes wherever they are filled or moved, up to the file's end.
-TEST(EchogramReader, MappedAndReadWindowsHoldTheFileBytes) {
+// The window holds the file's bytes wherever it is filled or moved, up to
+// the file's end.
+TEST(EchogramReader, WindowsHoldTheFileBytes) {
   TempDir dir;
   std::string bytes(300000, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
   WriteFile(dir.file("in.sl2"), bytes);
-  for (const bool map : {true, false}) {
-    SlWindow w(dir.file("in.sl2"), 65536, map);
+  {
+    SlWindow w(dir.file("in.sl2"), 65536);
     ASSERT_EQ(w.length(), 300000);
     const auto expectAt = [&](int64_t pos, int64_t count) {
       ASSERT_LE(pos + count, w.filled());
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(w.at(pos)), static_cast<size_t>(count)),
                 bytes.substr(static_cast<size_t>(w.base() + pos), static_cast<size_t>(count)))
-          << map << " at " << w.base() + pos;
+          << "at " << w.base() + pos;
     };
     w.fill(0);
     EXPECT_EQ(w.filled(), 65536);
@@ -338,14 +338,11 @@ TEST(EchogramReader, MappedAndReadWindowsHoldTheFileBytes) {
 }
 
 // A recording cut short by another program while it is read: the next window
-// is not mapped past the file's end (that would fault) but fails to read.
+// fails to read, with a message (a mapped page past the end would fault).
 TEST(EchogramReader, FileCutShortWhileReadFailsWithAMessage) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows refuses to cut a file that is mapped";
-#endif
   TempDir dir;
   WriteFile(dir.file("in.sl2"), std::string(300000, 'x'));
-  SlWindow w(dir.file("in.sl2"), 65536, true);
+  SlWindow w(dir.file("in.sl2"), 65536);
   w.fill(0);
   std::filesystem::resize_file(dir.file("in.sl2"), 100000);
   try {
@@ -353,6 +350,49 @@ TEST(EchogramReader, FileCutShortWhileReadFailsWithAMessage) {
     FAIL() << "a window past the file's new end was filled";
   } catch (const Failure& f) {
     EXPECT_EQ(f.code(), kFailPathFileAccess);
+  }
+}
+
+// The same cut in the middle of a job, in every part that reads the file: the
+// job fails with a message naming the file (never a signal), and its folder
+// holds no temporary file or lock.
+TEST(EchogramReader, JobOnARecordingCutShortFailsWithAMessage) {
+  const struct {
+    const char* what;
+    int format;
+    uint8_t channel;
+    const char* control;
+  } cases[] = {
+      {"points", 2, 2, nullptr},
+      {"crop", 2, 2, "MakeCut"},
+      {"display and review", 2, 2, "MakeGraf"},
+      {"3D", 3, kChannel3d, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EchoRun r;
+    slb::RecordingBuilder b(c.format);
+    for (int i = 0; i < 2000; ++i) {
+      slb::FrameSpec f = Scan(i, kE + 3 * i, kN, 10, c.channel);
+      if (c.channel == kChannel3d) f.left3d = f.right3d = {{12, 3}};
+      b.add(f);
+    }
+    r.write(b, c.format == 3 ? "in.sl3" : "in.sl2");
+    if (c.control) r.job.host.controls[c.control] = "1";
+    const std::string source = r.job.host.controls["Source"];
+    r.job.host.onEvents = [&](long count) {
+      if (count == 50) std::filesystem::resize_file(source, 100000);
+    };
+    r.run(c.channel, SlReaderOptions{65536});
+    EXPECT_EQ(r.status().rfind(" ! error JobSl: 75", 0), 0u) << r.status();
+    const auto note = std::find_if(r.job.host.notes.begin(), r.job.host.notes.end(), [&](const std::string& n) {
+      return n.rfind(source + ": cut short while it was read (", 0) == 0;
+    });
+    EXPECT_NE(note, r.job.host.notes.end());
+    for (const auto& e : std::filesystem::directory_iterator(r.dir.path())) {
+      const std::string ext = e.path().extension().string();
+      EXPECT_TRUE(ext != ".tmp" && ext != ".lock") << e.path();
+    }
   }
 }
 

@@ -8,8 +8,10 @@
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
 
+#include "base/read_file.h"
 #include "echogram/echo_display.h"
 #include "geo/constants.h"
+#include "maps/canvas.h"
 #include "maps/map_fixture.h"
 #include "maps/sidescan_mosaic.h"
 #include "maps/sonar_image.h"
@@ -41,9 +43,25 @@ struct Pass {
   uint8_t ground = 40;  // echo of the bare ground
 };
 
+// A survey line: straight stretches and turns at a steady speed; a turn
+// (turnDeg, + to starboard) runs on a circle of radiusM.
+struct Leg {
+  double lengthM = 0;
+  double turnDeg = 0, radiusM = 0;
+};
+struct Line {
+  double x0 = 0, y0 = 0, azimuthRad = 0;  // start, UTM metres
+  std::vector<Leg> legs;
+  double crabRad = 0;      // the bow this far clockwise of the course
+  bool compass = true;     // false: the heading logged is 0
+  double speedMps = 1.5;
+  uint8_t ground = 40;     // echo of the bare ground
+  double nadirGlow = 0;    // echo added near nadir: ground + nadirGlow x sin^2 of the grazing angle
+};
+
 // The samples of a scan: the water column bright, the ground dull, an
 // object bright where the ground point lies within 0.6 m of it.
-std::vector<uint8_t> SidescanSamples(double bx, double by, double ux, double uy, uint8_t ground,
+std::vector<uint8_t> SidescanSamples(double bx, double by, double ux, double uy, const Line& line,
                                      const std::vector<Object>& objects) {
   std::vector<uint8_t> v(kSamples);
   for (int j = 0; j < kSamples; ++j) {
@@ -54,37 +72,70 @@ std::vector<uint8_t> SidescanSamples(double bx, double by, double ux, double uy,
     }
     const double g = std::copysign(std::sqrt(s * s - kDepthM * kDepthM), s);
     const double qx = bx + g * ux, qy = by + g * uy;
-    v[j] = static_cast<uint8_t>(ground + j % 7);
+    const double sinGrazing = kDepthM / std::abs(s);
+    v[j] = static_cast<uint8_t>(line.ground + line.nadirGlow * sinGrazing * sinGrazing + j % 7);
     for (const Object& o : objects)
       if (std::hypot(qx - o.x, qy - o.y) < 0.6) v[j] = kTarget;
   }
   return v;
 }
 
-// One pass as an SL2 recording of Sidescan frames, positions in whole grid metres.
-void WritePass(const std::string& path, const Pass& p, const std::vector<Object>& objects, const UtmFrame& utm) {
+double ZeroTo2Pi(double a) {
+  const double r = std::fmod(a, 2 * kPi);
+  return r < 0 ? r + 2 * kPi : r;
+}
+
+// The line as an SL2 recording of Sidescan frames, 10 a second, positions
+// in whole grid units as a sounder logs them.
+void WriteLine(const std::string& path, const Line& line, const std::vector<Object>& objects, const UtmFrame& utm) {
   slb::RecordingBuilder b(2);
-  const double tx = std::sin(p.azimuthRad), ty = std::cos(p.azimuthRad);
-  for (int k = 0; k < p.scans; ++k) {
-    const double along = p.speedMps * k / 10.0;
-    const double bx = p.x0 + along * tx, by = p.y0 + along * ty;
-    double lon = bx, lat = by;
-    utm.toDegrees(lon, lat);
-    slb::FrameSpec f;
-    f.channel = 5;
-    f.frameIndex = k;
-    f.upperLimitFt = static_cast<float>(-kRangeM / kFt);
-    f.lowerLimitFt = static_cast<float>(kRangeM / kFt);
-    f.depthFt = static_cast<float>(kDepthM / kFt);
-    f.gridEasting = slb::GridEasting(lon * kPi / 180);
-    f.gridNorthing = slb::GridNorthing(lat * kPi / 180);
-    f.courseRad = f.headingRad = static_cast<float>(p.azimuthRad);
-    f.elapsedMs = k * 100;
-    f.recordingTime = 1722852000;
-    f.samples = SidescanSamples(bx, by, ty, -tx, p.ground, objects);
-    b.add(f);
+  double x = line.x0, y = line.y0, course = line.azimuthRad;
+  const double step = line.speedMps / 10;
+  int k = 0;
+  for (const Leg& leg : line.legs) {
+    const double turnRad = leg.turnDeg * kPi / 180;
+    const double length = leg.turnDeg != 0 ? std::abs(turnRad) * leg.radiusM : leg.lengthM;
+    const long steps = std::lround(length / step);
+    for (long i = 0; i < steps; ++i, ++k) {
+      const double heading = course + line.crabRad;
+      double lon = x, lat = y;
+      utm.toDegrees(lon, lat);
+      slb::FrameSpec f;
+      f.channel = 5;
+      f.frameIndex = k;
+      f.upperLimitFt = static_cast<float>(-kRangeM / kFt);
+      f.lowerLimitFt = static_cast<float>(kRangeM / kFt);
+      f.depthFt = static_cast<float>(kDepthM / kFt);
+      f.gridEasting = slb::GridEasting(lon * kPi / 180);
+      f.gridNorthing = slb::GridNorthing(lat * kPi / 180);
+      f.courseRad = static_cast<float>(ZeroTo2Pi(course));
+      f.headingRad = line.compass ? static_cast<float>(ZeroTo2Pi(heading)) : 0.0f;
+      f.elapsedMs = k * 100;
+      f.recordingTime = 1722852000;
+      f.samples = SidescanSamples(x, y, std::cos(heading), -std::sin(heading), line, objects);
+      b.add(f);
+      // Along the leg: straight, or on the circle by the arc of one step.
+      if (leg.turnDeg == 0) {
+        x += step * std::sin(course), y += step * std::cos(course);
+      } else {
+        const double d = std::copysign(step / leg.radiusM, turnRad);
+        const double chord = 2 * leg.radiusM * std::sin(std::abs(d) / 2);
+        x += chord * std::sin(course + d / 2), y += chord * std::cos(course + d / 2);
+        course += d;
+      }
+    }
   }
   b.writeTo(path);
+}
+
+// One pass as an SL2 recording of Sidescan frames, positions in whole grid metres.
+void WritePass(const std::string& path, const Pass& p, const std::vector<Object>& objects, const UtmFrame& utm) {
+  Line line;
+  line.x0 = p.x0, line.y0 = p.y0, line.azimuthRad = p.azimuthRad;
+  line.speedMps = p.speedMps;
+  line.ground = p.ground;
+  line.legs = {Leg{p.speedMps * p.scans / 10.0}};
+  WriteLine(path, line, objects, utm);
 }
 
 struct Raster {
@@ -124,8 +175,11 @@ protected:
   TempDir dir;
   TestJob job;
 
+  // The options every run starts from.
+  maps::MosaicOptions base;
+
   std::string run(const std::vector<std::string>& files, double cellM = 0.1, int64_t maxCells = maps::kMaxMosaicCells) {
-    maps::MosaicOptions o;
+    maps::MosaicOptions o = base;
     o.cellM = cellM;
     o.maxCells = maxCells;
     o.targetPath = dir.file("out");
@@ -156,6 +210,7 @@ bool CentreOf(const Raster& r, uint8_t value, double x, double y, double radiusM
 }
 
 TEST_F(Mosaic, ObjectsLieWhereTheyAreTheSwathIsWholeAndTheWaterColumnIsOut) {
+  base.gain = maps::GainMode::None;  // the echo as recorded
   const Pass north{kX0, kY0, 0};
   const std::vector<Object> objects = {{kX0 + 12, kY0 + 40}, {kX0 - 21, kY0 + 60}, {kX0 + 4, kY0 + 25}};
   WritePass(dir.file("north.sl2"), north, objects, utm);
@@ -195,7 +250,9 @@ TEST_F(Mosaic, ObjectsLieWhereTheyAreTheSwathIsWholeAndTheWaterColumnIsOut) {
   EXPECT_NE(tif.output.find("NoData Value=0"), std::string::npos) << tif.output;
 }
 
-TEST_F(Mosaic, TwoOverlappingPassesMakeOneMosaicWhereTheNearerTrackWins) {
+TEST_F(Mosaic, WithOverlapNearestTheNearerTrackWins) {
+  base.gain = maps::GainMode::None;
+  base.overlap = maps::OverlapRule::Nearest;
   // Northward, then southward 20 m to the east; each scan's ground has its own echo.
   const Pass a{kX0, kY0, 0, 1.5, 600, 40};
   const Pass b{kX0 + 20, kY0 + 90, kPi, 1.5, 600, 100};
@@ -216,6 +273,170 @@ TEST_F(Mosaic, TwoOverlappingPassesMakeOneMosaicWhereTheNearerTrackWins) {
   ASSERT_TRUE(CentreOf(r, kTarget, kX0 + 10, kY0 + 45, 5, cx, cy));
   EXPECT_LT(std::hypot(cx - kX0 - 10, cy - kY0 - 45), 2.0);
   EXPECT_EQ(outputs().size(), 3u);
+}
+
+// Centre of the bright cells within 3 m of each target, against where it is.
+void ExpectTargetsWithin(const Raster& r, const std::vector<Object>& targets, double toleranceM, const std::string& what) {
+  for (const Object& o : targets) {
+    double sx = 0, sy = 0;
+    long n = 0;
+    for (int row = 0; row < r.height; ++row)
+      for (int col = 0; col < r.width; ++col) {
+        if (r.px[static_cast<size_t>(row) * r.width + col] < 150) continue;
+        const double px = r.gt[0] + (col + 0.5) * r.gt[1], py = r.gt[3] + (row + 0.5) * r.gt[5];
+        if (std::hypot(px - o.x, py - o.y) > 3) continue;
+        sx += px, sy += py, ++n;
+      }
+    ASSERT_GT(n, 0) << what << ": no target at " << o.x - kX0 << ", " << o.y - kY0;
+    EXPECT_LT(std::hypot(sx / n - o.x, sy / n - o.y), toleranceM)
+        << what << ": target at " << o.x - kX0 << ", " << o.y - kY0 << " laid at " << sx / n - kX0 << ", "
+        << sy / n - kY0;
+  }
+}
+
+// The synthetic survey: lines with a compass and a crab angle, without one
+// (heading 0) southbound, through a 90-degree turn, and two crossing passes;
+// every target where it lies, with UseHead ticked or not.
+TEST_F(Mosaic, KnownTargetsOfTheSurveyLieWithinAFewCentimetres) {
+  Line crab;
+  crab.x0 = kX0, crab.y0 = kY0, crab.legs = {Leg{90}}, crab.crabRad = 8 * kPi / 180;
+  Line south;
+  south.x0 = kX0, south.y0 = kY0 + 90, south.azimuthRad = kPi, south.legs = {Leg{90}}, south.compass = false;
+  Line turn;  // east, then a turn to port onto north
+  turn.x0 = kX0 - 50, turn.y0 = kY0, turn.azimuthRad = kPi / 2, turn.compass = false;
+  turn.legs = {Leg{40}, Leg{0, -90, 10}, Leg{40}};
+  Line north, east;
+  north.x0 = kX0, north.y0 = kY0 - 10, north.legs = {Leg{90}}, north.compass = false;
+  east.x0 = kX0 - 40, east.y0 = kY0 + 40, east.azimuthRad = kPi / 2, east.legs = {Leg{90}}, east.compass = false;
+  struct Case {
+    std::string what;
+    std::vector<Line> lines;
+    std::vector<Object> targets;
+    bool saysCourse;
+  };
+  const Case cases[] = {
+      {"crab angle, compass", {crab}, {{kX0 + 12, kY0 + 40}, {kX0 - 21, kY0 + 60}, {kX0 + 6, kY0 + 25}}, false},
+      {"no compass, southbound", {south}, {{kX0 + 12, kY0 + 40}, {kX0 - 21, kY0 + 60}, {kX0 + 6, kY0 + 25}}, true},
+      {"90-degree turn", {turn}, {{kX0 - 35, kY0 - 12}, {kX0 - 22, kY0 + 8}, {kX0 + 2, kY0 + 30}, {kX0 - 12, kY0 + 40}}, true},
+      {"two crossing passes", {north, east}, {{kX0 + 15, kY0 + 20}, {kX0 - 16, kY0 + 55}, {kX0 + 25, kY0 + 60}}, true},
+  };
+  for (const Case& c : cases)
+    for (const char* useHead : {"1", "0"}) {
+      const std::string what = c.what + ", UseHead=" + useHead;
+      if (c.what == "crab angle, compass" && useHead[0] == '0') continue;  // the course cannot know the crab
+      std::vector<std::string> files;
+      for (size_t i = 0; i < c.lines.size(); ++i) {
+        files.push_back(dir.file("line" + std::to_string(i) + ".sl2"));
+        WriteLine(files.back(), c.lines[i], c.targets, utm);
+      }
+      job.host.setControl("UseHead", useHead);
+      job.host.notes.clear();
+      maps::MosaicOptions o;
+      o.targetPath = dir.file("out");
+      const std::string status = maps::MosaicJob(job.ctx, files, o);
+      ASSERT_EQ(status.rfind(" mosaic files successfully created", 0), 0u) << what << ": " << status;
+      ExpectTargetsWithin(ReadRaster(dir.file("out/mosaic.tif")), c.targets, 0.3, what);
+      long courseNotes = 0;
+      for (const std::string& n : job.host.notes) courseNotes += n.find("laid by the course") != std::string::npos;
+      EXPECT_EQ(courseNotes, c.saysCourse && useHead[0] == '1' ? 1 : 0) << what;
+    }
+}
+
+// Ground whose echo falls from about 190 near nadir to 45 at the far range:
+// the mean across range varies by a factor of four as recorded, and by at
+// most 10 % once evened out by distance or by grazing angle; the table
+// beside the mosaic says what was done.
+TEST_F(Mosaic, GainNormalisationEvensTheBrightnessAcrossRange) {
+  Line line;
+  line.x0 = kX0, line.y0 = kY0, line.legs = {Leg{90}}, line.ground = 40, line.nadirGlow = 150;
+  WriteLine(dir.file("glow.sl2"), line, {}, utm);
+  struct Case {
+    maps::GainMode gain;
+    std::string header;  // of the table; empty: none written
+    double most, least;  // brightest band over darkest
+  };
+  const Case cases[] = {
+      {maps::GainMode::None, "", 3.5, 100},
+      {maps::GainMode::Range, "recording,side,distance_from_m,distance_to_m,samples,mean_echo,factor", 1, 1.1},
+      {maps::GainMode::Angle, "recording,side,angle_from_deg,angle_to_deg,samples,mean_echo,factor", 1, 1.1},
+  };
+  const double reach = std::sqrt(kRangeM * kRangeM - kDepthM * kDepthM);
+  for (const Case& c : cases) {
+    base.gain = c.gain;
+    fs::remove_all(dir.file("out"));
+    ASSERT_EQ(run({dir.file("glow.sl2")}).rfind(" mosaic files successfully created", 0), 0u);
+    const Raster r = ReadRaster(dir.file("out/mosaic.tif"));
+    // Mean echo of 1 m bands across the track, both sides, away from the pass's ends.
+    std::vector<double> means;
+    for (double across = 1; across + 1 < reach; across += 1) {
+      double sum = 0;
+      long n = 0;
+      for (double along = 10; along < 80; along += 0.1)
+        for (double side : {-1.0, 1.0})
+          for (double d = 0.05; d < 1; d += 0.1)
+            if (const uint8_t v = r.at(kX0 + side * (across + d), kY0 + along); v != 0) sum += v, ++n;
+      ASSERT_GT(n, 0) << across;
+      means.push_back(sum / n);
+    }
+    const double ratio = *std::max_element(means.begin(), means.end()) / *std::min_element(means.begin(), means.end());
+    EXPECT_GE(ratio, c.most) << static_cast<int>(c.gain);
+    EXPECT_LE(ratio, c.least) << static_cast<int>(c.gain);
+    std::string table;
+    ReadWholeFile(dir.file("out/mosaic_gain.csv"), table);
+    if (c.header.empty()) {
+      EXPECT_FALSE(fs::exists(dir.file("out/mosaic_gain.csv")));
+      continue;
+    }
+    EXPECT_EQ(table.substr(0, table.find("\r\n")), c.header);
+    EXPECT_NE(table.find("\r\nglow.sl2,port,"), std::string::npos);
+    EXPECT_NE(table.find("\r\nglow.sl2,starboard,"), std::string::npos);
+  }
+}
+
+// Bright cells (150 or more) within 1.5 m of a place.
+long BrightCells(const Raster& r, double x, double y) {
+  long n = 0;
+  for (double dx = -1.5; dx <= 1.5; dx += 0.1)
+    for (double dy = -1.5; dy <= 1.5; dy += 0.1)
+      if (std::hypot(dx, dy) <= 1.5 && r.at(x + dx + 0.05, y + dy + 0.05) >= 150) ++n;
+  return n;
+}
+
+// A target midway between a northbound and a southbound pass, at the same
+// range from both, where the seam between them runs: it keeps at least 80 %
+// of the pixels one pass alone gives it. The passes' ground differs (40 and
+// 100): ranked by grazing angle the seam goes over a few cells, no column
+// stepping by more than a third of the difference; with the nearest track
+// it is one hard step.
+TEST_F(Mosaic, TheTargetBetweenTwoPassesKeepsItsPixelsAndTheSeamIsBlended) {
+  const std::vector<Object> targets = {{kX0 + 10, kY0 + 45}};
+  WritePass(dir.file("a.sl2"), Pass{kX0, kY0, 0, 1.5, 600, 40}, targets, utm);
+  WritePass(dir.file("b.sl2"), Pass{kX0 + 20, kY0 + 90, kPi, 1.5, 600, 100}, targets, utm);
+  base.gain = maps::GainMode::None;
+  ASSERT_EQ(run({dir.file("a.sl2")}).rfind(" mosaic files successfully created", 0), 0u);
+  const long alone = BrightCells(ReadRaster(dir.file("out/mosaic.tif")), kX0 + 10, kY0 + 45);
+  ASSERT_GT(alone, 80);
+  for (const maps::OverlapRule rule : {maps::OverlapRule::Rank, maps::OverlapRule::Nearest}) {
+    base.overlap = rule;
+    const bool nearest = rule == maps::OverlapRule::Nearest;
+    ASSERT_EQ(run({dir.file("a.sl2"), dir.file("b.sl2")}).rfind(" mosaic files successfully created", 0), 0u);
+    const Raster both = ReadRaster(dir.file("out/mosaic.tif"));
+    EXPECT_GE(BrightCells(both, kX0 + 10, kY0 + 45), 0.8 * alone) << "alone " << alone << ", nearest " << nearest;
+    // Mean of each 0.1 m column from 7 to 13 m east, away from the target.
+    std::vector<double> columns;
+    for (int c = 70; c <= 130; ++c) {
+      double sum = 0;
+      long n = 0;
+      for (double y = 10; y < 35; y += 0.1) sum += both.at(kX0 + c / 10.0 + 0.05, kY0 + y), ++n;
+      columns.push_back(sum / n);
+    }
+    double step = 0;
+    for (size_t k = 1; k < columns.size(); ++k) step = std::max(step, std::abs(columns[k] - columns[k - 1]));
+    const double total = std::abs(columns.back() - columns.front());
+    EXPECT_GT(total, 50) << nearest;
+    if (nearest) EXPECT_GT(step, 0.8 * total);
+    else EXPECT_LT(step, total / 3);
+  }
 }
 
 TEST_F(Mosaic, RefusesWithoutOutputs) {
@@ -311,31 +532,82 @@ TEST(SonarImage, DownscanColumnsShareOneDepthScaleAcrossRangeChangesAndSplit) {
   EXPECT_EQ(first.pixel(x, bottomRow, 0), 0);
 }
 
-TEST(SonarImage, SidescanRowsHavePortOnTheLeft) {
+// Ink (black) pixels of a grey picture in a box.
+long Ink(const Raster& r, int x0, int y0, int x1, int y1) {
+  long n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += r.pixel(x, y) == 0;
+  return n;
+}
+
+// Port on the left, strong echoes bright as in the mosaic, the side words
+// over the halves in the job's language, and the last time mark's label
+// (5 rows from the bottom) whole inside the picture.
+TEST(SonarImage, SidescanRowsHavePortOnTheLeftStrongEchoesBrightAndTheirLabelsInside) {
   TempDir dir;
   slb::RecordingBuilder b(2);
-  for (int k = 0; k < 30; ++k) {
+  constexpr int kScans = 130;
+  for (int k = 0; k < kScans; ++k) {
     slb::FrameSpec f;
     f.channel = 5;
     f.frameIndex = k;
     f.upperLimitFt = -100, f.lowerLimitFt = 100;
+    f.elapsedMs = 7500 + k * 100;  // marks every 10 s: at scans 25 and 125
     f.samples.assign(600, 10);
     std::fill(f.samples.begin(), f.samples.begin() + 100, 200);  // far port
     b.add(f);
   }
   b.writeTo(dir.file("side.sl2"));
-  TestJob job;
-  maps::ImageOptions o;
-  o.channel = 5;
-  o.targetPath = dir.path();
-  o.targetName = "s";
-  EXPECT_EQ(maps::ImageJob(job.ctx, dir.file("side.sl2"), o), " pictures successfully created, scans 30, pictures 1");
-  const Raster r = ReadRaster(dir.file("s_001.png"));
-  ASSERT_EQ(r.bands, 1);
-  EXPECT_EQ(r.width, maps::kTimeScaleWidth + 600);
-  EXPECT_EQ(r.height, maps::kTopStrip + 30);
-  EXPECT_EQ(r.pixel(maps::kTimeScaleWidth + 10, maps::kTopStrip + 5), EchoGrey(200, 0));
-  EXPECT_EQ(r.pixel(r.width - 10, maps::kTopStrip + 5), EchoGrey(10, 0));
+  struct Case {
+    int32_t lang;
+    std::string port, starboard;
+  };
+  for (const Case& c : {Case{1033, "port", "starboard"}, Case{1049, "левый борт", "правый борт"},
+                        Case{1031, "Backbord", "Steuerbord"}}) {
+    TestJob job;
+    job.msg.apply(c.lang);
+    maps::ImageOptions o;
+    o.channel = 5;
+    o.targetPath = dir.path();
+    o.targetName = "s";
+    const std::string status = maps::ImageJob(job.ctx, dir.file("side.sl2"), o);
+    ASSERT_NE(status.rfind(" ! ", 0), 0u) << status;
+    const Raster r = ReadRaster(dir.file("s_001.png"));
+    ASSERT_EQ(r.bands, 1);
+    EXPECT_EQ(r.width, maps::kTimeScaleWidth + 600);
+    EXPECT_EQ(r.height, maps::kTopStrip + kScans);
+    EXPECT_EQ(r.pixel(maps::kTimeScaleWidth + 10, maps::kTopStrip + 5), 255 - EchoGrey(200, 0));
+    EXPECT_EQ(r.pixel(r.width - 10, maps::kTopStrip + 5), 255 - EchoGrey(10, 0));
+    EXPECT_GT(r.pixel(maps::kTimeScaleWidth + 10, maps::kTopStrip + 5), r.pixel(r.width - 10, maps::kTopStrip + 5));
+    // The words as the canvas draws them, at the ends of the top strip.
+    std::vector<uint8_t> strip(static_cast<size_t>(r.width) * maps::kTopStrip, 255);
+    maps::Canvas canvas(strip.data(), r.width, maps::kTopStrip, 1);
+    const uint8_t ink[3] = {0, 0, 0};
+    const int portX = maps::kTimeScaleWidth + 4;
+    const int starboardX = r.width - 4 - maps::Canvas::TextWidth(c.starboard, maps::Canvas::kTextScale);
+    canvas.text(portX, 2, c.port, ink);
+    canvas.text(starboardX, 2, c.starboard, ink);
+    const auto same = [&](int x0, int x1) {
+      for (int y = 2; y < 2 + maps::Canvas::kCharHeight; ++y)
+        for (int x = x0; x < x1; ++x)
+          if ((strip[static_cast<size_t>(y) * r.width + x] == 0) != (r.pixel(x, y) == 0)) return false;
+      return true;
+    };
+    EXPECT_TRUE(same(portX, portX + maps::Canvas::TextWidth(c.port, maps::Canvas::kTextScale))) << c.port;
+    EXPECT_TRUE(same(starboardX, r.width)) << c.starboard;
+    EXPECT_GT(Ink(r, portX, 2, portX + 40, 16), 20) << c.port;
+    // Both time labels whole: as many dots as the canvas draws for them.
+    const auto dots = [&](const std::string& text) {
+      std::vector<uint8_t> px(200 * maps::Canvas::kCharHeight, 255);
+      maps::Canvas scratch(px.data(), 200, maps::Canvas::kCharHeight, 1);
+      scratch.text(0, 0, text, ink);
+      return static_cast<long>(std::count(px.begin(), px.end(), 0));
+    };
+    const int labelRight = maps::kTimeScaleWidth - 6;
+    const int first = maps::kTopStrip + 25, last = r.height - maps::Canvas::kCharHeight;
+    EXPECT_EQ(Ink(r, 0, first, labelRight, first + maps::Canvas::kCharHeight), dots("00:00:10"));
+    EXPECT_EQ(Ink(r, 0, last, labelRight, r.height), dots("00:00:20"));
+  }
 }
 
 TEST(SonarImage, NamesNumberThePicturesInOrder) {

@@ -38,11 +38,12 @@ constexpr float kSideRangeFt = 100;
 constexpr float k3dRangeFt = 210;
 constexpr double kAltitudeM = 148;
 
-// Auto range of the sounder, feet; steps up above 80 % of the range and
-// down once the depth fits into 60 % of the next smaller one.
+// Auto range of the sounder, feet; steps up above 40 % of the range and
+// down once the depth fits into 30 % of the next smaller one, so the second
+// bottom echo (at twice the depth) stays on the picture.
 constexpr std::array<float, 9> kRangesFt{10, 15, 20, 30, 40, 50, 60, 80, 100};
-constexpr double kRangeUpShare = 0.8;
-constexpr double kRangeDownShare = 0.6;
+constexpr double kRangeUpShare = 0.4;
+constexpr double kRangeDownShare = 0.3;
 
 // Lowrance frequency codes.
 constexpr uint8_t kFreq200kHz = 0;
@@ -95,8 +96,8 @@ double WrapRad(double a) {
 // Local metres east/north of the origin to the Lowrance grid (the inverse
 // of the reader's MercX2Lon / MercY2Lat).
 int32_t GridEastingAt(double eastM) {
-  const double latRad = kOriginLatDeg / kDegPerRad;
-  const double lonDeg = kOriginLonDeg + eastM / (kEarthMeanRadiusM * std::cos(latRad)) * kDegPerRad;
+  double latDeg, lonDeg;
+  SurveyPlaceDeg(eastM, 0, latDeg, lonDeg);
   return GridEasting(lonDeg / kDegPerRad);
 }
 
@@ -116,6 +117,23 @@ double LakeDepthM(double eastM, double northM) {
   const double ridge = 0.5 * std::exp(-across * across);
   const double ripple = 0.15 * std::sin(eastM / 7) * std::cos(northM / 9);
   return std::clamp(1 + 11 * bowl * (1 - ridge) + ripple * bowl, 1.0, 12.0);
+}
+
+// The lake's bottom beside its depth: the weed of a bed, or the second
+// echo of a hard or soft patch; elsewhere bare, of middling hardness.
+struct BottomAt {
+  double weedM = 0;
+  double secondEcho = kSurveyMiddlingSecondEcho;
+};
+
+BottomAt LakeBottomAt(double eastM, double northM) {
+  BottomAt b;
+  for (const SurveyPatch& p : kSurveyPatches) {
+    if (std::hypot(eastM - p.eastM, northM - p.northM) >= p.radiusM) continue;
+    b.weedM = p.weedM;
+    if (p.secondEcho > 0) b.secondEcho = p.secondEcho;
+  }
+  return b;
 }
 
 // The boat's path: straight legs joined by half circles, walked by distance.
@@ -224,7 +242,7 @@ void Raise(uint8_t& sample, double value) {
 }
 
 void DrawVertical(std::vector<uint8_t>& out, const EchoLook& look, double rangeM, double depthM,
-                  const Fish& fish, Rng& rng) {
+                  const BottomAt& bottom, const Fish& fish, Rng& rng) {
   const int n = static_cast<int>(out.size());
   const double rowsPerM = n / rangeM;
   for (int i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(rng.byte() % (look.noiseMax + 1));
@@ -235,19 +253,28 @@ void DrawVertical(std::vector<uint8_t>& out, const EchoLook& look, double rangeM
   for (int i = 0; i < std::min(n, 2 * clutterRows); ++i, amp *= clutterDecay)
     Raise(out[i], amp * (0.8 + 0.2 * (rng.byte() / 255.0)));
 
-  auto band = [&](double atM, double thickM, double tailM, double peak) {
+  // `gain` scales what is drawn, not how far: the noise drawn stays the same.
+  auto band = [&](double atM, double thickM, double tailM, double peak, double gain = 1) {
     const int top = static_cast<int>(atM * rowsPerM);
     const int rows = std::max(2, static_cast<int>(thickM * rowsPerM));
-    for (int i = std::max(0, top - 2); i < std::min(n, top); ++i) Raise(out[i], peak * 0.5);
-    for (int i = std::max(0, top); i < std::min(n, top + rows); ++i) Raise(out[i], peak - rng.byte() % 16);
+    for (int i = std::max(0, top - 2); i < std::min(n, top); ++i) Raise(out[i], gain * peak * 0.5);
+    for (int i = std::max(0, top); i < std::min(n, top + rows); ++i) Raise(out[i], gain * (peak - rng.byte() % 16));
     if (tailM <= 0) return;
     double a = peak * 0.7;
     const double decay = std::exp(-1 / (tailM * rowsPerM));
     for (int i = std::max(0, top + rows); i < n && a > look.noiseMax; ++i, a *= decay)
-      Raise(out[i], a * (0.7 + 0.3 * (rng.byte() / 255.0)));
+      Raise(out[i], gain * a * (0.7 + 0.3 * (rng.byte() / 255.0)));
   };
   band(depthM, look.bandM, look.tailM, look.peak);
-  band(2 * depthM, look.bandM * 1.5, look.tailM * 0.5, look.peak * 0.4);  // second echo
+  // The second echo: strong over a hard bottom, weak over a soft one.
+  band(2 * depthM, look.bandM * 1.5, look.tailM * 0.5, look.peak * kSurveyMiddlingSecondEcho,
+       bottom.secondEcho / kSurveyMiddlingSecondEcho);
+  if (bottom.weedM > 0) {
+    // Weed standing on the bottom: a column of echoes up to its top.
+    const int bottomRow = std::min(n, static_cast<int>(depthM * rowsPerM));
+    for (int i = std::max(0, static_cast<int>((depthM - bottom.weedM) * rowsPerM)); i < bottomRow; ++i)
+      Raise(out[i], 70 + rng.byte() % 50);
+  }
   if (fish.left > 0) {
     // An arch: the fish is deepest in the picture at the ends of its pass.
     const double t = (fish.left - fish.length / 2.0) / (fish.length / 2.0);
@@ -373,13 +400,14 @@ void GenerateSurvey(const SurveyOptions& o, const std::function<void(const Frame
       emit(f);
     };
 
-    DrawVertical(narrow, kPrimaryLook, rangeM, depthM, fish, rng);
+    const BottomAt bottom = LakeBottomAt(eastM, northM);
+    DrawVertical(narrow, kPrimaryLook, rangeM, depthM, bottom, fish, rng);
     send(kChannelPrimary, kFreq200kHz, rangeFt, elapsedMs, narrow);
     if (o.secondary) {
-      DrawVertical(narrow, kSecondaryLook, rangeM, depthM, fish, rng);
+      DrawVertical(narrow, kSecondaryLook, rangeM, depthM, bottom, fish, rng);
       send(kChannelSecondary, kFreq83kHz, rangeFt, elapsedMs, narrow);
     }
-    DrawVertical(narrow, kDownscanLook, rangeM, depthM, fish, rng);
+    DrawVertical(narrow, kDownscanLook, rangeM, depthM, bottom, fish, rng);
     send(kChannelDownscan, kFreq455kHz, rangeFt, elapsedMs + 3, narrow);
     DrawSidescan(side, kSideRangeFt / kFeetPerMetre, depthM, path.walked(), rng);
     send(kChannelSidescan, kFreq455kHz, kSideRangeFt, elapsedMs + 5, side);
@@ -394,6 +422,12 @@ void GenerateSurvey(const SurveyOptions& o, const std::function<void(const Frame
 
     elapsedMs += dtMs;
   }
+}
+
+void SurveyPlaceDeg(double eastM, double northM, double& latDeg, double& lonDeg) {
+  const double latRad = kOriginLatDeg / kDegPerRad;
+  latDeg = kOriginLatDeg + northM / kEarthMeanRadiusM * kDegPerRad;
+  lonDeg = kOriginLonDeg + eastM / (kEarthMeanRadiusM * std::cos(latRad)) * kDegPerRad;
 }
 
 namespace {
@@ -466,7 +500,6 @@ std::string SurveyNmeaLog(const SurveyOptions& options) {
 // along 36 rays (the first point again at the end), latitude and longitude.
 std::vector<std::pair<double, double>> DepthRing(double depthM) {
   const double centreE = kLegM / 2, centreN = (kRowsUp - 1) * kRowGapM / 2;
-  const double latRad = kOriginLatDeg / kDegPerRad;
   std::vector<std::pair<double, double>> ring;
   for (int k = 0; k <= 36; ++k) {
     const double a = 2 * kPi * (k % 36) / 36;
@@ -475,9 +508,9 @@ std::vector<std::pair<double, double>> DepthRing(double depthM) {
       const double r = (inside + outside) / 2;
       (LakeDepthM(centreE + r * std::sin(a), centreN + r * std::cos(a)) > depthM ? inside : outside) = r;
     }
-    const double e = centreE + inside * std::sin(a), n = centreN + inside * std::cos(a);
-    ring.emplace_back(kOriginLatDeg + n / kEarthMeanRadiusM * kDegPerRad,
-                      kOriginLonDeg + e / (kEarthMeanRadiusM * std::cos(latRad)) * kDegPerRad);
+    double lat, lon;
+    SurveyPlaceDeg(centreE + inside * std::sin(a), centreN + inside * std::cos(a), lat, lon);
+    ring.emplace_back(lat, lon);
   }
   return ring;
 }

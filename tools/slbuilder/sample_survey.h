@@ -22,6 +22,27 @@ inline constexpr int kSurveySideSamples = 2800;    // Sidescan: left half, then 
 inline constexpr int kSurvey3dSamples = 512;       // 3D: 24 bottom points a side
 inline constexpr int32_t kSurveyStartSeconds = 1718433000;  // 2024-06-15 06:30:00
 
+// What lies on the sample lake's bottom, in metres east and north of the
+// south-west end of its first leg: weed beds of known height and patches of
+// hard and soft bottom (the second echo's peak as a share of the first's).
+// The rest of the bottom is bare, its second echo kSurveyMiddlingSecondEcho.
+struct SurveyPatch {
+  const char* what;
+  double eastM, northM, radiusM;
+  double weedM;       // 0: no weed
+  double secondEcho;  // 0: the middling one
+};
+inline constexpr double kSurveyMiddlingSecondEcho = 0.35;
+inline constexpr SurveyPatch kSurveyPatches[] = {
+    {"weed bed, 1.2 m", 60, 2, 8, 1.2, 0},
+    {"weed bed, 0.6 m", 2, 2, 7, 0.6, 0},
+    {"hard bottom", 45, 20, 11, 0, 0.8},
+    {"soft bottom", 22, 20, 11, 0, 0.1},
+};
+
+// Degrees of a place in the lake's metres (as the recording's grid holds it).
+void SurveyPlaceDeg(double eastM, double northM, double& latDeg, double& lonDeg);
+
 // File bytes one scan of every channel takes.
 int64_t SurveyBytesPerScan(const SurveyOptions& options);
 

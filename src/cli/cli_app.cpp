@@ -159,6 +159,15 @@ int RunCli(int argc, char** argv) {
   JobCommandLine line;
   AddJobOptions(app, line);
   if (const std::optional<int> done = ParseArguments(app, argc, argv)) return *done;
+  // A command name mistyped would run as a CSV log of that name.
+  std::error_code noFile;
+  if (const std::string command = NearestCommand(line.source);
+      !command.empty() && line.source.find('.') == std::string::npos &&
+      !std::filesystem::exists(FsPath(line.source), noFile)) {
+    std::cerr << app.get_name() << ": " << UnknownCommandText(line.source, command) << " (see " << app.get_name()
+              << " --help)\n";
+    return kExitUsage;
+  }
 
   JobFlags flags;
   flags.Channel = kDefaultChannel;

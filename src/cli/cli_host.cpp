@@ -87,8 +87,16 @@ PictureSet* CliHost::pictures() {
 }
 #else
 // Built without Qt: no pictures to draw on, so no snapshot to save.
-PictureSet* CliHost::pictures() { return nullptr; }
+PictureSet* CliHost::pictures() {
+  if (!picturesMissing_) {
+    picturesMissing_ = true;
+    note("no pictures: this build has none (built without Qt)");
+  }
+  return nullptr;
+}
 #endif
+
+bool CliHost::picturesUnavailable() const { return picturesMissing_; }
 
 Surface* CliHost::surface(Picture picture) {
   if (!pictures_ && !checked(ctl::MakeGraf)) return nullptr;

@@ -46,6 +46,7 @@ public:
   // made at the first drawing with the display on, or the first snapshot.
   Surface* surface(Picture picture) override;
   std::string graphBitmap() override;
+  bool picturesUnavailable() const override;
   int echoContrast() const override { return contrast_; }
 
   // A waypoint request (relief or fish code) set just before the scan with

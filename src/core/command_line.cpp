@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "core/channels.h"
 #include "core/messages.h"
+#include "core/modules.h"
 #include "core/settings.h"
 #include "core/settings_file.h"
 
@@ -38,12 +39,63 @@ std::string GivenTwice(const CLI::App& app) {
   return {};
 }
 
-std::string UsageText(const CLI::App& app, const CLI::ParseError& e) {
+// The option of this name ("--channel", "-h"), or nullptr.
+const CLI::Option* OptionNamed(const CLI::App& app, std::string_view arg) {
+  const std::string name(arg.substr(0, arg.find('=')));
+  for (const CLI::Option* o : app.get_options()) {
+    if (o->get_positional()) continue;
+    for (const std::string& l : o->get_lnames())
+      if (name == "--" + l) return o;
+    for (const std::string& s : o->get_snames())
+      if (name == "-" + s) return o;
+  }
+  return nullptr;
+}
+
+// The arguments before a "--", where options end.
+std::vector<std::string> OptionArguments(const std::vector<std::string>& args) {
+  std::vector<std::string> before;
+  for (const std::string& a : args) {
+    if (a == "--") break;
+    before.push_back(a);
+  }
+  return before;
+}
+
+// Why the source is missing, where the arguments tell more than that: a
+// source taken as an option's value, or one whose name begins with "-".
+std::string WhySourceMissing(const CLI::App& app, const std::vector<std::string>& args) {
+  const std::vector<std::string> options = OptionArguments(args);
+  for (const std::string& a : options) {
+    if (a.size() < 2 || a[0] != '-' || OptionNamed(app, a)) continue;
+    const std::string nearest = Nearest(app, a);
+    if (!nearest.empty()) return "unknown option " + a + " (did you mean " + nearest + "?)";
+    return "unknown option " + a + "; a file whose name begins with \"-\" goes after --: " + app.get_name() +
+           " [OPTIONS] -- " + a;
+  }
+  if (options.size() >= 2) {
+    const std::string& last = options.back();
+    const std::string& before = options[options.size() - 2];
+    const CLI::Option* o = OptionNamed(app, before);
+    if (o && before.find('=') == std::string::npos && o->get_items_expected_max() >= 1)
+      return before + " needs a value; " + last + " was taken as it";
+  }
+  return {};
+}
+
+std::string UsageText(const CLI::App& app, const CLI::ParseError& e, const std::vector<std::string>& args) {
   if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
     for (const std::string& extra : app.remaining()) {
       if (extra.size() < 2 || extra[0] != '-') continue;
       const std::string nearest = Nearest(app, extra);
       return "unknown option " + extra + (nearest.empty() ? "" : " (did you mean " + nearest + "?)");
+    }
+    // A command name mistyped is taken as the source, and its files as more sources.
+    for (const std::string& a : OptionArguments(args)) {
+      if (a.empty() || a[0] == '-' || OptionNamed(app, a)) continue;
+      const std::string command = NearestCommand(a);
+      if (!command.empty() && a != command) return UnknownCommandText(a, command);
+      break;
     }
     const std::vector<std::string> rest = app.remaining();
     return "unexpected argument " + (rest.empty() ? std::string("?") : rest.front());
@@ -58,6 +110,8 @@ std::string UsageText(const CLI::App& app, const CLI::ParseError& e) {
     return what;
   }
   if (dynamic_cast<const CLI::RequiredError*>(&e)) {
+    const std::string why = WhySourceMissing(app, args);
+    if (!why.empty()) return why;
     for (const CLI::Option* o : app.get_options())
       if (o->get_required() && o->count() == 0) return o->get_name() + " missing: " + std::string(app.get_name()) + " [OPTIONS] " + o->get_name();
   }
@@ -65,6 +119,16 @@ std::string UsageText(const CLI::App& app, const CLI::ParseError& e) {
 }
 
 }  // namespace
+
+std::string NearestCommand(std::string_view arg) {
+  std::vector<std::string> names;
+  for (const maps::Command& c : maps::kCommands) names.emplace_back(c.name);
+  return NearestName(arg, names);
+}
+
+std::string UnknownCommandText(std::string_view arg, std::string_view command) {
+  return "unknown command " + std::string(arg) + " (did you mean " + std::string(command) + "?)";
+}
 
 std::string VersionText() { return std::string("sondrex-cli ") + SONDREX_VERSION; }
 
@@ -99,7 +163,8 @@ std::optional<int> ParseArguments(CLI::App& app, int argc, const char* const* ar
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e) == 0 ? kExitOk : kExitUsage;
   } catch (const CLI::ParseError& e) {
-    std::cerr << app.get_name() << ": " << UsageText(app, e) << " (see " << app.get_name() << " --help)\n";
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::cerr << app.get_name() << ": " << UsageText(app, e, args) << " (see " << app.get_name() << " --help)\n";
     return kExitUsage;
   }
   return std::nullopt;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "core/host.h"
 #include "core/job_state.h"
@@ -32,6 +33,11 @@ std::string VersionText();
 
 // The language of the environment (LC_ALL, LC_MESSAGES, LANG); English by default.
 int32_t CliSystemLanguage();
+
+// The command a mistyped first argument most likely meant ("Map": "map"),
+// or the empty text; and the usage error that says so.
+std::string NearestCommand(std::string_view arg);
+std::string UnknownCommandText(std::string_view arg, std::string_view command);
 
 // --version and the help flag, as every command has them.
 void AddCommonFlags(CLI::App& app);

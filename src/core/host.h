@@ -47,6 +47,10 @@ public:
   // The graphs ECHO, SMPL and METR as the window shows them (a 419 x 420
   // picture) as the bytes of a Windows bitmap file; empty where there are none.
   virtual std::string graphBitmap() { return {}; }
+  // True once the host has found, and said once, that it has no pictures at
+  // all (sondrex-cli without its picture module): snapshots are then left
+  // out and the job goes on, rather than failing at every one.
+  virtual bool picturesUnavailable() const { return false; }
   // The echogram job is about to process the accepted scan with this recorded
   // index (the command line's waypoint marks are set here).
   virtual void scanStarting(int32_t /*frameIndex*/) {}

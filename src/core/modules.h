@@ -33,8 +33,6 @@ namespace maps {
 
 inline constexpr std::string_view kModuleName = "sondrex-maps";
 inline constexpr const char* kEntriesSymbol = "SondrexMapsModule";  // extern "C", returns the entries
-// Raised whenever the entries below change, so a module of another build is refused.
-inline constexpr int32_t kModuleVersion = 2;
 
 // The subcommands of sondrex-cli that the module runs (argv[1] names one),
 // with their lines of sondrex-cli --help.
@@ -56,7 +54,6 @@ inline bool IsMapsCommand(std::string_view first) {
 }
 
 struct ModuleEntries {
-  int32_t version = kModuleVersion;
   // sondrex-cli SUBCOMMAND ARGS...: parses and runs it on the program's
   // terminal `host`, whose stops land in `flags`; the exit status.
   int (*runCommand)(int argc, char** argv, CommandHost& host, JobFlags& flags) = nullptr;
@@ -70,7 +67,7 @@ struct ModuleEntries {
 
 // The entries of the loaded module, or nullptr with the reason in `error`.
 inline const ModuleEntries* LoadModule(std::string& error) {
-  return LoadModuleEntries<ModuleEntries>(kModuleName, kEntriesSymbol, kModuleVersion, error);
+  return LoadModuleEntries<ModuleEntries>(kModuleName, kEntriesSymbol, error);
 }
 
 }  // namespace maps
@@ -89,18 +86,15 @@ namespace qtimage {
 
 inline constexpr std::string_view kModuleName = "sondrex-qtimage";
 inline constexpr const char* kEntriesSymbol = "SondrexQtImageModule";  // extern "C", returns the entries
-// Raised whenever the entries below change, so a module of another build is refused.
-inline constexpr int32_t kModuleVersion = 1;
 
 struct ModuleEntries {
-  int32_t version = kModuleVersion;
   // A new set of blank pictures (the caller owns it); nullptr when Qt fails.
   PictureSet* (*createPictures)() = nullptr;
 };
 
 // The entries of the loaded module, or nullptr with the reason in `error`.
 inline const ModuleEntries* LoadModule(std::string& error) {
-  return LoadModuleEntries<ModuleEntries>(kModuleName, kEntriesSymbol, kModuleVersion, error);
+  return LoadModuleEntries<ModuleEntries>(kModuleName, kEntriesSymbol, error);
 }
 
 }  // namespace qtimage

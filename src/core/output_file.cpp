@@ -120,7 +120,7 @@ void RemoveStale(std::vector<Stale>& stale, const std::string& tag) {
   std::erase_if(stale, [&](const Stale& s) {
     if (s.tag != tag) return false;
     std::error_code ec;
-    fs::remove(s.path, ec);
+    fs::remove_all(s.path, ec);  // a scratch folder with what it holds
     return true;
   });
 }
@@ -207,8 +207,10 @@ std::string TargetLockPath(const std::string& targetFolder, const std::string& t
 }
 
 void RemoveTemporaryOutputsNow() noexcept {
-  for (TempSlot* s = gTempSlots.load(std::memory_order_acquire); s; s = s->next)
-    if (s->live.load(std::memory_order_acquire)) RemoveFileNow(s->name);
+  // Twice: a scratch folder goes once the files listed in it are gone.
+  for (int pass = 0; pass < 2; ++pass)
+    for (TempSlot* s = gTempSlots.load(std::memory_order_acquire); s; s = s->next)
+      if (s->live.load(std::memory_order_acquire)) RemoveFileNow(s->name);
 }
 
 RemovedOnAbruptExit::RemovedOnAbruptExit(const std::string& path) : slot_(RegisterTemp(path)) {}
@@ -375,6 +377,36 @@ void ScratchFile::write(std::string_view bytes) {
     const int err = errno;
     MarkOutputFailed();
     ThrowIoFailure(err);
+  }
+}
+
+ScratchFolder::ScratchFolder(const std::string& besidePath) {
+  // The name is made as a temporary file's, then the file becomes a folder:
+  // the name stays this process's own, and a later run knows it by its form.
+  std::string temp;
+  std::FILE* f = CreateTemp(besidePath, temp, slot_);
+  std::fclose(f);
+  std::error_code ec;
+  fs::remove(FsPath(temp), ec);
+  if (ec || !fs::create_directory(FsPath(temp), ec)) {
+    UnregisterTemp(slot_);
+    MarkOutputFailed();
+    ThrowIoFailure(ec ? ErrnoOf(ec) : EEXIST, besidePath);
+  }
+  path_ = temp;
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ec;
+  fs::remove_all(FsPath(path_), ec);
+  UnregisterTemp(slot_);
+}
+
+void ScratchFolder::clear() {
+  std::error_code ec;
+  for (fs::directory_iterator it(FsPath(path_), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code gone;
+    fs::remove_all(it->path(), gone);
   }
 }
 

@@ -41,8 +41,9 @@ std::string TemporaryNamePrefix(const std::string& finalPath);
 // (which ends with its separator, or is empty for the current folder).
 std::string TargetLockPath(const std::string& targetFolder, const std::string& targetName);
 
-// Removes the temporary files of every output being written, at once: for
-// the immediate exit of a second stop signal (no memory allocated, no lock).
+// Removes the temporary files (and scratch folders) of every output being
+// written, at once: for the immediate exit of a second stop signal (no
+// memory allocated, no lock).
 void RemoveTemporaryOutputsNow() noexcept;
 
 // A file the abrupt exit removes too while the object lives (a job's lock).
@@ -140,6 +141,27 @@ private:
   std::string temp_;
   void* tempSlot_ = nullptr;
   std::FILE* file_ = nullptr;
+};
+
+// A folder for files a job makes only to read them back (the jobs a map runs
+// on its sources): made beside an output under a temporary name, removed with
+// all it holds. The next run that writes that output removes one a dead run
+// left; the abrupt exit removes it when nothing but its temporary files is in it.
+class ScratchFolder {
+public:
+  // Throws Failure when no folder can be made there.
+  explicit ScratchFolder(const std::string& besidePath);
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Removes what it holds.
+  void clear();
+
+private:
+  std::string path_;
+  void* slot_ = nullptr;
 };
 
 }  // namespace sondrex

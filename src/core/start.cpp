@@ -35,27 +35,6 @@ bool RefuseTargetName(JobContext& ctx, const std::string& name) {
   return true;
 }
 
-// Two runs into one target name would mix their sets of files: the second
-// one waits for the first. False when a stop ended the wait. A lock that
-// cannot be made (a folder without write access) leaves the outputs to fail
-// with their own causes.
-bool LockTargetName(JobContext& ctx, FileLock& lock, std::optional<RemovedOnAbruptExit>& lockFile) {
-  Host& host = ctx.host;
-  const std::string path = TargetLockPath(host.control(ctl::TargetPath), host.control(ctl::TargetName));
-  FileLock::Take take = lock.tryTake(path);
-  if (take == FileLock::Take::Taken) lockFile.emplace(path);
-  if (take != FileLock::Take::Busy) return true;
-  host.note("waiting: another run is writing the files named " + host.control(ctl::TargetName) + " in " +
-            (host.control(ctl::TargetPath).empty() ? std::string(".") : host.control(ctl::TargetPath)));
-  while ((take = lock.tryTake(path)) == FileLock::Take::Busy) {
-    host.sleepMs(kLockPollMs);
-    host.processEvents();
-    if (ctx.flags.StopRequest) return false;
-  }
-  if (take == FileLock::Take::Taken) lockFile.emplace(path);
-  return true;
-}
-
 // The job's outputs are renamed together at its end; dropped when one could
 // not be written, which fails the job.
 void FinishOutputs(JobContext& ctx, OutputBatch& outputs) {
@@ -66,6 +45,24 @@ void FinishOutputs(JobContext& ctx, OutputBatch& outputs) {
 }
 
 }  // namespace
+
+// A lock that cannot be made (a folder without write access) leaves the
+// outputs to fail with their own causes.
+bool LockTargetName(JobContext& ctx, const std::string& folder, const std::string& name, TargetLock& lock) {
+  Host& host = ctx.host;
+  const std::string path = TargetLockPath(folder, name);
+  FileLock::Take take = lock.file.tryTake(path);
+  if (take == FileLock::Take::Taken) lock.listed.emplace(path);
+  if (take != FileLock::Take::Busy) return true;
+  host.note("waiting: another run is writing the files named " + name + " in " + (folder.empty() ? std::string(".") : folder));
+  while ((take = lock.file.tryTake(path)) == FileLock::Take::Busy) {
+    host.sleepMs(kLockPollMs);
+    host.processEvents();
+    if (ctx.flags.StopRequest) return false;
+  }
+  if (take == FileLock::Take::Taken) lock.listed.emplace(path);
+  return true;
+}
 
 JobKind JobKindForSource(std::string_view source) {
   const size_t dot = source.rfind('.');
@@ -87,8 +84,7 @@ std::string AutoTargetName(std::string_view source) {
 StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs, NumberReader read) {
   Host& host = ctx.host;
   StartOutcome outcome = StartOutcome::NoJob;
-  FileLock lock;
-  std::optional<RemovedOnAbruptExit> lockFile;
+  TargetLock lock;
   std::optional<OutputBatch> outputs;
   host.setStatus("");
   ctx.flags.PauseRequest = false;
@@ -142,7 +138,7 @@ StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs,
 
       if (RefuseTargetName(ctx, host.control(ctl::TargetName))) {
         outcome = StartOutcome::TargetFailed;
-      } else if (!LockTargetName(ctx, lock, lockFile)) {
+      } else if (!LockTargetName(ctx, host.control(ctl::TargetPath), host.control(ctl::TargetName), lock)) {
         host.setStatus(ctx.text(Msg::AbortedByUser));
         ctx.flags.StopServed = true;
         outcome = StartOutcome::Ran;

@@ -2,11 +2,14 @@
 // The start button: checks the fields, creates the target folder, converts
 // the settings and runs the job that the source's extension selects.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/job_context.h"
+#include "core/output_file.h"
 #include "core/settings.h"
+#include "platform/files.h"
 
 namespace sondrex {
 
@@ -44,6 +47,16 @@ public:
 enum class StartOutcome { NoSource, TargetFailed, NoJob, Ran, Failed };
 
 StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs, NumberReader read);
+
+// The lock a job holds on its target name while it writes.
+struct TargetLock {
+  FileLock file;
+  std::optional<RemovedOnAbruptExit> listed;  // its file goes with an abrupt exit too
+};
+// Two runs into one target name would mix their sets of files: the second
+// one waits for the first and says so. False when a stop ended the wait.
+// `folder` ends with its separator, or is empty for the current folder.
+bool LockTargetName(JobContext& ctx, const std::string& folder, const std::string& name, TargetLock& lock);
 
 // Target name from a source path: after the last separator, without the last
 // "." and what follows (the whole name when there is no ".").

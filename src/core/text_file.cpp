@@ -138,14 +138,18 @@ TextEncoding MapCodePage(int32_t langId) {
   return langId == kLangRus ? TextEncoding::Cp1251 : TextEncoding::Cp1252;
 }
 
+void WriteText(OutputFile& out, std::string_view text, TextEncoding encoding) {
+  // Point files run to many megabytes: no copy when there is nothing to encode.
+  if (!IsAscii(text)) out.write(EncodeText(text, encoding));
+  else out.write(text);
+  out.write("\r\n");
+}
+
 int WriteF(Host& host, const std::string& path, std::string_view text, TextEncoding encoding,
            IoFailure* failure, OutputFile::Commit when) {
   try {
     OutputFile out(path, {}, when);
-    // Point files run to many megabytes: no copy when there is nothing to encode.
-    if (!IsAscii(text)) out.write(EncodeText(text, encoding));
-    else out.write(text);
-    out.write("\r\n");
+    WriteText(out, text, encoding);
     out.commit();
     return 1;
   } catch (const Failure& f) {

@@ -23,6 +23,9 @@ std::string DecodeText(std::string_view bytes, TextEncoding encoding);
 // PLT and WPT: 1251 for Russian, 1252 for English and German.
 TextEncoding MapCodePage(int32_t langId);
 
+// Writes text and a CR LF into out (not committed); throws Failure.
+void WriteText(OutputFile& out, std::string_view text, TextEncoding encoding);
+
 // Writes text and a CR LF, replacing the file. Returns 1 when written, else 0
 // with "ошибка WriteF: " code ". " description on the status line (and in
 // *failure, for jobs that must not report success after it).

@@ -105,8 +105,11 @@ private:
     placement_.offsetAzimuthRad = ctx_.settings.OffsetAzimuth;
     placement_.directionNeeded = channel_ == kChannel3d;  // the swath turns its sides by it
 
-    // A source that does not open ends the job before any view or file is begun.
+    // A source that does not open, or is no recording, ends the job before
+    // any view or file is begun.
     reader_ = std::make_unique<SlReader>(host_.control(ctl::Source), options_.windowBytes, channel_);
+    reader_->fillFirstWindow();
+    reader_->readFileHeader();
     state_.viewHeight = 0;
     began_ = true;
     each(&EchoConsumer::BeginEchoView);
@@ -115,9 +118,7 @@ private:
     if (host_.checked(ctl::MakeCut)) RefuseSource(cropPath(), host_.control(ctl::Source));
     points_.open(targetBase() + ".csv", host_.control(ctl::Source));
     writing_ = true;
-    reader_->fillFirstWindow();
     if (host_.checked(ctl::MakeCut)) openCrop();
-    reader_->readFileHeader();
     return true;
   }
 
@@ -171,6 +172,7 @@ private:
   Verdict beforeScan(int32_t index) override {
     if (cropStart_ != 0) {
       if (index < cropStart_) {
+        lastSkippedIndex_ = index;
         host_.setStatus(ctx_.text(Msg::SkipScan));
         host_.processEvents();
         return Verdict::Skip;
@@ -178,7 +180,10 @@ private:
       state_.scanCount = cropStart_;
       cropStart_ = 0;
     }
-    if (cropEnd_ != 0 && index > cropEnd_) return Verdict::End;
+    if (cropEnd_ != 0 && index > cropEnd_) {
+      if (scansAccepted_ == 0) firstIndexPastCut_ = index;
+      return Verdict::End;
+    }
     return Verdict::Go;
   }
 
@@ -319,24 +324,40 @@ private:
     out.commitUnlessEmpty();
   }
 
-  // Why no point was written, where the status does not say: no frame could
-  // be read, the recording has no scan of the selected channel, or its scans
-  // log no depth (the Downscan and Sidescan channels of SL3 recordings log 0).
+  // Why no point was written, where the status does not say, always with the
+  // channels that have depths: no frame could be read, the recording has no
+  // scan of the selected channel, the crop interval holds none, no scan of
+  // it was read whole, its scans log no depth (the Downscan and Sidescan
+  // channels of SL3 recordings log 0), or its scans gave no point.
   void noteWhyNoPoint() {
     if (points_.anyLine() || !reader_) return;
     if (reader_->framesWalked() == 0) {
       host_.note("no point written: no frame of the recording could be read");
       return;
     }
+    const std::string channel = "channel " + ChannelLabel(channel_);
+    std::string why;
     if (!reader_->channelFound(channel_)) {
-      host_.note("no point written: no scan of channel " + ChannelLabel(channel_) + " was found; channels found: " +
-                 ChannelLabels([&](uint8_t c) { return reader_->channelFound(c); }));
-      return;
+      why = "no scan of " + channel + " was found; channels found: " +
+            ChannelLabels([&](uint8_t c) { return reader_->channelFound(c); });
+    } else if (scansAccepted_ == 0 && lastSkippedIndex_ >= 0) {
+      why = "every scan of " + channel + " lies before ScanSkip=" + host_.control(ctl::ScanSkip) +
+            " (the last has index " + std::to_string(lastSkippedIndex_) + ")";
+    } else if (scansAccepted_ == 0 && firstIndexPastCut_ >= 0) {
+      why = "every scan of " + channel + " lies after ScanCut=" + host_.control(ctl::ScanCut) +
+            " (the first has index " + std::to_string(firstIndexPastCut_) + ")";
+    } else if (scansAccepted_ == 0) {
+      why = "no scan of " + channel + " was read whole (the recording ends after " +
+            std::to_string(reader_->length()) + " bytes: cut short?)";
+    } else if (!depthInSelected_) {
+      why = "the scans of " + channel + " log no depth";
+    } else {
+      why = "the " + std::to_string(scansAccepted_) + " scans of " + channel + " gave no point" +
+            (report_.empty() ? "" : " (their reasons: " + host_.control(ctl::TargetName) + "_bad.txt)");
     }
-    if (scansAccepted_ == 0 || depthInSelected_) return;
     const std::string with = ChannelLabels([&](uint8_t c) { return reader_->channelLogsDepth(c); });
-    host_.note("no point written: the scans of channel " + ChannelLabel(channel_) + " log no depth; " +
-               (with.empty() ? "no channel of the recording logs one" : "channels with depths: " + with));
+    host_.note("no point written: " + why + "; " +
+               (with.empty() ? "no channel of the recording logs a depth" : "channels with depths: " + with));
   }
 
   // Cropping: each frame is written as it is accepted, so a crop of any
@@ -390,6 +411,8 @@ private:
   bool began_ = false;
   bool writing_ = false;  // the outputs were started: the report follows them
   int64_t scansAccepted_ = 0;
+  int64_t lastSkippedIndex_ = -1;   // the last scan before ScanSkip
+  int64_t firstIndexPastCut_ = -1;  // the scan after ScanCut that ended a job with none taken
   bool depthInSelected_ = false;  // a scan of the selected channel logged a depth
   int64_t timeTextSeconds_ = 0;
 

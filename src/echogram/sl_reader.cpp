@@ -121,7 +121,10 @@ void SlReader::readFileHeader() {
   if (window_.length() < kSlFileHeaderBytes)
     throw Failure(kFailInputPastEnd, "Input past end of file").onFile(window_.path(), "shorter than a file header");
   const uint16_t format = le::U16(window_.at(0));
-  if (format > 255) throw Failure(kFailOverflow, "Overflow");
+  // Text or another file named .sl2: no format of a recording starts so.
+  if (format > 255)
+    throw Failure(kFailOverflow, "Overflow")
+        .onFile(window_.path(), "not an SL2/SL3 recording (its first bytes are no SL2/SL3 file header)");
   format_ = format;
   layout_ = SlLayoutForFormat(format_);
   fieldsEnd_ = SlFieldsEnd(layout_);

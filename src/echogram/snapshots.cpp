@@ -16,6 +16,7 @@ constexpr const char* kSnapshotFolder = "echo";
 
 void SaveBitmap(Host& host, const std::string& path) {
   const std::string bytes = host.graphBitmap();
+  if (bytes.empty() && host.picturesUnavailable()) return;
   if (bytes.empty()) throw Failure(kFailInvalidCall, "Invalid procedure call or argument");
   OutputFile out(path, host.control(ctl::Source));
   out.write(bytes);

@@ -22,7 +22,8 @@ std::string TimeOfDayName(int64_t localSeconds);
 void PrepareSnapshotFolder(JobContext& ctx);
 
 // Saves the graphs as target folder + baseName + ".bmp"; an empty baseName is
-// the time of day. Throws Failure when the file cannot be written.
+// the time of day. Throws Failure when the file cannot be written; nothing
+// is saved where the host has no pictures at all.
 void SaveGraph(Host& host, const std::string& baseName);
 
 // The automatic snapshot of a reviewed scan: target folder, "echo", the job's

@@ -27,6 +27,16 @@ int32_t RowOf(double metres, const BottomScan& scan, double metresPerSample) {
 
 }  // namespace
 
+BottomScan BottomScanOf(const SlFrame& frame) {
+  BottomScan scan;
+  scan.samples = frame.samples;
+  scan.upperM = frame.upperLimitFt * 0.3048;
+  scan.lowerM = frame.rangeM;
+  scan.depthM = frame.depthM;
+  scan.frequency = frame.frequency;
+  return scan;
+}
+
 double MetresPerSample(const BottomScan& scan) {
   return scan.samples.empty() ? 0 : (scan.lowerM - scan.upperM) / static_cast<double>(scan.samples.size());
 }

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "echogram/sl_frame.h"
+
 namespace sondrex::maps {
 
 // A measure that a scan does not give (NaN), never a zero.
@@ -30,6 +32,9 @@ struct BottomScan {
   double depthM = 0;                 // logged depth; 0 or less: the own bottom search's
   uint8_t frequency = 0;             // the recording's frequency code
 };
+
+// A recording's frame as the measures see it (valid while the frame is).
+BottomScan BottomScanOf(const SlFrame& frame);
 
 struct BottomMeasures {
   double bottomM = kNotMeasured;  // the depth measured from (logged or own)

@@ -73,13 +73,7 @@ std::string MeasureRecordingBottom(JobContext& ctx, const std::string& path, uin
       lastE = f.gridEasting, lastN = f.gridNorthing;
       any = true;
     }
-    BottomScan scan;
-    scan.samples = f.samples;
-    scan.upperM = f.upperLimitFt * 0.3048;
-    scan.lowerM = f.rangeM;
-    scan.depthM = f.depthM;
-    scan.frequency = f.frequency;
-    scans.push_back({MeasureBottom(scan), out.size() - 1});
+    scans.push_back({MeasureBottom(BottomScanOf(f)), out.size() - 1});
   });
   if (!failure.empty()) {
     out.clear();

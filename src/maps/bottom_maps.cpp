@@ -25,7 +25,7 @@ bool WriteCog(const fs::path& path, GDALDataset& raster) {
   DatasetPtr out(cog ? cog->CreateCopy(path.string().c_str(), &raster, FALSE, const_cast<char**>(options), nullptr,
                                        nullptr)
                      : nullptr);
-  return out != nullptr;
+  return out != nullptr && CloseWritten(out);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include "maps/map_files.h"
 
+#include <atomic>
 #include <mutex>
-#include <random>
 
 #include "base/failure.h"
 #include "core/output_file.h"
+#include "platform/files.h"
 
 namespace sondrex::maps {
 
@@ -52,7 +53,7 @@ bool WritePng(const fs::path& path, const Picture& pic) {
   GDALDriver* png = GetGDALDriverManager()->GetDriverByName("PNG");
   if (!png) return false;
   DatasetPtr out(png->CreateCopy(path.string().c_str(), mem.get(), FALSE, nullptr, nullptr, nullptr));
-  return out != nullptr;
+  return out != nullptr && CloseWritten(out);
 }
 
 DatasetPtr GridRaster(const GridPlan& plan, const std::vector<std::vector<float>*>& bands,
@@ -81,30 +82,78 @@ DatasetPtr Create(const char* driverName, const fs::path& path, int w, int h, in
   return DatasetPtr(driver->Create(path.string().c_str(), w, h, bands, type, options));
 }
 
-WorkDir::WorkDir(const fs::path& target, const std::string& name) {
-  std::random_device rd;
-  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-    fs::path p = target / ("." + name + ".map-" + std::to_string(rd() % 1000000));
-    std::error_code ec;
-    if (fs::create_directory(p, ec)) path_ = p;
-  }
+bool CloseWritten(DatasetPtr& ds) {
+  CPLErrorReset();
+  ds.reset();
+  return CPLGetLastErrorType() != CE_Failure;
 }
 
-WorkDir::~WorkDir() {
-  std::error_code ec;
-  if (!path_.empty()) fs::remove_all(path_, ec);
+MapOutputs::MapOutputs() {
+  static std::atomic<unsigned> made{0};
+  memory_ = "/vsimem/sondrex-" + std::to_string(ProcessId()) + "-" + std::to_string(made++) + "/";
 }
 
-bool Publish(const fs::path& work, const fs::path& target, const std::vector<std::string>& names, std::string& error) {
-  for (const std::string& n : names) {
-    std::error_code ec;
-    fs::rename(work / n, target / n, ec);
-    if (ec) {
-      error = n + ": " + ec.message();
-      return false;
-    }
+MapOutputs::~MapOutputs() {
+  files_.clear();  // their temporary files go before the batch and the lock
+  batch_.reset();
+  VSIRmdirRecursive(memory_.c_str());
+}
+
+std::string MapOutputs::open(JobContext& ctx, Msg failed, const fs::path& target, const std::string& targetName,
+                             const std::vector<std::string>& names) {
+  std::string folder = Utf8Path(target);
+  if (!folder.empty() && folder.back() != fs::path::preferred_separator) folder += fs::path::preferred_separator;
+  lock_.emplace();
+  if (!LockTargetName(ctx, folder, targetName, *lock_)) {
+    ctx.flags.StopServed = true;
+    return ctx.text(Msg::AbortedByUser);
   }
-  return true;
+  batch_.emplace();
+  return WithOutputs(ctx, failed, [&] {
+    for (const std::string& n : names) files_[n] = std::make_unique<OutputFile>(Utf8Path(target / FsPath(n)));
+    return std::string();
+  });
+}
+
+std::string MapOutputs::draft(const std::string& name) const { return memory_ + name; }
+
+fs::path MapOutputs::drafts() const { return fs::path(memory_.substr(0, memory_.size() - 1)); }
+
+OutputFile& MapOutputs::file(const std::string& name) {
+  const auto it = files_.find(name);
+  if (it == files_.end()) throw Failure(kFailInvalidCall, name + " is no output of this job");
+  return *it->second;
+}
+
+void MapOutputs::complete(const std::string& name) {
+  OutputFile& out = file(name);
+  const std::string path = draft(name);
+  vsi_l_offset size = 0;
+  // Taken out of GDAL's memory: it is freed as soon as it is on disk.
+  GByte* bytes = VSIGetMemFileBuffer(path.c_str(), &size, TRUE);
+  if (!bytes) throw Failure(kFailPathFileAccess, GdalError(name.c_str()));
+  try {
+    out.write(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size)));
+  } catch (...) {
+    CPLFree(bytes);
+    throw;
+  }
+  CPLFree(bytes);
+  out.commit();
+}
+
+void MapOutputs::publish() {
+  if (!batch_ || !batch_->finish()) throw Failure(kFailPathFileAccess, "Path/File access error");
+}
+
+std::string WithOutputs(JobContext& ctx, Msg failed, const std::function<std::string()>& work) {
+  std::string status;
+  const std::string failure = CatchFailure(
+      ctx.text(failed), ". ", [&] { status = work(); },
+      [&](const Failure& f) {
+        if (!f.fileNote().empty()) ctx.host.note(f.fileNote());
+      });
+  return failure.empty() ? status : SetStatus(ctx, failure);
 }
 
 std::string RefuseSources(JobContext& ctx, const fs::path& target, const std::vector<std::string>& files,

@@ -1,8 +1,10 @@
 #pragma once
-// What the jobs of the map layer share to write their files through GDAL:
-// drafts in a work folder, published together once all are complete.
+// What the jobs of the map layer share to write their files through GDAL.
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,8 @@
 #include <ogr_spatialref.h>
 
 #include "core/job_context.h"
+#include "core/output_file.h"
+#include "core/start.h"
 #include "maps/map_grid.h"
 #include "maps/map_picture.h"
 #include "maps/map_sources.h"
@@ -64,23 +68,51 @@ bool WritePng(const std::filesystem::path& path, const Picture& pic);
 DatasetPtr GridRaster(const GridPlan& plan, const std::vector<std::vector<float>*>& bands,
                       const OGRSpatialReference& srs);
 
-// A folder beside the outputs for their first drafts: removed with all it holds.
-class WorkDir {
+// Closes a dataset GDAL writes; false when GDAL reported a failure while it
+// wrote the rest out (its close reports nothing itself before GDAL 3.7).
+bool CloseWritten(DatasetPtr& ds);
+
+// The files of one map-layer job through the program's one output home
+// (core/output_file): the target name locked against another run, each file
+// under a temporary name beside its final one with every write and the
+// close checked, all of them renamed together by publish() or none (a stop,
+// a failure, an exception). GDAL writes a file in memory first (/vsimem/,
+// under its final name, whose extension some drivers go by; a GeoPackage's
+// journal stays there with it), so that its bytes too reach the disk through
+// checked writes. Failures throw Failure with the file named.
+class MapOutputs {
 public:
-  WorkDir(const std::filesystem::path& target, const std::string& name);
-  ~WorkDir();
-  WorkDir(const WorkDir&) = delete;
-  WorkDir& operator=(const WorkDir&) = delete;
-  // Empty when no folder could be made.
-  const std::filesystem::path& path() const { return path_; }
+  MapOutputs();
+  ~MapOutputs();
+  MapOutputs(const MapOutputs&) = delete;
+  MapOutputs& operator=(const MapOutputs&) = delete;
+
+  // Locks the target name (waiting for another run, as the jobs do) and opens
+  // every output: the empty text, or the status to end with (a stop while
+  // waiting; `failed`'s text and the reason when an output may not be
+  // written: a folder, a name too long, a file the user may not replace).
+  std::string open(JobContext& ctx, Msg failed, const std::filesystem::path& target, const std::string& targetName,
+                   const std::vector<std::string>& names);
+  // Where GDAL writes the output `name`: draft(name) is drafts() / name.
+  std::string draft(const std::string& name) const;
+  std::filesystem::path drafts() const;
+  // GDAL wrote and closed `name`: its bytes go to the temporary file.
+  void complete(const std::string& name);
+  // An output written here (MP): its temporary file, for the caller to commit.
+  OutputFile& file(const std::string& name);
+  // Renames every output over its final name.
+  void publish();
 
 private:
-  std::filesystem::path path_;
+  std::optional<TargetLock> lock_;
+  std::optional<OutputBatch> batch_;
+  std::map<std::string, std::unique_ptr<OutputFile>> files_;
+  std::string memory_;  // the folder in /vsimem/
 };
 
-// Moves the drafts over their final names once all of them are complete.
-bool Publish(const std::filesystem::path& work, const std::filesystem::path& target,
-             const std::vector<std::string>& names, std::string& error);
+// Runs a map-layer job's `work`: its status, or, when an output failed,
+// `failed`'s text and the failure (its file named beside the status).
+std::string WithOutputs(JobContext& ctx, Msg failed, const std::function<std::string()>& work);
 
 // No output may replace a source: refused before anything is read. The
 // empty text, or `failed`'s text with the reason.

@@ -172,6 +172,7 @@ public:
       {
         DatasetPtr gpkg = Create("GPKG", path_, 0, 0, 0, GDT_Unknown);
         ok_ = gpkg && WritePointLayer(*gpkg, utm, pts.x, pts.y, pts.depth, const_cast<char**>(options), &cancel_);
+        ok_ = CloseWritten(gpkg) && ok_;
       }
       if (!ok_) error_ = GdalError(path_.filename().string().c_str());
       CPLPopErrorHandler();
@@ -280,12 +281,11 @@ bool WriteGpx(const fs::path& path, const std::vector<Polyline>& lines, const Sr
     f.SetGeometryDirectly(WgsGeometry(parts, true).release());
     if (layer->CreateFeature(&f) != OGRERR_NONE) return false;
   }
-  ds.reset();
-  return true;
+  return CloseWritten(ds);
 }
 
-bool WriteMp(JobContext& ctx, const fs::path& path, const std::string& name, const std::vector<Polyline>& lines,
-             const Srs& srs, std::string& error) {
+// The contours as a Garmin map; false when a contour cannot be turned into degrees.
+bool WriteMp(OutputFile& out, const std::string& name, const std::vector<Polyline>& lines, const Srs& srs) {
   MpWriter mp;
   std::vector<WgsPart> parts;
   for (const Polyline& l : lines) {
@@ -298,11 +298,8 @@ bool WriteMp(JobContext& ctx, const fs::path& path, const std::string& name, con
       mp.addPolyline(kMpDepthContourType, DepthLabel(l.depthM), vertices);
     }
   }
-  IoFailure io{};
-  if (WriteF(ctx.host, path.string(), mp.text(name, MpHeaderForm::DepthMap), TextEncoding::Cp1251, &io) != 1) {
-    error = io.description;
-    return false;
-  }
+  WriteText(out, mp.text(name, MpHeaderForm::DepthMap), TextEncoding::Cp1251);
+  out.commit();
   return true;
 }
 
@@ -343,13 +340,15 @@ long SourceApart(const ProjectedPoints& pts, const std::vector<size_t>& ends, do
   return -1;
 }
 
-// Reads every source; the empty text or the failure status.
-std::string ReadAll(JobContext& ctx, const std::vector<MapSource>& sources, const fs::path& work,
+// Reads every source; the empty text or the failure status. The files the
+// jobs of the sources write last only until their points are read.
+std::string ReadAll(JobContext& ctx, const std::vector<MapSource>& sources, ScratchFolder& work,
                     std::vector<DepthPoint>& points, std::vector<size_t>& ends, double share, int bottomChannel) {
   for (size_t s = 0; s < sources.size(); ++s) {
     ctx.host.progress(share * static_cast<double>(s) / static_cast<double>(sources.size()));
-    const std::string failure =
-        ReadSourcePoints(ctx, sources[s], (work / ("source" + std::to_string(s))).string(), points, bottomChannel);
+    const std::string failure = ReadSourcePoints(
+        ctx, sources[s], Utf8Path(FsPath(work.path()) / ("source" + std::to_string(s))), points, bottomChannel);
+    work.clear();
     if (!failure.empty()) return failure;
     ends.push_back(points.size());
     if (!Poll(ctx)) return ctx.text(Msg::AbortedByUser);
@@ -357,11 +356,13 @@ std::string ReadAll(JobContext& ctx, const std::vector<MapSource>& sources, cons
   return {};
 }
 
-// What both commands start from: the target folder, a work folder in it
-// and every source's points (ends: where each source's points stop).
+// What both commands start from: the target folder, the outputs opened in
+// it, a scratch folder for the jobs of the sources, and every source's points
+// (ends: where each source's points stop).
 struct Gathered {
   fs::path target;
-  std::optional<WorkDir> work;
+  MapOutputs outputs;
+  std::optional<ScratchFolder> work;
   std::vector<DepthPoint> points;
   std::vector<size_t> ends;
 };
@@ -376,32 +377,34 @@ std::string Gather(JobContext& ctx, const std::vector<MapSource>& sources, const
   if (sources.empty()) return ctx.text(Msg::SelectSource);
   if (!PrepareTarget(targetPath, g.target)) return ctx.text(Msg::TargetAccessDenied);
   if (std::string f = RefuseSources(ctx, g.target, files, sources); !f.empty()) return f;
-  g.work.emplace(g.target, targetName);
-  if (g.work->path().empty()) return ctx.text(Msg::TargetAccessDenied);
-  return ReadAll(ctx, sources, g.work->path(), g.points, g.ends, readShare, bottomChannel);
+  if (std::string f = g.outputs.open(ctx, Msg::MapWriteFailed, g.target, targetName, files); !f.empty()) return f;
+  g.work.emplace(Utf8Path(g.target / FsPath(files[0])));
+  return ReadAll(ctx, sources, *g.work, g.points, g.ends, readShare, bottomChannel);
 }
 
 }  // namespace
 
 std::string DepthLabel(double depthM) { return FixedText(depthM, 2); }
 
-std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const MapOptions& options) {
-  RegisterGdal();
-  QuietGdal quiet;
+namespace {
+
+std::string MakeMap(JobContext& ctx, const std::vector<MapSource>& sources, const MapOptions& options) {
   const std::string& name = options.targetName;
   std::vector<std::string> files = {name + ".tif", name + ".gpkg", name + "_contours.geojson",
                                     name + ".gpx", name + ".mp", name + ".png"};
   for (const std::string& f : BottomLayerFiles(name, options.layers)) files.push_back(f);
   Gathered g;
+  if (!options.shorePath.empty()) {
+    fs::path target;
+    if (PrepareTarget(options.targetPath, target))
+      if (std::string f = RefuseSources(ctx, target, files, {{options.shorePath, 0}}); !f.empty())
+        return SetStatus(ctx, f);
+  }
   if (std::string f = Gather(ctx, sources, options.targetPath, name, files, 0.3, g,
                              options.layers.any() ? BottomChannel(options.bottomChannel) : -1);
       !f.empty())
     return SetStatus(ctx, f);
-  const fs::path& target = g.target;
-  if (!options.shorePath.empty())
-    if (std::string f = RefuseSources(ctx, target, files, {{options.shorePath, 0}}); !f.empty()) return SetStatus(ctx, f);
-  const WorkDir& work = *g.work;
-  const fs::path& w = work.path();
+  MapOutputs& out = g.outputs;
   std::vector<DepthPoint>& points = g.points;
   const std::vector<size_t>& ends = g.ends;
 
@@ -418,7 +421,7 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
                                   ShortText(fitM)));
   }
 
-  PointsWriter gpkgPoints(w / files[1], pts);
+  PointsWriter gpkgPoints(out.draft(files[1]), pts);
 
   ctx.host.setStatus(Replace(ctx.text(Msg::MapGridding), std::to_string(plan.cells())));
   std::vector<float> depths;
@@ -464,54 +467,58 @@ std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const
   {
     GDALDriver* tiff = GetGDALDriverManager()->GetDriverByName("GTiff");
     const char* tiffOptions[] = {"COMPRESS=DEFLATE", "TILED=YES", nullptr};
-    DatasetPtr out(tiff ? tiff->CreateCopy((w / files[0]).string().c_str(), grid.get(), FALSE,
+    DatasetPtr tif(tiff ? tiff->CreateCopy(out.draft(files[0]).c_str(), grid.get(), FALSE,
                                            const_cast<char**>(tiffOptions), nullptr, nullptr)
                         : nullptr);
-    if (!out) return fail(GdalError(files[0].c_str()));
+    if (!tif || !CloseWritten(tif)) return fail(GdalError(files[0].c_str()));
   }
+  out.complete(files[0]);
   ctx.host.progress(0.87);
   if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
   if (!gpkgPoints.finish(error)) return fail(error);
   {
-    DatasetPtr gpkg(GDALDataset::Open((w / files[1]).string().c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
-    if (!gpkg || !WriteContourLayer(*gpkg, "contours", srs.utm, contours, nullptr, nullptr))
+    DatasetPtr gpkg(GDALDataset::Open(out.draft(files[1]).c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+    if (!gpkg || !WriteContourLayer(*gpkg, "contours", srs.utm, contours, nullptr, nullptr) || !CloseWritten(gpkg))
       return fail(GdalError(files[1].c_str()));
   }
+  out.complete(files[1]);
   ctx.host.progress(0.93);
   if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
   {
-    DatasetPtr json = Create("GeoJSON", w / files[2], 0, 0, 0, GDT_Unknown);
+    DatasetPtr json = Create("GeoJSON", out.draft(files[2]), 0, 0, 0, GDT_Unknown);
     const char* jsonOptions[] = {"COORDINATE_PRECISION=7", nullptr};
     if (!json || !WriteContourLayer(*json, "contours", srs.wgs84, contours, &srs,
-                                    const_cast<char**>(jsonOptions)))
+                                    const_cast<char**>(jsonOptions)) || !CloseWritten(json))
       return fail(GdalError(files[2].c_str()));
   }
-  if (!WriteGpx(w / files[3], contours, srs)) return fail(GdalError(files[3].c_str()));
-  if (!WriteMp(ctx, w / files[4], name, contours, srs, error)) return fail(files[4] + ": " + error);
-  if (!WritePng(w / files[5], RenderPicture(plan, smoothed, contours, shore, options.intervalM)))
+  out.complete(files[2]);
+  if (!WriteGpx(out.draft(files[3]), contours, srs)) return fail(GdalError(files[3].c_str()));
+  out.complete(files[3]);
+  if (!WriteMp(out.file(files[4]), name, contours, srs)) return fail(files[4] + ": " + error);
+  if (!WritePng(out.draft(files[5]), RenderPicture(plan, smoothed, contours, shore, options.intervalM)))
     return fail(GdalError(files[5].c_str()));
+  out.complete(files[5]);
   if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
   if (options.layers.any()) {
-    if (std::string e = WriteBottomLayers(points, pts, plan, options.reachM, shore, options.layers, w, name); !e.empty())
+    if (std::string e = WriteBottomLayers(points, pts, plan, options.reachM, shore, options.layers, out.drafts(), name);
+        !e.empty())
       return fail(e);
+    for (const std::string& f : BottomLayerFiles(name, options.layers)) out.complete(f);
     if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
   }
-  if (!Publish(w, target, files, error)) return fail(error);
+  out.publish();
   ctx.host.progress(1.0);
   return SetStatus(ctx, Replace(Replace(ctx.text(Msg::MapDone), std::to_string(points.size())), std::to_string(filled)));
 }
 
-std::string PointsJob(JobContext& ctx, const std::vector<MapSource>& sources, const std::string& targetPath,
-                      const std::string& targetName, uint8_t bottomChannel) {
-  RegisterGdal();
-  QuietGdal quiet;
+std::string WritePoints(JobContext& ctx, const std::vector<MapSource>& sources, const std::string& targetPath,
+                        const std::string& targetName, uint8_t bottomChannel) {
   const std::vector<std::string> files = {targetName + ".gpkg", targetName + ".geojson"};
   Gathered g;
   if (std::string f = Gather(ctx, sources, targetPath, targetName, files, 0.6, g, BottomChannel(bottomChannel));
       !f.empty())
     return SetStatus(ctx, f);
-  const fs::path& target = g.target;
-  const WorkDir& work = *g.work;
+  MapOutputs& out = g.outputs;
   const std::vector<DepthPoint>& points = g.points;
 
   std::vector<double> x(points.size()), y(points.size()), depth(points.size());
@@ -526,21 +533,41 @@ std::string PointsJob(JobContext& ctx, const std::vector<MapSource>& sources, co
   ctx.host.setStatus(ctx.text(Msg::MapWriting));
   auto fail = [&](const std::string& what) { return SetStatus(ctx, ctx.text(Msg::MapWriteFailed) + what); };
   {
-    DatasetPtr gpkg = Create("GPKG", work.path() / files[0], 0, 0, 0, GDT_Unknown);
-    if (!gpkg || !WritePointLayer(*gpkg, wgs84, x, y, depth, nullptr, nullptr, &bottom))
+    DatasetPtr gpkg = Create("GPKG", out.draft(files[0]), 0, 0, 0, GDT_Unknown);
+    if (!gpkg || !WritePointLayer(*gpkg, wgs84, x, y, depth, nullptr, nullptr, &bottom) || !CloseWritten(gpkg))
       return fail(GdalError(files[0].c_str()));
   }
+  out.complete(files[0]);
   ctx.host.progress(0.8);
+  if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
   {
-    DatasetPtr json = Create("GeoJSON", work.path() / files[1], 0, 0, 0, GDT_Unknown);
+    DatasetPtr json = Create("GeoJSON", out.draft(files[1]), 0, 0, 0, GDT_Unknown);
     const char* jsonOptions[] = {"COORDINATE_PRECISION=9", nullptr};
-    if (!json || !WritePointLayer(*json, wgs84, x, y, depth, const_cast<char**>(jsonOptions), nullptr, &bottom))
+    if (!json || !WritePointLayer(*json, wgs84, x, y, depth, const_cast<char**>(jsonOptions), nullptr, &bottom) ||
+        !CloseWritten(json))
       return fail(GdalError(files[1].c_str()));
   }
-  std::string error;
-  if (!Publish(work.path(), target, files, error)) return fail(error);
+  out.complete(files[1]);
+  if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
+  out.publish();
   ctx.host.progress(1.0);
   return SetStatus(ctx, ctx.text(Msg::PointsDone) + std::to_string(points.size()));
+}
+
+}  // namespace
+
+std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const MapOptions& options) {
+  RegisterGdal();
+  QuietGdal quiet;
+  return WithOutputs(ctx, Msg::MapWriteFailed, [&] { return MakeMap(ctx, sources, options); });
+}
+
+std::string PointsJob(JobContext& ctx, const std::vector<MapSource>& sources, const std::string& targetPath,
+                      const std::string& targetName, uint8_t bottomChannel) {
+  RegisterGdal();
+  QuietGdal quiet;
+  return WithOutputs(ctx, Msg::MapWriteFailed,
+                     [&] { return WritePoints(ctx, sources, targetPath, targetName, bottomChannel); });
 }
 
 }  // namespace sondrex::maps

@@ -85,12 +85,20 @@ public:
   void progress(double fraction) override { outer_.host.progress(fraction); }
   void setStartEnabled(bool) override {}
   void setRunButtons(bool) override {}
+  // The file a failure concerns, for the user and to tell a source that
+  // cannot be read from an output that cannot be written.
+  void note(const std::string& text) override {
+    failedFile_ = text;
+    outer_.host.note(text);
+  }
+  const std::string& failedFile() const { return failedFile_; }
 
 private:
   JobContext& outer_;
   JobFlags& inner_;
   std::map<std::string, std::string, std::less<>> controls_;
   std::string status_;
+  std::string failedFile_;
 };
 
 // The point file the job of `source` writes under the target name "points".
@@ -137,12 +145,16 @@ std::string RunJob(JobContext& ctx, const MapSource& source, const std::string& 
   JobContext inner{host, settings, flags, ctx.msg, nullptr};
   const StartOutcome outcome = StartButton(inner, host, AllJobs(), ReadNumberDot);
   const std::string status = host.status();
-  if (flags.StopRequest || ctx.flags.StopRequest) {
-    ctx.flags.StopRequest = true;
-    return ctx.text(Msg::AbortedByUser);
-  }
-  if (outcome != StartOutcome::Ran || status.rfind(" ! ", 0) == 0)
+  if (ctx.flags.StopRequest) return ctx.text(Msg::AbortedByUser);
+  // A job that stopped itself met damage in its source (an SL3 frame): the
+  // map would hold only part of that source, so it fails, naming the damage.
+  if (outcome != StartOutcome::Ran || status.rfind(" ! ", 0) == 0 || flags.StopRequest) {
+    // A full disk under the work folder is no fault of the source.
+    const std::string& file = host.failedFile();
+    if (!file.empty() && file.rfind(input + ": ", 0) != 0 && file.rfind(workDir, 0) == 0)
+      return ctx.text(Msg::MapWriteFailed) + file;
     return ctx.text(Msg::MapSourceFailed) + source.path + " (" + status + ")";
+  }
   pointFile = JobPointFile(workDir, kind, input);
   if (!fs::exists(pointFile, ec)) return ctx.text(Msg::MapNoPoints) + source.path;
   return {};

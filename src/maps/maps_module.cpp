@@ -55,7 +55,7 @@ std::string WindowMap(Host& host, JobFlags& flags, int32_t langId, const std::ve
   return {};
 }
 
-constexpr ModuleEntries kEntries{kModuleVersion, RunCommand, WindowMap};
+constexpr ModuleEntries kEntries{RunCommand, WindowMap};
 
 }  // namespace
 

@@ -296,9 +296,9 @@ DatasetPtr GreyAlpha(GDALDataset& mosaic, const std::vector<uint8_t>& echo, cons
 
 }  // namespace
 
-std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, const MosaicOptions& options) {
-  RegisterGdal();
-  QuietGdal quiet;
+namespace {
+
+std::string MakeMosaic(JobContext& ctx, const std::vector<std::string>& files, const MosaicOptions& options) {
   ctx.flags.StopRequest = false;
   ctx.host.setStatus(ctx.text(Msg::BeginProcessing));
   const std::string& name = options.targetName;
@@ -310,6 +310,9 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
   std::vector<MapSource> sources;
   for (const std::string& f : files) sources.push_back(MapSource{f, 0});
   if (std::string f = RefuseSources(ctx, target, outputs, sources, Msg::MosaicWriteFailed); !f.empty())
+    return SetStatus(ctx, f);
+  MapOutputs out;
+  if (std::string f = out.open(ctx, Msg::MosaicWriteFailed, target, name, outputs); !f.empty())
     return SetStatus(ctx, f);
 
   const bool useHeading = ctx.host.checked(ctl::UseHead);
@@ -509,9 +512,6 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
                   " scans log no depth and the other channel's depth lies beyond their range: laid without the "
                   "water column taken out");
   ctx.host.setStatus(ctx.text(Msg::MapWriting));
-  WorkDir work(target, name);
-  if (work.path().empty()) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
-  const fs::path& w = work.path();
   auto fail = [&](const std::string& what) { return SetStatus(ctx, ctx.text(Msg::MosaicWriteFailed) + what); };
   OGRSpatialReference utm;
   utm.importFromEPSG(grid.epsg);
@@ -533,11 +533,11 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
     const char* tiffOptions[] = {"COMPRESS=DEFLATE", "PREDICTOR=2", "ZLEVEL=1", "TILED=YES", "BIGTIFF=IF_SAFER",
                                  "NUM_THREADS=ALL_CPUS", nullptr};
     ProgressArg arg{&ctx, 0.75, 0.1};
-    DatasetPtr out(tiff ? tiff->CreateCopy((w / outputs[0]).string().c_str(), mem.get(), FALSE,
+    DatasetPtr tif(tiff ? tiff->CreateCopy(out.draft(outputs[0]).c_str(), mem.get(), FALSE,
                                            const_cast<char**>(tiffOptions), JobProgress, &arg)
                         : nullptr);
     if (ctx.flags.StopRequest) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
-    if (!out) return fail(GdalError(outputs[0].c_str()));
+    if (!tif) return fail(GdalError(outputs[0].c_str()));
     // Overviews down to a tile or so, for viewers that zoom out.
     std::vector<int> levels;
     for (int f = 2; std::max(plan.width, plan.height) / f >= 256; f *= 2) levels.push_back(f);
@@ -545,22 +545,25 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
     CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS", "ALL_CPUS");
     ProgressArg ov{&ctx, 0.85, 0.05};
     const CPLErr built = levels.empty() ? CE_None
-                                        : out->BuildOverviews("AVERAGE", static_cast<int>(levels.size()), levels.data(),
+                                        : tif->BuildOverviews("AVERAGE", static_cast<int>(levels.size()), levels.data(),
                                                               0, nullptr, JobProgress, &ov);
     CPLSetThreadLocalConfigOption("COMPRESS_OVERVIEW", nullptr);
     CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS", nullptr);
     if (ctx.flags.StopRequest) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
-    if (built != CE_None) return fail(GdalError(outputs[0].c_str()));
+    if (built != CE_None || !CloseWritten(tif)) return fail(GdalError(outputs[0].c_str()));
   }
+  out.complete(outputs[0]);
   {
     DatasetPtr preview = GreyAlpha(*mem, echo, plan, kPreviewMaxSide, 1);
     GDALDriver* png = GetGDALDriverManager()->GetDriverByName("PNG");
     const char* pngOptions[] = {"ZLEVEL=3", nullptr};
-    DatasetPtr out(preview && png ? png->CreateCopy((w / outputs[1]).string().c_str(), preview.get(), FALSE,
-                                                    const_cast<char**>(pngOptions), nullptr, nullptr)
-                                  : nullptr);
-    if (!out) return fail(GdalError(outputs[1].c_str()));
+    DatasetPtr picture(preview && png ? png->CreateCopy(out.draft(outputs[1]).c_str(), preview.get(), FALSE,
+                                                        const_cast<char**>(pngOptions), nullptr, nullptr)
+                                      : nullptr);
+    if (!picture || !CloseWritten(picture)) return fail(GdalError(outputs[1].c_str()));
   }
+  out.complete(outputs[1]);
+  if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
   ctx.host.progress(0.92);
   {
     // The overlay's driver takes red, green, blue and alpha in degrees of WGS 84.
@@ -581,26 +584,34 @@ std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, co
     const std::string title = "NAME=" + name;
     const char* kmlOptions[] = {"FORMAT=AUTO", title.c_str(), nullptr};
     ProgressArg arg{&ctx, 0.92, 0.07};
-    DatasetPtr out(overlay && kml ? kml->CreateCopy((w / outputs[2]).string().c_str(), overlay.get(), FALSE,
+    DatasetPtr kmz(overlay && kml ? kml->CreateCopy(out.draft(outputs[2]).c_str(), overlay.get(), FALSE,
                                                     const_cast<char**>(kmlOptions), JobProgress, &arg)
                                   : nullptr);
     if (ctx.flags.StopRequest) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
-    if (!out) return fail(GdalError(outputs[2].c_str()));
+    if (!kmz || !CloseWritten(kmz)) return fail(GdalError(outputs[2].c_str()));
   }
+  out.complete(outputs[2]);
   mem.reset();
   if (options.gain != GainMode::None) {
     std::string table = GainTable::TableHeader(options.gain);
     for (size_t s = 0; s < files.size(); ++s) table += gains[s].rows(fs::path(files[s]).filename().string());
-    std::FILE* out = std::fopen((w / outputs[3]).string().c_str(), "wb");
-    const bool written = out && std::fwrite(table.data(), 1, table.size(), out) == table.size();
-    if (!out || std::fclose(out) != 0 || !written) return fail(outputs[3]);
+    OutputFile& csv = out.file(outputs[3]);
+    csv.write(table);
+    csv.commit();
   }
   if (PollStop(ctx, 50)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
-  std::string error;
-  if (!Publish(w, target, outputs, error)) return fail(error);
+  out.publish();
   ctx.host.progress(1.0);
   return SetStatus(ctx, Replace(Replace(ctx.text(Msg::MosaicDone), std::to_string(usable.size())),
                                 std::to_string(filled)));
+}
+
+}  // namespace
+
+std::string MosaicJob(JobContext& ctx, const std::vector<std::string>& files, const MosaicOptions& options) {
+  RegisterGdal();
+  QuietGdal quiet;
+  return WithOutputs(ctx, Msg::MosaicWriteFailed, [&] { return MakeMosaic(ctx, files, options); });
 }
 
 }  // namespace sondrex::maps

@@ -97,12 +97,7 @@ struct ScanMarks {
 };
 
 ScanMarks MarksOf(const SlFrame& f) {
-  BottomScan scan;
-  scan.samples = f.samples;
-  scan.upperM = f.upperLimitFt * 0.3048;
-  scan.lowerM = f.rangeM;
-  scan.depthM = f.depthM;
-  scan.frequency = f.frequency;
+  const BottomScan scan = BottomScanOf(f);
   const BottomMeasures m = MeasureBottom(scan);
   const double mps = MetresPerSample(scan);
   ScanMarks marks;
@@ -200,15 +195,21 @@ private:
   }
 
   // The canopy top a line of green, the second echo's window between two of orange.
+  // Each a line from scan to scan, as the depth line is, broken where a scan has none.
   void bottomMarks(Canvas& canvas, const Sheet& sheet) const {
+    const auto mark = [&](int x, float m, float previous, const uint8_t colour[3]) {
+      if (std::isnan(m)) return;
+      const int row = depthRow(m), from = std::isnan(previous) ? row : depthRow(previous);
+      canvas.box(x, std::min(row, from) - 1, x + 1, std::max(row, from) + 1, colour);
+    };
+    ScanMarks previous;
     for (size_t k = 0; k < sheet.marks.size(); ++k) {
       const ScanMarks& m = sheet.marks[k];
       const int x = kDepthScaleWidth + static_cast<int>(k);
-      if (!std::isnan(m.canopyTopM)) canvas.box(x, depthRow(m.canopyTopM) - 1, x + 1, depthRow(m.canopyTopM) + 1, kCanopyMark);
-      if (!std::isnan(m.e2FromM)) {
-        canvas.box(x, depthRow(m.e2FromM) - 1, x + 1, depthRow(m.e2FromM) + 1, kSecondEchoMark);
-        canvas.box(x, depthRow(m.e2ToM) - 1, x + 1, depthRow(m.e2ToM) + 1, kSecondEchoMark);
-      }
+      mark(x, m.canopyTopM, previous.canopyTopM, kCanopyMark);
+      mark(x, m.e2FromM, previous.e2FromM, kSecondEchoMark);
+      mark(x, m.e2ToM, previous.e2ToM, kSecondEchoMark);
+      previous = m;
     }
   }
 
@@ -297,10 +298,11 @@ private:
 };
 
 // Writes one picture through GDAL; the empty text or the reason.
-std::string WritePicture(const fs::path& path, std::vector<uint8_t>& px, int width, int height, int bands) {
+std::string WritePicture(const std::string& path, std::vector<uint8_t>& px, int width, int height, int bands) {
+  const std::string name = fs::path(path).filename().string();
   QuietGdal quiet;  // per thread: GDAL's error handlers are
   DatasetPtr mem = Create("MEM", "", width, height, 0, GDT_Byte);
-  if (!mem) return GdalError(path.filename().string().c_str());
+  if (!mem) return GdalError(name.c_str());
   for (int b = 0; b < bands; ++b) {
     char pointer[64], pixel[32], line[48];
     std::snprintf(pointer, sizeof pointer, "DATAPOINTER=%p", static_cast<void*>(px.data() + b));
@@ -308,18 +310,16 @@ std::string WritePicture(const fs::path& path, std::vector<uint8_t>& px, int wid
     std::snprintf(line, sizeof line, "LINEOFFSET=%lld", static_cast<long long>(width) * bands);
     const char* options[] = {pointer, pixel, line, nullptr};
     if (mem->AddBand(GDT_Byte, const_cast<char**>(options)) != CE_None)
-      return GdalError(path.filename().string().c_str());
+      return GdalError(name.c_str());
   }
   GDALDriver* png = GetGDALDriverManager()->GetDriverByName("PNG");
   const char* options[] = {"ZLEVEL=1", nullptr};
-  DatasetPtr out(png ? png->CreateCopy(path.string().c_str(), mem.get(), FALSE, const_cast<char**>(options), nullptr,
+  DatasetPtr out(png ? png->CreateCopy(path.c_str(), mem.get(), FALSE, const_cast<char**>(options), nullptr,
                                        nullptr)
                      : nullptr);
-  if (!out) return GdalError(path.filename().string().c_str());
-  out.reset();
-  // The PNG driver leaves a side file of metadata it could not put in the picture.
-  std::error_code ec;
-  fs::remove(path.string() + ".aux.xml", ec);
+  // The PNG driver's side file of metadata it could not put in the picture
+  // stays in memory with the draft.
+  if (!out || !CloseWritten(out)) return GdalError(name.c_str());
   return {};
 }
 
@@ -332,9 +332,9 @@ std::string PictureName(const std::string& targetName, size_t index, size_t coun
   return targetName + "_" + number + ".png";
 }
 
-std::string ImageJob(JobContext& ctx, const std::string& file, const ImageOptions& options) {
-  RegisterGdal();
-  QuietGdal quiet;
+namespace {
+
+std::string DrawPictures(JobContext& ctx, const std::string& file, const ImageOptions& options) {
   ctx.flags.StopRequest = false;
   ctx.host.setStatus(ctx.text(Msg::BeginProcessing));
   if (file.empty()) return SetStatus(ctx, ctx.text(Msg::SelectSource));
@@ -352,30 +352,35 @@ std::string ImageJob(JobContext& ctx, const std::string& file, const ImageOption
   for (size_t i = 0; i < pictures; ++i) names.push_back(PictureName(name, i, pictures));
   if (std::string f = RefuseSources(ctx, target, names, {MapSource{file, 0}}, Msg::ImageWriteFailed); !f.empty())
     return SetStatus(ctx, f);
-  WorkDir work(target, name);
-  if (work.path().empty()) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
+  MapOutputs out;
+  if (std::string f = out.open(ctx, Msg::ImageWriteFailed, target, name, names); !f.empty()) return SetStatus(ctx, f);
 
   ctx.host.setStatus(Replace(ctx.text(Msg::ImageDrawing), std::to_string(layout.scans)));
   const Painter painter(layout, walk.scans, walk.recordingTime, ctx.host.echoContrast(), ctx.text(Msg::PortSide),
                         ctx.text(Msg::StarboardSide));
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  std::vector<std::future<std::string>> running;
+  // Pictures are drawn and encoded on threads; each goes to disk here, on the
+  // job's own thread, where its batch of outputs is.
+  std::vector<std::pair<size_t, std::future<std::string>>> running;
   std::string error;
   const auto collect = [&](size_t keep) {
     while (running.size() > keep) {
-      const std::string e = running.front().get();
+      const std::string e = running.front().second.get();
       if (error.empty()) error = e;
+      if (error.empty()) out.complete(names[running.front().first]);
       running.erase(running.begin());
     }
   };
   Sheet sheet;
   const auto dispatch = [&] {
     collect(threads - 1);
-    running.push_back(std::async(std::launch::async, [&painter, &work, &names, s = std::move(sheet)]() mutable {
+    const size_t index = sheet.index;
+    running.emplace_back(index, std::async(std::launch::async, [&painter, path = out.draft(names[index]),
+                                                                 s = std::move(sheet)]() mutable {
       int w = 0, h = 0, bands = 0;
       std::vector<uint8_t> px = painter.draw(s, w, h, bands);
       std::vector<std::vector<uint8_t>>().swap(s.samples);
-      return WritePicture(work.path() / names[s.index], px, w, h, bands);
+      return WritePicture(path, px, w, h, bands);
     }));
     sheet = Sheet{};
   };
@@ -396,10 +401,18 @@ std::string ImageJob(JobContext& ctx, const std::string& file, const ImageOption
   if (!failure.empty()) return SetStatus(ctx, failure);
   if (!error.empty()) return SetStatus(ctx, ctx.text(Msg::ImageWriteFailed) + error);
   if (PollStop(ctx, 50)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
-  if (!Publish(work.path(), target, names, error)) return SetStatus(ctx, ctx.text(Msg::ImageWriteFailed) + error);
+  out.publish();
   ctx.host.progress(1.0);
   return SetStatus(ctx, Replace(Replace(ctx.text(Msg::ImageDone), std::to_string(layout.scans)),
                                 std::to_string(pictures)));
+}
+
+}  // namespace
+
+std::string ImageJob(JobContext& ctx, const std::string& file, const ImageOptions& options) {
+  RegisterGdal();
+  QuietGdal quiet;
+  return WithOutputs(ctx, Msg::ImageWriteFailed, [&] { return DrawPictures(ctx, file, options); });
 }
 
 }  // namespace sondrex::maps

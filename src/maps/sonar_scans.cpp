@@ -63,7 +63,7 @@ std::string Walk(JobContext& ctx, const std::string& path, uint8_t channel, doub
   };
   std::string failure;
   bool stopped = false;
-  const std::string caught = CatchFailure(ctx.text(Msg::MapSourceFailed) + path + ": ", ". ", [&] {
+  const std::string caught = CatchJobFailure(ctx.host, ctx.text(Msg::MapSourceFailed) + path + ": ", ". ", [&] {
     SlReader reader(path, SlReaderOptions{}.windowBytes, channel);
     reader.fillFirstWindow();
     reader.readFileHeader();

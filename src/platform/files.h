@@ -46,8 +46,8 @@ bool FolderWritable(const std::string& utf8Dir);
 // Windows, $XDG_CONFIG_HOME/sondrex (~/.config/sondrex) elsewhere; empty when
 // the system names no such place. Not made here.
 std::string UserProgramFolder();
-// Removes a file by its native name, from a signal handler too (no memory
-// is allocated).
+// Removes a file, or an empty folder, by its native name, from a signal
+// handler too (no memory is allocated).
 void RemoveFileNow(const std::filesystem::path::value_type* nativePath) noexcept;
 
 // This process and whether another one still runs.

@@ -85,7 +85,9 @@ bool MayReplace(const std::string& utf8Path) {
   return (st.st_mode & 0222) != 0 && access(utf8Path.c_str(), W_OK) == 0;
 }
 
-void RemoveFileNow(const char* nativePath) noexcept { unlink(nativePath); }
+void RemoveFileNow(const char* nativePath) noexcept {
+  if (unlink(nativePath) != 0 && (errno == EISDIR || errno == EPERM)) rmdir(nativePath);
+}
 
 bool FolderWritable(const std::string& utf8Dir) {
   std::string probe = (utf8Dir.empty() ? std::string(".") : utf8Dir) + "/.sondrex-probe-XXXXXX";
@@ -230,7 +232,14 @@ std::string ExplorerFolder() { return {}; }
 void* ModuleSymbol(std::string_view name, const char* symbol, std::string& error) {
   std::error_code ec;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const std::string file = ((ec ? std::filesystem::path() : program.parent_path()) / name).string() + ".so";
+  const std::filesystem::path dir = ec ? std::filesystem::path() : program.parent_path();
+  // Beside the program in a build, under lib/sondrex/ in an installed tree.
+  const std::string so = std::string(name) + ".so";
+  std::string file = (dir / so).string();
+  if (const std::string installed = (dir / ".." / "lib" / "sondrex" / so).lexically_normal().string();
+      !std::filesystem::exists(file, ec) && std::filesystem::exists(installed, ec))
+    file = installed;
+  if (!CheckModuleSeal(file, kModuleBuild, error)) return nullptr;
   // Its own copies of the lower layers stay its own (RTLD_LOCAL); loading
   // it again only returns the handle of the first load.
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -108,7 +108,9 @@ bool MayReplace(const std::string& utf8Path) {
   return (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
-void RemoveFileNow(const wchar_t* nativePath) noexcept { DeleteFileW(nativePath); }
+void RemoveFileNow(const wchar_t* nativePath) noexcept {
+  if (!DeleteFileW(nativePath)) RemoveDirectoryW(nativePath);
+}
 
 bool FolderWritable(const std::string& utf8Dir) {
   std::wstring probe = win32::Wide(utf8Dir.empty() ? std::string(".") : utf8Dir);
@@ -263,6 +265,7 @@ void* ModuleSymbol(std::string_view name, const char* symbol, std::string& error
   program.resize(n);
   const std::filesystem::path dir = std::filesystem::path(program).parent_path();
   const std::filesystem::path file = dir / (win32::Wide(name) + L".dll");
+  if (!CheckModuleSeal(Utf8Path(file), kModuleBuild, error)) return nullptr;
   HMODULE module = LoadLibraryW(file.c_str());
   if (!module) {
     error = Utf8Path(file) + ": cannot be loaded (error " + std::to_string(GetLastError()) + ")";

@@ -14,7 +14,7 @@ PictureSet* CreatePictures() {
   }
 }
 
-constexpr ModuleEntries kEntries{kModuleVersion, CreatePictures};
+constexpr ModuleEntries kEntries{CreatePictures};
 
 }  // namespace
 

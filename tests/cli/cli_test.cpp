@@ -89,6 +89,13 @@ TEST(Cli, UsageErrorsSayWhatIsWrong) {
       {{}, "sondrex-cli: SOURCE missing"},
       {{"--lang", "FRA", "lake.sl2"}, "sondrex-cli: --lang: FRA not in {RUS,ENG,DEU}"},
       {{"--settings", "none.ini", "lake.sl2"}, "sondrex-cli: --settings: none.ini: No such file or directory"},
+      // The source taken as an option's value, a command mistyped, a source named like an option.
+      {{"--channel", "lake.sl2"}, "sondrex-cli: --channel needs a value; lake.sl2 was taken as it"},
+      {{"--set", "DistDiff=5", "--target-path", "lake.sl2"}, "sondrex-cli: --target-path needs a value; lake.sl2 was taken as it"},
+      {{"--set", "lake.sl2"}, "sondrex-cli: --set needs a value; lake.sl2 was taken as it"},
+      {{"Map", "lake.sl2"}, "sondrex-cli: unknown command Map (did you mean map?)"},
+      {{"Mosaic"}, "sondrex-cli: unknown command Mosaic (did you mean mosaic?)"},
+      {{"-x.sl2"}, "sondrex-cli: unknown option -x.sl2; a file whose name begins with \"-\" goes after --: sondrex-cli [OPTIONS] -- -x.sl2"},
   };
   for (const auto& c : cases) {
     Cli cli;
@@ -263,6 +270,19 @@ TEST(Cli, SettingsFileKeysOverBuiltInValues) {
       EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.points) << c.ini;
     }
   }
+}
+
+// A file named .sl2 that is no recording fails before any output, saying so.
+TEST(Cli, ALogNamedSl2IsNoRecording) {
+  Cli cli;
+  const std::string src = cli.dir.file("track.sl2");
+  WriteFile(src, "lat,lon,depth\r\n55.1,37.2,3.4\r\n");
+  const Result r = cli.run({"--lang", "ENG", "--target-path", cli.dir.file("out"), src});
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_EQ(r.lastLine(), " ! error JobSl: 6. Overflow");
+  EXPECT_NE(r.err.find(src + ": not an SL2/SL3 recording (its first bytes are no SL2/SL3 file header)"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(FileExists(cli.dir.file("out/track.csv")));
 }
 
 // A number the job could not use is refused before any job on both routes,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "cli_runner.h"
@@ -106,6 +107,103 @@ TEST(CliModules, AMissingModuleIsNamed) {
   EXPECT_EQ(map.err, "map: this build has no depth maps (built without GDAL)\n");
 #endif
   EXPECT_EQ(map.out, "");
+}
+
+// Without the picture module the waypoints and their points are written
+// whole, without snapshots, and standard error says so once.
+TEST(CliModules, WaypointsWithoutThePictureModuleKeepTheSetWhole) {
+  Cli cli;
+  const std::string program = cli.dir.file(fs::path(SONDREX_CLI_PATH).filename().string());
+  fs::copy_file(SONDREX_CLI_PATH, program);
+  WriteDownscanSurvey(cli.dir.file("lake.sl2"), 40);
+  const std::vector<std::string> args{"--set", "DistDiff=0", "--set", "SaveGraf=1", "--waypoint", "10=fish",
+                                      "--waypoint", "20=relief", cli.dir.file("lake.sl2")};
+  auto run = [&](const std::string& exe, const std::string& out) {
+    std::vector<std::string> all{exe, "--target-path", out};
+    all.insert(all.end(), args.begin(), args.end());
+    ChildProcess child(all, cli.dir.file("stdout"), cli.dir.file("stderr"));
+    Result r;
+    r.exit = child.wait();
+    r.out = ReadFile(cli.dir.file("stdout"));
+    r.err = ReadFile(cli.dir.file("stderr"));
+    return r;
+  };
+  const Result with = run(SONDREX_CLI_PATH, cli.dir.file("with"));
+  const Result without = run(program, cli.dir.file("without"));
+  EXPECT_EQ(without.exit, 0) << without.out;
+  EXPECT_TRUE(without.lastLine().ends_with(" * done")) << without.lastLine();
+  size_t said = 0;
+  for (size_t at = 0; (at = without.err.find("no pictures: ", at)) != std::string::npos; ++at) ++said;
+  EXPECT_EQ(said, 1u) << without.err;
+  for (const char* file : {"lake.csv", "lake_usr.wpt"})
+    EXPECT_EQ(ReadFile(cli.dir.file(std::string("without/") + file)), ReadFile(cli.dir.file(std::string("with/") + file)))
+        << file;
+  EXPECT_EQ(NonEmptyLines(ReadFile(cli.dir.file("without/lake_usr.wpt"))).size(), 6u);
+  EXPECT_FALSE(fs::exists(cli.dir.file("without/10.bmp")));
+#ifdef SONDREX_WITH_QTIMAGE
+  EXPECT_EQ(with.exit, 0) << with.err;
+  EXPECT_TRUE(fs::exists(cli.dir.file("with/10.bmp")));
+#endif
+}
+
+// A module cut short, changed or of another build is refused before it is
+// loaded, by name and why; the job that wanted pictures goes on without them.
+TEST(CliModules, DamagedOrForeignModulesAreRefusedByName) {
+  const fs::path bin = fs::path(SONDREX_CLI_PATH).parent_path();
+  const struct {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    std::string why;
+  } cases[] = {
+      {"cut short", [](std::string& b) { b.resize(b.size() / 2); }, "cut short or not a module of sondrex (no seal at its end)"},
+      {"seal cut off", [](std::string& b) { b.resize(b.size() - 1); }, "cut short or not a module of sondrex (no seal at its end)"},
+      {"a byte more", [](std::string& b) { b.insert(b.begin() + 100, 'x'); }, "(cut short or changed)"},
+      {"another build",
+       [](std::string& b) {
+         char& c = b[b.rfind("SONDREX-MODULE-SEAL ") + 20];
+         c = c == '0' ? '1' : '0';
+       },
+       "a module of another build ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Cli cli;
+    const std::string program = cli.dir.file(fs::path(SONDREX_CLI_PATH).filename().string());
+    fs::copy_file(SONDREX_CLI_PATH, program);
+    for (const char* module : {"sondrex-maps.so", "sondrex-qtimage.so"}) {
+      if (!fs::exists(bin / module)) continue;
+      std::string bytes = ReadFile((bin / module).string());
+      c.damage(bytes);
+      WriteFile(cli.dir.file(module), bytes);
+    }
+    WriteDownscanSurvey(cli.dir.file("lake.sl2"), 5);
+    WriteFile(cli.dir.file("a.csv"), kPointFile);
+    auto run = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), program);
+      ChildProcess child(args, cli.dir.file("stdout"), cli.dir.file("stderr"));
+      Result r;
+      r.exit = child.wait();
+      r.out = ReadFile(cli.dir.file("stdout"));
+      r.err = ReadFile(cli.dir.file("stderr"));
+      return r;
+    };
+#ifdef SONDREX_WITH_MAPS
+    const Result map = run({"map", "--target-path", cli.dir.path(), cli.dir.file("a.csv")});
+    EXPECT_EQ(map.exit, 1);
+    const std::string named = "map: the depth-map module cannot be loaded: " + cli.dir.file("sondrex-maps.so") + ": ";
+    EXPECT_EQ(map.err.rfind(named, 0), 0u) << map.err;
+    EXPECT_NE(map.err.find(c.why, named.size()), std::string::npos) << map.err;
+#endif
+#ifdef SONDREX_WITH_QTIMAGE
+    const Result job = run({"--set", "MakeGraf=1", "--target-path", cli.dir.path(), cli.dir.file("lake.sl2")});
+    EXPECT_EQ(job.exit, 0) << job.err;
+    EXPECT_TRUE(job.lastLine().ends_with(" * done")) << job.lastLine();
+    const std::string pictures =
+        "no pictures: the picture module cannot be loaded: " + cli.dir.file("sondrex-qtimage.so") + ": ";
+    EXPECT_NE(job.err.find(pictures), std::string::npos) << job.err;
+    EXPECT_NE(job.err.find(c.why, job.err.find(pictures)), std::string::npos) << job.err;
+#endif
+  }
 }
 
 }  // namespace

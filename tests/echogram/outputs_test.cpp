@@ -83,10 +83,11 @@ TEST(EchogramOutputs, ChannelWithoutDepthsNamesTheChannelsWithDepths) {
       {2, {7},
        "no point written: the scans of channel 2 (--channel downscan) log no depth; channels with depths: "
        "channel 7 (no --channel value selects it)"},
-      {5, {}, "no point written: the scans of channel 5 (--channel sidescan) log no depth; no channel of the recording logs one"},
+      {5, {}, "no point written: the scans of channel 5 (--channel sidescan) log no depth; no channel of the recording logs a depth"},
       {9, {0},
        "no point written: no scan of channel 9 (--channel 3d) was found; channels found: --channel primary, "
-       "--channel downscan, --channel sidescan; channels 7, 8 (no --channel value selects them)"},
+       "--channel downscan, --channel sidescan; channels 7, 8 (no --channel value selects them); "
+       "channels with depths: --channel primary"},
       {0, {0}, ""},
   };
   for (const auto& c : cases) {
@@ -109,6 +110,51 @@ TEST(EchogramOutputs, ChannelWithoutDepthsNamesTheChannelsWithDepths) {
       EXPECT_EQ(r.points().size(), 4u);
       EXPECT_TRUE(r.job.host.notes.empty());
     }
+  }
+}
+
+// Every run whose channel gives no point says why, with the channels that
+// have depths: a crop interval that holds no scan, a recording cut inside
+// its first scan of the channel. The status and the files stay.
+TEST(EchogramOutputs, EveryRunWithoutPointsSaysWhy) {
+  const std::string depths = "; channels with depths: --channel primary, --channel downscan";
+  const struct {
+    const char* skip;
+    const char* cut;
+    bool cutInFirstDownscan;
+    std::string note;
+  } cases[] = {
+      {"100", "", false, "no point written: every scan of channel 2 (--channel downscan) lies before ScanSkip=100 (the last has index 32)" + depths},
+      {"", "1", false, "no point written: every scan of channel 2 (--channel downscan) lies after ScanCut=1 (the first has index 2)" + depths},
+      {"", "", true, ""},  // the note names the recording's length
+  };
+  for (const auto& c : cases) {
+    EchoRun r;
+    slb::RecordingBuilder b(2);
+    for (int32_t i = 0; i < 4; ++i)
+      for (uint8_t ch : {0, 2}) b.add(Scan(i * 10 + ch, kE + 5 * i, kN, 10.0f, ch, 64));
+    r.write(b);
+    if (c.cutInFirstDownscan) {
+      // Cut 20 bytes before the end of the first Downscan frame: its header
+      // is there, its last samples are not.
+      slb::RecordingBuilder two(2);
+      for (uint8_t ch : {0, 2}) two.add(Scan(ch, kE, kN, 10.0f, ch, 64));
+      two.writeTo(r.dir.file("two.sl2"));
+      const size_t end = ReadFile(r.dir.file("two.sl2")).size();
+      WriteFile(r.source(), ReadFile(r.source()).substr(0, end - 20));
+    }
+    r.job.host.controls["ScanSkip"] = c.skip;
+    r.job.host.controls["ScanCut"] = c.cut;
+    r.run(2);
+    SCOPED_TRACE(c.note);
+    EXPECT_TRUE(r.points().empty());
+    ASSERT_EQ(r.job.host.notes.size(), 1u);
+    if (c.cutInFirstDownscan)
+      EXPECT_EQ(r.job.host.notes[0].rfind("no point written: no scan of channel 2 (--channel downscan) was read whole "
+                                          "(the recording ends after ", 0), 0u) << r.job.host.notes[0];
+    else
+      EXPECT_EQ(r.job.host.notes[0], c.note);
+    EXPECT_NE(r.status().find(" * done"), std::string::npos) << r.status();
   }
 }
 

@@ -462,15 +462,16 @@ TEST(EchogramReader, BadFiles) {
     std::vector<uint8_t> bytes;
     size_t points;
     const char* status;
+    bool pointFile = true;  // a file that is no recording leaves none
   } cases[] = {
-      {"empty", {}, 0, " ! error JobSl: 62. Input past end of file"},
+      {"empty", {}, 0, " ! error JobSl: 62. Input past end of file", false},
       {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 8), 0, " 100gin processing... * done"},
       {"cut in a frame", cut, 1, " 100  scan 1 ^00:00:01 * done"},
       {"stray bytes", stray, 2, " 100%  scan 2 ^00:00:02 * done"},
       {"garbage", garbage, 0, nullptr},
       {"frame size 0", zeroSize, 1, nullptr},
       {"frame size negative", negativeSize, 1, nullptr},
-      {"text", std::vector<uint8_t>(text.begin(), text.end()), 0, " ! error JobSl: 6. Overflow"},
+      {"text", std::vector<uint8_t>(text.begin(), text.end()), 0, " ! error JobSl: 6. Overflow", false},
   };
   for (const Case& c : cases) {
     EchoRun r;
@@ -479,7 +480,11 @@ TEST(EchogramReader, BadFiles) {
     r.job.host.setStatus(" begin processing...");
     r.run();
     EXPECT_EQ(r.points().size(), c.points) << c.name;
-    EXPECT_TRUE(FileExists(r.dir.file("out.csv"))) << c.name;
+    EXPECT_EQ(FileExists(r.dir.file("out.csv")), c.pointFile) << c.name;
+    if (!c.pointFile) {
+      const auto entries = std::distance(std::filesystem::directory_iterator(r.dir.path()), {});
+      EXPECT_EQ(entries, 1) << c.name << ": the source alone";
+    }
     if (c.status) EXPECT_EQ(r.status(), c.status) << c.name;
     else EXPECT_NE(r.status().find(" * done"), std::string::npos) << c.name << ": " << r.status();
   }

@@ -532,6 +532,44 @@ TEST(SonarImage, DownscanColumnsShareOneDepthScaleAcrossRangeChangesAndSplit) {
   EXPECT_EQ(first.pixel(x, bottomRow, 0), 0);
 }
 
+// --marks: on Primary scans with weed 1.2 m high on a 4 m bottom and a second
+// echo at 8 m, the canopy top's green and the second echo window's orange
+// stand at their rows.
+TEST(SonarImage, MarksShowTheCanopyTopAndTheSecondEchoWindow) {
+  TempDir dir;
+  constexpr double kRange = 12;
+  constexpr int kSamples = 400;  // 0.03 m a sample, one pixel a sample
+  slb::RecordingBuilder b(2);
+  for (int k = 0; k < 30; ++k) {
+    slb::FrameSpec f = DownscanScan(k, kRange);
+    f.channel = 0;
+    f.frequency = 0;
+    f.depthFt = static_cast<float>(4 / kFt);
+    for (int j = 0; j < kSamples; ++j) {
+      const double m = kRange * j / kSamples;
+      f.samples[static_cast<size_t>(j)] = m >= 2.8 && m < 4 ? 100 : m >= 4 && m < 4.3 ? 200 : m >= 8 && m < 8.3 ? 90 : 10;
+    }
+    b.add(f);
+  }
+  b.writeTo(dir.file("weed.sl2"));
+  TestJob job;
+  maps::ImageOptions o;
+  o.channel = 0;
+  o.marks = true;
+  o.targetPath = dir.path();
+  ASSERT_EQ(maps::ImageJob(job.ctx, dir.file("weed.sl2"), o).rfind(" pictures successfully created", 0), 0u);
+  const Raster r = ReadRaster(dir.file("weed_001.png"));
+  const auto row = [&](double m) { return maps::kTopStrip + static_cast<int>(std::floor(m * kSamples / kRange)); };
+  const auto green = [&](int x, int y) { return r.pixel(x, y, 0) == 0 && r.pixel(x, y, 1) == 190 && r.pixel(x, y, 2) == 0; };
+  const auto orange = [&](int x, int y) { return r.pixel(x, y, 0) == 255 && r.pixel(x, y, 1) == 140 && r.pixel(x, y, 2) == 0; };
+  const int x = maps::kDepthScaleWidth + 15;
+  const auto near = [&](auto is, double m) { return is(x, row(m) - 1) || is(x, row(m)) || is(x, row(m) + 1); };
+  EXPECT_TRUE(near(green, 2.8)) << "canopy top";
+  EXPECT_TRUE(near(orange, 8.0)) << "second echo from twice the depth";
+  EXPECT_TRUE(near(orange, 8.0 + 0.3)) << "over the first echo's length";
+  for (int y = row(3.2); y < row(7.5); ++y) EXPECT_FALSE(green(x, y) || orange(x, y)) << y;
+}
+
 // Ink (black) pixels of a grey picture in a box.
 long Ink(const Raster& r, int x0, int y0, int x1, int y1) {
   long n = 0;
@@ -647,6 +685,20 @@ TEST(RealRecordingsImagery, MosaicAndPicturesOpenInGdal) {
   }
 }
 
+// A log given to image or mosaic is named as no recording; nothing is written.
+TEST(ImageryCommands, ALogIsNoRecording) {
+  TempDir dir;
+  const std::string cli = Quoted(SONDREX_CLI_PATH);
+  WriteFile(dir.file("track.csv"), "lat,lon,depth\r\n55.1,37.2,3.4\r\n");
+  for (const char* command : {"image", "mosaic"}) {
+    const ToolRun r = RunTool(cli + " " + command + " --target-path " + Quoted(dir.file("out")) + " " +
+                              Quoted(dir.file("track.csv")));
+    EXPECT_EQ(r.exitCode, 1) << command << ": " << r.output;
+    EXPECT_NE(r.output.find(dir.file("track.csv") + ": not an SL2/SL3 recording"), std::string::npos) << r.output;
+    EXPECT_TRUE(!std::filesystem::exists(dir.file("out")) || std::filesystem::is_empty(dir.file("out"))) << command;
+  }
+}
+
 TEST(ImageryCommands, UsageErrors) {
   TempDir dir;
   const std::string cli = Quoted(SONDREX_CLI_PATH);
@@ -658,6 +710,7 @@ TEST(ImageryCommands, UsageErrors) {
       {"mosaic --cell 0 x.sl2", "--cell"},
       {"mosaic --cell abc x.sl2", "--cell"},
       {"image --channel 3d x.sl2", "--channel: primary, downscan or sidescan, not 3d"},
+      {"image --channel sidescan --marks x.sl2", "--marks: the bottom is measured on Primary or Downscan"},
       {"image a.sl2 b.sl2", ""},
       {"mosaic --set NoSuchKey=1 x.sl2", "unknown key"},
       {"mosaic", "FILE"},

@@ -19,6 +19,7 @@
 #include "slbuilder/sample_survey.h"
 #include "platform/files.h"
 #include "support/test_host.h"
+#include "support/tiny_disk.h"
 
 namespace sondrex::test {
 namespace {
@@ -344,6 +345,29 @@ TEST(MapFailures, NoOutputReplacesASource) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(LastLine(r.output), " ! map files cannot be written: 58. File already exists: map.mp is the source");
   EXPECT_EQ(ReadFile(dir.file("map.mp")), before);
+}
+
+// A full disk under the target folder is named as the map's files, not
+// blamed on the source whose points the work folder could not hold.
+TEST(MapFailures, AFullDiskIsNoFaultOfTheSource) {
+  TempDir dir;
+  slb::SurveyOptions o;
+  o.scans = 1500;
+  slb::RecordingBuilder b(2);
+  slb::GenerateSurvey(o, [&](const slb::FrameSpec& f) { b.add(f); });
+  b.writeTo(dir.file("rec.sl2"));
+  const std::string disk = dir.file("disk");
+  std::filesystem::create_directory(disk);
+  ShellRun run;
+  if (!OnTinyDisk(disk, 8,
+                  "echo MOUNTED; " + std::string(SONDREX_CLI_PATH) + " map --lang ENG --target-path " + disk + " " +
+                      dir.file("rec.sl2") + " 2>&1; echo EXIT=\\$?; ls -A " + disk,
+                  run))
+    GTEST_SKIP() << "no private tmpfs here";
+  EXPECT_NE(run.output.find(" ! map files cannot be written: "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("No space left on device"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("source cannot be read"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("EXIT=1\n"), std::string::npos) << run.output;
 }
 
 // The stop button during the grid: the job ends as stopped and writes nothing.

@@ -1,0 +1,219 @@
+// The four commands of the map layer under the faults the jobs withstand: a
+// full disk, a read-only earlier output, another run into the same name, a
+// stop, a run killed outright. One table of commands, one test a fault.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/cli_runner.h"
+#include "core/output_file.h"
+#include "platform/files.h"
+#include "slbuilder/sample_survey.h"
+#include "support/tiny_disk.h"
+
+namespace sondrex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct MapCommand {
+  std::string name;
+  std::vector<std::string> outputs;  // under the target name "lake"
+};
+
+const std::vector<MapCommand>& MapCommands() {
+  static const std::vector<MapCommand> commands = {
+      {"map", {"lake.tif", "lake.gpkg", "lake_contours.geojson", "lake.gpx", "lake.mp", "lake.png"}},
+      {"points", {"lake.gpkg", "lake.geojson"}},
+      {"image", {"lake_001.png"}},
+      {"mosaic", {"lake.tif", "lake.png", "lake.kmz", "lake_gain.csv"}},
+  };
+  return commands;
+}
+
+// The made-up lake survey (every channel, Sidescan included) as an SL2 recording.
+void WriteSurvey(const std::string& path, int scans) {
+  slb::SurveyOptions o;
+  o.scans = scans;
+  slb::RecordingBuilder b(2);
+  slb::GenerateSurvey(o, [&](const slb::FrameSpec& f) { b.add(f); });
+  b.writeTo(path);
+}
+
+std::vector<std::string> Args(const MapCommand& c, const std::string& out, const std::string& source) {
+  return {c.name, "--lang", "ENG", "--target-path", out, "--target-name", "lake", source};
+}
+
+std::string ShellLine(const std::vector<std::string>& args) {
+  std::string line = ShellQuoted(SONDREX_CLI_PATH);
+  for (const std::string& a : args) {
+    line += ' ';
+    line += ShellQuoted(a);
+  }
+  return line;
+}
+
+// What this program leaves of its work in a folder: temporary files and
+// folders, locks.
+std::vector<std::string> WorkFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().filename().string().rfind("sondrex-", 0) == 0) names.push_back(e.path().filename().string());
+  return names;
+}
+
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// Waits (a sync with the child, no measured time) until cond holds.
+template <class Cond>
+bool Eventually(Cond cond) {
+  for (int i = 0; i < 20000; ++i) {
+    if (cond()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+class MapFaults : public ::testing::Test {
+protected:
+  void SetUp() override { WriteSurvey(source, 200); }
+  Cli cli;
+  const std::string source = cli.dir.file("survey.sl2");
+};
+
+// A full disk fails the run; every earlier output stays as it was, and no
+// temporary file is left.
+TEST_F(MapFaults, AFullDiskFailsTheRunAndKeepsTheEarlierFiles) {
+  const std::string disk = cli.dir.file("disk");
+  fs::create_directory(disk);
+  for (const MapCommand& c : MapCommands()) {
+    std::string script = "echo MOUNTED; ";
+    for (const std::string& o : c.outputs) script += "echo old > " + disk + "/" + o + "; ";
+    script += ShellLine(Args(c, disk, source)) + " 2>/dev/null; echo EXIT=\\$?; ";
+    for (const std::string& o : c.outputs) script += "cat " + disk + "/" + o + "; ";
+    script += "echo LISTED; ls " + disk;
+    ShellRun run;
+    if (!OnTinyDisk(disk, 64, script, run)) GTEST_SKIP() << "no private tmpfs here";
+    std::string expected = "61. Disk full\nEXIT=1\n";
+    for (size_t k = 0; k < c.outputs.size(); ++k) expected += "old\n";
+    expected += "LISTED\n";
+    for (const std::string& o : Sorted(c.outputs)) expected += o + "\n";
+    EXPECT_TRUE(run.output.ends_with(expected)) << c.name << ":\n" << run.output;
+  }
+}
+
+// An earlier output the user may not write is kept, and the run refused as
+// the jobs refuse it, before any other output changes.
+TEST_F(MapFaults, AReadOnlyEarlierOutputIsKeptAndTheRunRefused) {
+  for (const MapCommand& c : MapCommands()) {
+    const std::string out = cli.dir.file("ro-" + c.name);
+    fs::create_directory(out);
+    for (const std::string& o : c.outputs) WriteFile(out + "/" + o, "old");
+    const std::string locked = out + "/" + c.outputs.back();
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const Result r = cli.run(Args(c, out, source));
+    EXPECT_EQ(r.exit, 1) << c.name;
+    EXPECT_TRUE(r.lastLine().ends_with(": 70. Permission denied")) << c.name << ": " << r.out;
+    EXPECT_NE(r.err.find(locked + ": Permission denied"), std::string::npos) << c.name << ": " << r.err;
+    for (const std::string& o : c.outputs) EXPECT_EQ(ReadFile(out + "/" + o), "old") << c.name << " " << o;
+    EXPECT_EQ(Names(out), Sorted(c.outputs)) << c.name;
+  }
+}
+
+// A second run into one name waits for the first and says so; it writes
+// once the first lets go.
+TEST_F(MapFaults, ASecondRunIntoOneNameWaitsForTheFirst) {
+  for (const MapCommand& c : MapCommands()) {
+    const std::string out = cli.dir.file("wait-" + c.name);
+    fs::create_directory(out);
+    const std::string folder = out + char(fs::path::preferred_separator);
+    FileLock first;
+    ASSERT_EQ(first.tryTake(TargetLockPath(folder, "lake")), FileLock::Take::Taken);
+    const auto child = cli.start(Args(c, out, source));
+    ASSERT_TRUE(Eventually([&] { return ReadFile(cli.dir.file("stderr")).find("waiting") != std::string::npos; }))
+        << c.name;
+    EXPECT_NE(ReadFile(cli.dir.file("stderr")).find("waiting: another run is writing the files named lake in " + folder),
+              std::string::npos)
+        << c.name;
+    for (const std::string& o : c.outputs) EXPECT_FALSE(FileExists(out + "/" + o)) << c.name << " " << o;
+    first.release();
+    const Result r = cli.wait(*child);
+    EXPECT_EQ(r.exit, 0) << c.name << ": " << r.out;
+    EXPECT_EQ(Names(out), Sorted(c.outputs)) << c.name;
+  }
+}
+
+#ifndef _WIN32
+
+// A stop (here while the run waits for another) ends it within a second with
+// 128 + the signal and nothing written.
+TEST_F(MapFaults, AStopEndsTheRunAtOnceWithoutFiles) {
+  const std::pair<int, int> signals[] = {{SIGINT, 130}, {SIGTERM, 143}};
+  for (const MapCommand& c : MapCommands())
+    for (const auto& [signal, exit] : signals) {
+      const std::string out = cli.dir.file("stop-" + c.name + std::to_string(signal));
+      fs::create_directory(out);
+      FileLock first;
+      ASSERT_EQ(first.tryTake(TargetLockPath(out + char(fs::path::preferred_separator), "lake")),
+                FileLock::Take::Taken);
+      const auto child = cli.start(Args(c, out, source));
+      ASSERT_TRUE(Eventually([&] { return ReadFile(cli.dir.file("stderr")).find("waiting") != std::string::npos; }))
+          << c.name;
+      const auto sent = std::chrono::steady_clock::now();
+      ASSERT_TRUE(child->signal(signal));
+      const Result r = cli.wait(*child);
+      // A failure guard, not a benchmark: the wait polls five times a second.
+      EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1)) << c.name;
+      EXPECT_EQ(r.exit, exit) << c.name << " " << signal;
+      EXPECT_EQ(r.lastLine(), " * processing aborted by user") << c.name << " " << signal;
+      first.release();
+      EXPECT_TRUE(Names(out).empty()) << c.name << " " << signal << ": " << Names(out)[0];
+    }
+}
+
+// A run killed outright leaves its temporary files and folders; the next run
+// into that name removes them.
+TEST_F(MapFaults, NoDebrisOfAKilledRunOnceTheNextRunEnds) {
+  const std::string big = cli.dir.file("big.sl2");
+  WriteSurvey(big, 3000);
+  for (const MapCommand& c : MapCommands()) {
+    const std::string out = cli.dir.file("kill-" + c.name);
+    bool caught = false;
+    for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+      fs::remove_all(out);
+      const auto child = cli.start(Args(c, out, big));
+      // Killed while its work files stand (a run may end before they are seen).
+      caught = Eventually([&] { return !WorkFiles(out).empty() || FileExists(out + "/" + c.outputs[0]); }) &&
+               !WorkFiles(out).empty() && child->signal(SIGKILL);
+      cli.wait(*child);
+      if (caught) caught = !WorkFiles(out).empty();
+      const Result next = cli.run(Args(c, out, big));
+      EXPECT_EQ(next.exit, 0) << c.name << ": " << next.out;
+      EXPECT_EQ(Names(out), Sorted(c.outputs)) << c.name;
+    }
+    EXPECT_TRUE(caught) << c.name << ": no run was caught with its work files";
+  }
+}
+
+#endif  // _WIN32
+
+}  // namespace
+}  // namespace sondrex::test

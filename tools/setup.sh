@@ -16,7 +16,7 @@ set -euo pipefail
 # qt6-qpa-plugins (only recommended by Qt) lets the window open on a desktop.
 base=(g++ make cmake qt6-base-dev qt6-qpa-plugins libcli11-dev libgdal-dev fonts-wine)
 tests=(libgtest-dev libgmock-dev libgeographiclib-dev gdal-bin gpsbabel mkgmap xvfb xauth locales
-       imagemagick faketime)
+       imagemagick faketime dpkg-dev)
 
 install_missing --no-install-recommends "${base[@]}"
 for layer in "$@"; do

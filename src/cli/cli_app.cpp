@@ -88,9 +88,10 @@ std::string KeysHelp() {
 bool ParseWaypoint(const std::string& text, int32_t& scan, int32_t& code) {
   const size_t eq = text.find('=');
   if (eq == std::string::npos || eq == 0) return false;
+  // Values take any letter case, as the other options' do.
   const std::string kind = text.substr(eq + 1);
-  if (kind == "relief") code = static_cast<int32_t>(WptKind::Relief);
-  else if (kind == "fish") code = static_cast<int32_t>(WptKind::Fish);
+  if (EqualsNoCase(kind, "relief")) code = static_cast<int32_t>(WptKind::Relief);
+  else if (EqualsNoCase(kind, "fish")) code = static_cast<int32_t>(WptKind::Fish);
   else return false;
   try {
     size_t used = 0;

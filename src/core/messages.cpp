@@ -356,6 +356,8 @@ constexpr Row kRows[] = {
      " ! kein Seitensicht-Wert erreicht den Grund (alle in der Wassersäule): "},
     {Msg::PortSide, "левый борт", "port", "Backbord"},
     {Msg::StarboardSide, "правый борт", "starboard", "Steuerbord"},
+    {Msg::MosaicWriting, " мозаика: записываю файлы...", " mosaic: writing files...", " Mosaik: schreibe Dateien..."},
+    {Msg::MosaicReading, " мозаика: читаю ", " mosaic: reading ", " Mosaik: lese "},
 };
 // Each row stands at the place of its identifier, so a row added out of place
 // does not compile.

@@ -100,6 +100,8 @@ enum class Msg : int {
   MosaicNoGround = 84,  // " ! no Sidescan sample reaches the ground (all in the water column): "
   PortSide = 85,  // "port": over the left half of a Sidescan picture
   StarboardSide = 86,  // "starboard": over its right half
+  MosaicWriting = 87,  // " mosaic: writing files..."
+  MosaicReading = 88,  // " mosaic: reading " (the file follows)
   Count
 };
 

@@ -1,5 +1,7 @@
 #include "core/ozi_link.h"
 
+#include <string_view>
+
 #include "core/controls.h"
 #include "geo/datetime.h"
 #include "ozi/ozi_api.h"
@@ -11,7 +13,12 @@ OziLinkCheck CheckOziLink(Host& host, const MessageTable& msg, OziApi* api) {
   try {
     if (!api) {
       host.beep();
-      host.setStatus(msg[OnlyA32BitOziApiFound() ? Msg::OziApi32Bit : Msg::CopyOziApi]);
+      const bool only32Bit = OnlyA32BitOziApiFound();
+      host.setStatus(msg[only32Bit ? Msg::OziApi32Bit : Msg::CopyOziApi]);
+      // The message names the library as Windows does; here it has another name.
+      if (!only32Bit && std::string_view(kOziLibraryName) != "OziAPI.dll")
+        host.note(std::string("ViewOzi: no ") + kOziLibraryName +
+                  " in the program's folder or on the library path (oziapi.dll is its Windows name)");
       return result;
     }
     host.setStatus(msg[Msg::ApiVersion] + api->getApiVersion());

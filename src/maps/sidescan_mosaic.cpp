@@ -326,7 +326,7 @@ std::string MakeMosaic(JobContext& ctx, const std::vector<std::string>& files, c
   std::vector<ScanNav> nav;
   std::vector<size_t> fileEnds;
   for (size_t s = 0; s < files.size(); ++s) {
-    ctx.host.setStatus(ctx.text(Msg::MapReading) + files[s]);
+    ctx.host.setStatus(ctx.text(Msg::MosaicReading) + files[s]);
     ScanWalk walk;
     const double from = kReadShare * static_cast<double>(s) / static_cast<double>(files.size());
     const std::string failure =
@@ -511,7 +511,7 @@ std::string MakeMosaic(JobContext& ctx, const std::vector<std::string>& files, c
     ctx.host.note(std::to_string(unlevelled) +
                   " scans log no depth and the other channel's depth lies beyond their range: laid without the "
                   "water column taken out");
-  ctx.host.setStatus(ctx.text(Msg::MapWriting));
+  ctx.host.setStatus(ctx.text(Msg::MosaicWriting));
   auto fail = [&](const std::string& what) { return SetStatus(ctx, ctx.text(Msg::MosaicWriteFailed) + what); };
   OGRSpatialReference utm;
   utm.importFromEPSG(grid.epsg);

@@ -111,8 +111,10 @@ TEST(Cli, OptionValuesInAnyLetterCase) {
   Cli cli;
   const std::string src = cli.dir.file("lake.sl2");
   WriteSurvey(src, 3);
-  const Result r = cli.run({"--lang", "rus", "--channel", "Primary", "--target-path", cli.dir.path(), src});
+  const Result r = cli.run({"--lang", "rus", "--channel", "Primary", "--waypoint", "1=Relief", "--target-path",
+                            cli.dir.path(), src});
   ASSERT_EQ(r.exit, 0) << r.err;
+  EXPECT_TRUE(FileExists(cli.dir.file("lake_usr.wpt"))) << r.err;
   EXPECT_NE(r.lastLine().find(" * выполнено"), std::string::npos) << r.lastLine();
   EXPECT_EQ(CommaFields(NonEmptyLines(ReadFile(cli.dir.file("lake.csv"))).at(0)).at(2), "3.05");  // primary
 }

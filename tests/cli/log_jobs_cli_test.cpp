@@ -79,9 +79,22 @@ TEST(CliLogJobs, LogsFromAPipeAreReadOnce) {
                               out, false);
     EXPECT_EQ(exit, 0) << out;
     EXPECT_EQ(LastLine(out).rfind(" files successfully created, selected points ", 0), 0u) << out;
-    for (const char* suffix : c.outputs)
-      EXPECT_EQ(ReadFile(dir.file(std::string("pipe/run") + suffix)), ReadFile(dir.file(std::string("file/run") + suffix)))
-          << suffix;
+    // A track's point times are the clock's for short rows: the two runs may lie a second apart.
+    const auto untimed = [](const std::string& text) {
+      std::string out;
+      for (const std::string& line : NonEmptyLines(text)) {
+        const std::vector<std::string> f = CommaFields(line);
+        out += f.size() == 7 ? f[0] + "," + f[1] + "," + f[2] + "," + f[3] : line;
+        out += "\n";
+      }
+      return out;
+    };
+    for (const char* suffix : c.outputs) {
+      const std::string pipeText = ReadFile(dir.file(std::string("pipe/run") + suffix));
+      const std::string fileText = ReadFile(dir.file(std::string("file/run") + suffix));
+      if (std::string_view(suffix) == ".plt") EXPECT_EQ(untimed(pipeText), untimed(fileText));
+      else EXPECT_EQ(pipeText, fileText) << suffix;
+    }
   }
 }
 #endif

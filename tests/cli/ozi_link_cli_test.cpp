@@ -24,6 +24,11 @@ TEST(CliOziLink, WithoutTheLibraryTheMessageShowsAndTheJobRunsOn) {
   EXPECT_NE(at, std::string::npos) << r.err;
   EXPECT_EQ(r.err.find(message, at + 1), std::string::npos) << r.err;  // once
   EXPECT_TRUE(FileExists(cli.dir.file("track.txt")));
+#ifndef _WIN32
+  // The message keeps the library's Windows name; the note names the one looked for.
+  EXPECT_NE(r.err.find("ViewOzi: no libOziAPI.so in the program's folder or on the library path"), std::string::npos)
+      << r.err;
+#endif
 }
 
 TEST(CliOziLink, PartialLibraryIsRefusedAsAbsent) {

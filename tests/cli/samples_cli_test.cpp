@@ -56,6 +56,28 @@ TEST(CliSamples, SurveyLogsAndContoursRunThroughTheirJobs) {
   EXPECT_EQ(CommaFields(vertices.back()).at(2), "10");
 }
 
+// The fish drawn into the sample are found by the depth review: its report
+// marks several of their arches " fish?".
+TEST(CliSamples, ReviewMarksTheSampleFish) {
+  Cli cli;
+  slb::SurveyOptions o;  // the quickstart's lake.sl2
+  slb::RecordingBuilder b(2);
+  slb::GenerateSurvey(o, [&](const slb::FrameSpec& f) { b.add(f); });
+  b.writeTo(cli.dir.file("lake.sl2"));
+  const Result r = cli.run({"--lang", "ENG", "--set", "MakeGraf=1", "--target-path", cli.dir.path(),
+                            cli.dir.file("lake.sl2")});
+  ASSERT_EQ(r.exit, 0) << r.err;
+  int arches = 0;
+  long previous = -100;
+  for (const std::string& line : NonEmptyLines(ReadFile(cli.dir.file("lake_bad.txt")))) {
+    if (line.find(" fish?") == std::string::npos) continue;
+    const long scan = std::stol(line.substr(line.find("scan ") + 5));
+    if (scan - previous > 5) ++arches;  // the marks of one arch lie a few scans apart
+    previous = scan;
+  }
+  EXPECT_GE(arches, 5);
+}
+
 // The shore for --shore: one closed ring.
 TEST(CliSamples, ShoreIsAClosedTrack) {
   const std::string gpx = slb::SurveyShoreGpx();

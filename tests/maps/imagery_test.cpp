@@ -209,6 +209,16 @@ bool CentreOf(const Raster& r, uint8_t value, double x, double y, double radiusM
   return true;
 }
 
+// The progress names the mosaic's own step, not the depth map's.
+TEST_F(Mosaic, ProgressSaysMosaic) {
+  WritePass(dir.file("north.sl2"), Pass{kX0, kY0, 0}, {}, utm);
+  job.host.keepHistory = true;
+  ASSERT_EQ(run({dir.file("north.sl2")}).rfind(" mosaic files successfully created", 0), 0u);
+  const std::vector<std::string>& h = job.host.statusHistory;
+  EXPECT_NE(std::find(h.begin(), h.end(), " mosaic: writing files..."), h.end());
+  for (const std::string& s : h) EXPECT_NE(s.rfind(" map:", 0), 0u) << s;
+}
+
 TEST_F(Mosaic, ObjectsLieWhereTheyAreTheSwathIsWholeAndTheWaterColumnIsOut) {
   base.gain = maps::GainMode::None;  // the echo as recorded
   const Pass north{kX0, kY0, 0};

@@ -280,7 +280,8 @@ void DrawVertical(std::vector<uint8_t>& out, const EchoLook& look, double rangeM
     const double t = (fish.left - fish.length / 2.0) / (fish.length / 2.0);
     const double side = t * fish.depthM * 0.35;
     const double atM = std::sqrt(fish.depthM * fish.depthM + side * side);
-    if (atM < depthM - 0.2) band(atM, 0.12, 0, 130 + 90 * (1 - t * t));
+    // Brighter than the bottom, as a fish's swim bladder is: the review marks it.
+    if (atM < depthM - 0.2) band(atM, 0.12, 0, 270);
   }
 }
 
@@ -371,7 +372,8 @@ void GenerateSurvey(const SurveyOptions& o, const std::function<void(const Frame
       --fish.left;
     } else if (depthM > 2.5 && rng.uniform() < 1.0 / 180) {
       fish.length = fish.left = 18 + static_cast<int>(rng.next() % 20);
-      fish.depthM = 1.2 + rng.uniform() * (depthM - 2.0);
+      // Near the bottom, where the depth review tells a fish from it.
+      fish.depthM = depthM - 1.7 - 0.3 * rng.uniform();
     }
 
     f.upperLimitFt = 0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sidescan imagery speed and memory: 300 MB of Sidescan frames (102,000 scans of
-# 2800 samples in a generated survey) into a 0.1 m mosaic, and the same
-# channel as waterfall pictures.
+# 2800 samples in a generated survey) into a 0.1 m mosaic (gain evened out,
+# overlaps blended), the same with web tiles, and the same channel as
+# waterfall pictures.
 #
 #   bench/imagery_bench.sh [--runs N]
 #
@@ -15,7 +16,7 @@ runs=3
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
-    -h|--help) sed -n '2,8p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,9p' "$0"; exit 0 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -60,4 +61,5 @@ bench() {
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 bench mosaic 10 mosaic --cell 0.1
+bench mosaic-tiles 10 mosaic --cell 0.1 --tiles mbtiles
 bench image 5 image --channel sidescan

@@ -141,6 +141,9 @@ if has_map "$new_cli" || has_map "$old_cli"; then
   add "map_south_west map --target-name sw in/south_west.sl3 in/south_west.sl2@-0.1"
   add "map_apart map in/lake.sl2 in/south_west.sl2"
   add "points_lake points in/lake.sl2 in/boat.log@+0.1 in/data_lake.csv"
+  add "map_layers map --layers hardness,vegetation --cell 1 --reach 6 in/lake.sl2"
+  add "points_downscan_layers points --channel downscan in/lake.sl2 in/lake.sl3"
+  add "image_marks image --channel primary --marks in/lake.sl2"
 else
   echo "neither build has the map command: no map runs"
 fi

@@ -61,7 +61,7 @@ enum class Msg : int {
   MapDone = 47,  // " map files successfully created, points #, cells with depth #"
   MapNoPoints = 48,  // " ! no depth points in "
   MapBadCoordinates = 49,  // " ! unusable coordinates in "
-  MapNoOverlap = 50,  // " ! points do not overlap the other sources: "
+  MapLevelFailed = 50,  // " ! water levels cannot be applied: " (the reason follows)
   MapTooLarge = 51,  // " ! map extent too large for memory: # cells, at most #; --cell # fits"
   MapSourceFailed = 52,  // " ! source cannot be read: "
   MapWriteFailed = 53,  // " ! map files cannot be written: "

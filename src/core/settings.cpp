@@ -87,9 +87,8 @@ namespace {
 
 std::string RangeText(const NumberField& f) {
   const auto whole = [](double v) { return std::to_string(static_cast<long long>(v)); };
-  if (f.low >= 0 && f.high >= kFloatMax) return "takes no negative number";
-  if (f.low >= 0) return "takes 0 to " + whole(f.high);
-  return "takes a number from " + whole(f.low) + " to " + whole(f.high);
+  if (f.high >= kFloatMax) return f.low >= 0 ? "takes no negative number" : "takes a number within ±3.4e38";
+  return "takes " + whole(f.low) + " to " + whole(f.high);
 }
 
 }  // namespace

@@ -27,6 +27,82 @@ void CivilFromDays(int64_t z, int64_t& year, unsigned& month, unsigned& day) {
   year = static_cast<int64_t>(yoe) + era * 400 + (month <= 2);
 }
 
+namespace {
+
+// `n` digits at `at`, advancing it; false when they are not all digits.
+bool Digits(std::string_view text, size_t& at, size_t n, int& value) {
+  if (at + n > text.size()) return false;
+  value = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const char c = text[at + i];
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  at += n;
+  return true;
+}
+
+bool Expect(std::string_view text, size_t& at, char c) {
+  if (at >= text.size() || text[at] != c) return false;
+  ++at;
+  return true;
+}
+
+}  // namespace
+
+bool ParseIsoDateTime(std::string_view text, double& utcSeconds) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  size_t at = 0;
+  int y, mo, d, h, mi, s = 0;
+  if (!Digits(text, at, 4, y) || !Expect(text, at, '-') || !Digits(text, at, 2, mo) || !Expect(text, at, '-') ||
+      !Digits(text, at, 2, d))
+    return false;
+  if (at >= text.size() || (text[at] != 'T' && text[at] != ' ')) return false;
+  ++at;
+  if (!Digits(text, at, 2, h) || !Expect(text, at, ':') || !Digits(text, at, 2, mi)) return false;
+  double fraction = 0;
+  if (at < text.size() && text[at] == ':') {
+    ++at;
+    if (!Digits(text, at, 2, s)) return false;
+    if (at < text.size() && (text[at] == '.' || text[at] == ',')) {
+      ++at;
+      double scale = 0.1;
+      const size_t first = at;
+      for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, scale /= 10) fraction += (text[at] - '0') * scale;
+      if (at == first) return false;
+    }
+  }
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return false;
+  int64_t offsetS = 0;
+  if (at < text.size()) {
+    if (text[at] == 'Z' || text[at] == 'z') {
+      ++at;
+    } else if (text[at] == '+' || text[at] == '-') {
+      const int sign = text[at] == '-' ? -1 : 1;
+      ++at;
+      int oh = 0, om = 0;
+      if (!Digits(text, at, 2, oh)) return false;
+      if (at < text.size() && text[at] == ':') ++at;
+      if (at < text.size() && !Digits(text, at, 2, om)) return false;
+      if (oh > 14 || om > 59) return false;
+      offsetS = sign * (oh * 3600 + om * 60);
+    } else {
+      return false;
+    }
+  }
+  if (at != text.size()) return false;
+  // A day past the month's end (31 April) is refused, not carried on.
+  int64_t cy;
+  unsigned cm, cd;
+  const int64_t days = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
+  CivilFromDays(days, cy, cm, cd);
+  if (cm != static_cast<unsigned>(mo) || cd != static_cast<unsigned>(d)) return false;
+  // The local time minus its offset is UTC.
+  utcSeconds = static_cast<double>(days * 86400 + h * 3600 + mi * 60 + s - offsetS) + fraction;
+  return true;
+}
+
 std::string IsoDateTimeText(int64_t seconds) {
   int64_t days = seconds / 86400;
   int64_t rest = seconds % 86400;

@@ -64,7 +64,6 @@ public:
     // output cannot even be begun.
     std::optional<LogOutputs> out;
     std::optional<LineReader> reader;
-    waitMs_ = PauseWaitMs(ctx_);
     const std::string openFailure = CatchJobFailure(host_, kLabel, ": ", [&] {
       // The one open of the source, before any output: a pipe cannot be opened again.
       reader.emplace(source, LineReader::kLogLineBytes, [&] {
@@ -103,6 +102,7 @@ private:
   void read(const std::string& source, LineReader& reader) {
     // The line count first, for the progress texts; the window stays live.
     // A pipe is read once, its total unknown.
+    waitMs_ = PauseWaitMs(ctx_);
     int64_t elements = 0;
     if (!SourceIsPipe(source) &&
         !LineReader::CountElements(source, [&] { host_.processEvents(); return stopped(); }, elements))

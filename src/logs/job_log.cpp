@@ -69,7 +69,6 @@ public:
       std::string result;
       const std::string failure = CatchJobFailure(host_, kLabel, ": ", [&] {
         const std::string source = host_.control(ctl::Source);
-        waitMs_ = PauseWaitMs(ctx_);
         // The one open of the source, before any output: a pipe cannot be opened again.
         LineReader reader(source, LineReader::kLogLineBytes, [&] {
           host_.processEvents();
@@ -114,6 +113,7 @@ private:
   // False when the job ends without files (no delimiter, stopped).
   bool read(const std::string& source, LineReader& reader) {
     // A pipe is read once, its total unknown.
+    waitMs_ = PauseWaitMs(ctx_);
     int64_t elements = 0;
     if (!SourceIsPipe(source) &&
         !LineReader::CountElements(source, [&] { host_.processEvents(); return stopped(); }, elements))

@@ -55,9 +55,17 @@ bool LineReader::fill() {
   }
   if (end_ == buf_.size()) buf_.resize(std::min(buf_.size() * 2, maxLine_ + 2));
   const size_t oldEnd = end_;
-  errno = 0;
-  const size_t n = std::fread(buf_.data() + end_, 1, buf_.size() - end_, file_);
-  if (n == 0 && std::ferror(file_)) ThrowIoFailure(errno);
+  size_t n = 0;
+  while (true) {
+    errno = 0;
+    n = std::fread(buf_.data() + end_, 1, buf_.size() - end_, file_);
+    if (n > 0 || !std::ferror(file_)) break;
+    if (errno != EINTR) ThrowIoFailure(errno);
+    // A signal ended the wait for a pipe's writer: a stop ends the reading
+    // there, anything else reads on.
+    std::clearerr(file_);
+    if (stop_ && stop_()) break;
+  }
   end_ += n;
   bytesRead_ += n;
   // A cached hit inside the old bytes stands; "none" there means: look at the new ones.

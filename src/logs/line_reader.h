@@ -20,7 +20,8 @@ public:
 
   // Throws Failure as OpenSource does (53 when the source does not exist).
   // stop, when given, is asked while the rest of an overlong line is dropped
-  // (after every maxLineBytes): true ends the reading there.
+  // (after every maxLineBytes) and when a signal interrupts a read (a pipe
+  // whose writer is silent): true ends the reading there.
   explicit LineReader(const std::string& path, size_t maxLineBytes = kLogLineBytes,
                       std::function<bool()> stop = {});
   ~LineReader();

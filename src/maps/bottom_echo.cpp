@@ -20,6 +20,8 @@ constexpr double kUnknownFrequencyKHz = 200;
 // The first echo ends at 1.5 x depth at most.
 constexpr double kFirstEchoDepths = 1.5;
 constexpr int kBelowLevelRun = 3;
+// Shortest stretch of samples the water column's level is taken over.
+constexpr int32_t kLevelWindowRows = 8;
 
 int32_t RowOf(double metres, const BottomScan& scan, double metresPerSample) {
   return static_cast<int32_t>(std::floor((metres - scan.upperM) / metresPerSample));
@@ -51,19 +53,30 @@ int32_t PulseSamples(uint8_t frequency, double metresPerSample) {
   return std::max<int32_t>(1, static_cast<int32_t>(std::lround(PulseLengthM(frequency) / metresPerSample)));
 }
 
-int WaterColumnLevel(std::span<const uint8_t> samples, int32_t bottomRow) {
+WaterColumn WaterColumnLevel(std::span<const uint8_t> samples, int32_t bottomRow) {
   const int32_t end = std::clamp<int32_t>(bottomRow, 0, static_cast<int32_t>(samples.size()));
-  int32_t from = end / 5, to = end / 2;
-  if (to <= from) from = 0, to = end;
-  std::array<int32_t, 256> count{};
-  for (int32_t i = from; i < to; ++i) ++count[samples[static_cast<size_t>(i)]];
-  const int32_t half = (to - from) / 2;
-  int median = 0;
-  for (int32_t seen = 0; median < 255; ++median) {
-    seen += count[static_cast<size_t>(median)];
-    if (seen > half) break;
+  int32_t from = end / 5;
+  if (end - from < 2) from = 0;
+  // The quietest stretch of the water above the bottom: in shallow water
+  // the surface clutter and the weed fill much of it, and a median over
+  // all of it would stand on them.
+  const int32_t window = std::max<int32_t>(kLevelWindowRows, (end - from) / 8);
+  int best = 255;
+  int32_t clearRow = from;
+  for (int32_t at = from; at < end; at += std::max<int32_t>(1, window / 2)) {
+    const int32_t to = std::min(end, at + window);
+    std::array<int32_t, 256> count{};
+    for (int32_t i = at; i < to; ++i) ++count[samples[static_cast<size_t>(i)]];
+    const int32_t half = (to - at) / 2;
+    int median = 0;
+    for (int32_t seen = 0; median < 255; ++median) {
+      seen += count[static_cast<size_t>(median)];
+      if (seen > half) break;
+    }
+    if (median < best) best = median, clearRow = at;
+    if (to == end) break;
   }
-  return median + kEchoMargin;
+  return {(end > from ? best : 0) + kEchoMargin, clearRow};
 }
 
 int32_t FirstEchoEndRow(std::span<const uint8_t> samples, int32_t fromRow, int32_t limitRow, int level) {
@@ -90,9 +103,17 @@ int EchoPeak(std::span<const uint8_t> samples, int32_t fromRow, int32_t toRow) {
   return peak;
 }
 
-int32_t CanopyTopRow(std::span<const uint8_t> samples, int32_t bottomRow, int32_t pulseSamples, int level) {
+int32_t CanopyTopRow(std::span<const uint8_t> samples, int32_t bottomRow, int32_t pulseSamples,
+                     const WaterColumn& water) {
+  // Speckle leaves single samples of a weed bed below the level: gaps up
+  // to half a pulse, less than the echo can resolve, do not end it.
+  const int32_t gap = std::max<int32_t>(1, pulseSamples / 2);
+  const int level = water.level;
   int32_t top = std::min<int32_t>(bottomRow, static_cast<int32_t>(samples.size()));
-  while (top > 0 && samples[static_cast<size_t>(top - 1)] > level) --top;
+  for (int32_t r = top - 1, below = 0; r >= std::max(0, water.clearRow) && below <= gap; --r) {
+    if (samples[static_cast<size_t>(r)] > level) top = r, below = 0;
+    else ++below;
+  }
   return bottomRow - top > pulseSamples ? top : bottomRow;
 }
 
@@ -116,7 +137,8 @@ BottomMeasures MeasureBottom(const BottomScan& scan) {
   if (bottomRow < 1 || bottomRow >= n - kBelowLevelRun) return m;
 
   const int32_t pulse = PulseSamples(scan.frequency, mps);
-  const int level = WaterColumnLevel(s, bottomRow);
+  const WaterColumn water = WaterColumnLevel(s, bottomRow);
+  const int level = water.level;
   const int32_t limit = std::clamp(RowOf(kFirstEchoDepths * depthM, scan, mps), bottomRow + 1, n);
   const int32_t tailFrom = std::min(bottomRow + pulse, limit);
   const int32_t end = FirstEchoEndRow(s, tailFrom, limit, level);
@@ -137,7 +159,7 @@ BottomMeasures MeasureBottom(const BottomScan& scan) {
     if (!m.saturated) m.e2Metres = m.e2 * mps;
   }
   if (!m.saturated) {
-    const int32_t top = CanopyTopRow(s, bottomRow, pulse, level);
+    const int32_t top = CanopyTopRow(s, bottomRow, pulse, water);
     m.canopyTopRow = top;
     m.canopyM = (bottomRow - top) * mps;
     m.canopyTopM = depthM - m.canopyM;

@@ -70,10 +70,16 @@ double PulseLengthM(uint8_t frequency);
 // The same in samples, at least one.
 int32_t PulseSamples(uint8_t frequency, double metresPerSample);
 
-// The water column's level: the median of the samples between a fifth and
-// a half of the bottom's row (below the surface clutter, above any weed),
-// plus kEchoMargin.
-int WaterColumnLevel(std::span<const uint8_t> samples, int32_t bottomRow);
+// The water column's level: the median of the samples of its quietest
+// stretch (an eighth of it, at least 8 samples) between a fifth of the
+// bottom's row and the bottom, plus kEchoMargin; and the row where that
+// stretch begins: mostly clear water, which no weed standing on the bottom
+// rises above.
+struct WaterColumn {
+  int level = 0;
+  int32_t clearRow = 0;
+};
+WaterColumn WaterColumnLevel(std::span<const uint8_t> samples, int32_t bottomRow);
 
 // Row where the first echo ends: the first row from `fromRow` where three
 // samples in a row lie below `level`, at most `limitRow` (1.5 x depth).
@@ -85,10 +91,12 @@ double EchoSum(std::span<const uint8_t> samples, int32_t fromRow, int32_t toRow)
 // Strongest sample in [fromRow, toRow).
 int EchoPeak(std::span<const uint8_t> samples, int32_t fromRow, int32_t toRow);
 
-// Highest row above the bottom from which every sample down to the
-// bottom's echo stays above `level`; bottomRow itself when none does. The
-// pulse's length above the bottom belongs to the bottom's own echo.
-int32_t CanopyTopRow(std::span<const uint8_t> samples, int32_t bottomRow, int32_t pulseSamples, int level);
+// Highest row above the bottom, below the clear water, from which the
+// samples down to the bottom stay above the water's level, gaps of up to
+// half a pulse bridged; bottomRow itself when none does. The pulse's length
+// above the bottom belongs to the bottom's own echo.
+int32_t CanopyTopRow(std::span<const uint8_t> samples, int32_t bottomRow, int32_t pulseSamples,
+                     const WaterColumn& water);
 
 // Every measure of one scan. Nothing when the bottom lies shallower than
 // kShallowestM or outside the scan; no hardness and canopy where the first

@@ -4,6 +4,8 @@
 
 #include "base/text.h"
 #include "maps/map_files.h"
+#include "maps/parallel.h"
+#include "maps/surface_grid.h"
 
 namespace sondrex::maps {
 
@@ -85,8 +87,14 @@ bool GridBottomValue(const std::vector<DepthPoint>& points, const ProjectedPoint
     grid.assign(static_cast<size_t>(plan.cells()), kNoDepth);
     return true;
   }
+  // One trip for now: the points of every source merged as the depth's were before trips.
+  SurfaceBands bands;
   GridNotes notes;
-  if (!BuildGrid(measured, plan, reachM, [](double) { return true; }, grid, notes, error)) return false;
+  std::vector<size_t> leftOut;
+  if (!GridTrips(measured, {measured.x.size()}, {}, plan, reachM, MergeRule{}, ThreadsToUse(0), {}, bands, notes,
+                 leftOut, error))
+    return false;
+  grid = std::move(bands.value);
   if (!shore.empty()) MaskLand(plan, shore, pts, grid);
   return true;
 }

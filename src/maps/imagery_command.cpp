@@ -9,6 +9,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "base/text.h"
+
 #include "core/command_line.h"
 #include "core/channels.h"
 #include "core/controls.h"
@@ -24,6 +26,29 @@ bool IsImageryCommand(int argc, char** argv) {
   if (argc < 2) return false;
   const std::string first = argv[1];
   return first == "image" || first == "mosaic";
+}
+
+// An option that takes one of a few words, in any letter case, shown as "a|b|c".
+template <class T>
+void AddChoice(CLI::App& app, const std::string& name, T& value, const std::vector<std::pair<std::string, T>>& words,
+               const std::string& help) {
+  std::string shown, listed;
+  for (size_t i = 0; i < words.size(); ++i) {
+    shown += (i ? "|" : "") + words[i].first;
+    listed += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i].first;
+  }
+  app.add_option(name, value, help)
+      ->transform(CLI::Validator(
+          [words, listed](std::string& text) -> std::string {
+            for (const auto& [word, v] : words)
+              if (EqualsNoCase(text, word)) {
+                text = std::to_string(static_cast<int>(v));  // what the option reads into the enum
+                return {};
+              }
+            return listed + ", not " + text;
+          },
+          ""))
+      ->option_text(shown);
 }
 
 int RunImageryCommand(int argc, char** argv, CommandHost& host, JobFlags& flags) {
@@ -54,21 +79,18 @@ int RunImageryCommand(int argc, char** argv, CommandHost& host, JobFlags& flags)
               return "a number of metres, at least 0.01, not " + text;
             },
             "M >= 0.01"));
-    const std::map<std::string, maps::GainMode> gains = {
-        {"none", maps::GainMode::None}, {"range", maps::GainMode::Range}, {"angle", maps::GainMode::Angle}};
-    app.add_option("--gain", mosaic.gain,
-                   "evens the echo out across range by its mean per grazing angle (angle), per across-track\n"
-                   "distance (range), or not (none); the table goes to NAME_gain.csv [angle]")
-        ->transform(CLI::CheckedTransformer(gains, CLI::ignore_case).description(""))
-        ->option_text("none|range|angle");
-    const std::map<std::string, maps::OverlapRule> overlaps = {{"grazing", maps::OverlapRule::Rank},
-                                                               {"nearest", maps::OverlapRule::Nearest}};
-    app.add_option("--overlap", mosaic.overlap,
-                   "where scans overlap a cell takes the grazing angle nearest that of mid range, then the\n"
-                   "nearer track, with passes mixed across their seam (grazing), or the nearest track (nearest)\n"
-                   "[grazing]")
-        ->transform(CLI::CheckedTransformer(overlaps, CLI::ignore_case).description(""))
-        ->option_text("grazing|nearest");
+    AddChoice(app, "--gain", mosaic.gain,
+              {{"none", maps::GainMode::None}, {"range", maps::GainMode::Range}, {"angle", maps::GainMode::Angle}},
+              "evens the echo out across range by its mean per grazing angle (angle), per across-track\n"
+              "distance (range), or not (none); the table goes to NAME_gain.csv [angle]");
+    AddChoice(app, "--overlap", mosaic.overlap,
+              {{"grazing", maps::OverlapRule::Rank}, {"nearest", maps::OverlapRule::Nearest}},
+              "where scans overlap a cell takes the grazing angle nearest that of mid range, then the\n"
+              "nearer track, with passes mixed across their seam (grazing), or the nearest track (nearest)\n"
+              "[grazing]");
+    AddChoice(app, "--tiles", mosaic.tiles, {{"xyz", maps::TileFormat::Xyz}, {"mbtiles", maps::TileFormat::MbTiles}},
+              "web map tiles as well (PNG, web Mercator, from the zoom of the cell down to one tile): the\n"
+              "folder NAME_tiles/{z}/{x}/{y}.png (xyz) or NAME.mbtiles (mbtiles)");
     app.add_option("--target-path", mosaic.targetPath, "folder for the output files [current folder]");
     app.add_option("--target-name", mosaic.targetName, "base name of the output files")->capture_default_str();
     app.add_option("FILE", files, "SL2/SL3 recordings with Sidescan scans")->required();
@@ -81,13 +103,15 @@ int RunImageryCommand(int argc, char** argv, CommandHost& host, JobFlags& flags)
   AddCommonFlags(app);
   app.footer(image ? "\nWrites NAME_001.png, NAME_002.png, ... (at most 8192 pixels a side each), all of them or\n"
                      "none. Primary and Downscan: one column per scan on one depth scale with the logged depth in\n"
-                     "blue; Sidescan: one row per scan, port on the left. The last line on standard output is the\n"
-                     "final status; exit status 0, 1 when it is a failure (\" ! \"), 2 for a usage error.\n"
+                     "blue; Sidescan: one row per scan, port on the left, strong echoes bright. The last line on\n"
+                     "standard output is the final status; exit status 0, 1 when it is a failure (\" ! \"), 2 for a\n"
+                     "usage error.\n"
                    : "\nWrites NAME.tif (UTM, one Byte band: 0 no data, 1-255 the echo), NAME.png (preview),\n"
-                     "NAME.kmz (Google Earth) and NAME_gain.csv (the gain table, unless --gain none), all of them\n"
-                     "or none. A recording whose heading stays constant while its course changes (no compass) is\n"
-                     "laid by its course. The last line on standard output is the final status; exit status 0, 1\n"
-                     "when it is a failure (\" ! \"), 2 for a usage error.\n");
+                     "NAME.kmz (Google Earth, at the cell's resolution), NAME_gain.csv (the gain table, unless\n"
+                     "--gain none) and the --tiles asked for, all of them or none. A recording whose heading\n"
+                     "stays constant while its course changes (no compass) is laid by its course. The last line on\n"
+                     "standard output is the final status; exit status 0, 1 when it is a failure (\" ! \"), 2 for\n"
+                     "a usage error.\n");
   if (const std::optional<int> done = ParseArguments(app, argc - 1, argv + 1)) return *done;
   if ((image ? pictures.targetName.empty() && app.count("--target-name") : mosaic.targetName.empty())) {
     std::cerr << "--target-name: empty\n";

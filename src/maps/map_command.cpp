@@ -63,6 +63,20 @@ int RunMapsCommand(int argc, char** argv, CommandHost& host, JobFlags& flags) {
     app.add_option("--shore", options.shorePath,
                    "shoreline (polygons or lines of any file GDAL reads: GPX, GeoJSON, KML, GeoPackage, shapefile): "
                    "no depth on land");
+    app.add_option("--level", options.levelPath,
+                   "water-level gauge series, CSV: a time (UTC, or with its offset: 2024-06-15T06:30:00+03:00) and "
+                   "the level in m a line, a header line allowed; every source without @OFFSET is reduced to the "
+                   "datum by the level at each point's time");
+    app.add_option("--datum", options.datumM, "the level in m the depths are reduced to [the series' lowest]")
+        ->needs("--level");
+    app.add_flag("--calibrate", options.calibrate,
+                 "solve each trip's level offset from the cells it shares with other trips");
+    app.add_option("--reference", options.referencePath,
+                   "with --calibrate: the source that keeps its own level [the one of the most cells]")
+        ->needs("--calibrate");
+    app.add_option("--threads", options.threads, "threads to read and grid with, 0 every core [0]")
+        ->check(CLI::Range(0u, 1024u));
+    app.add_option("--title", options.title, "the picture's title [the target name]");
     app.add_option("--layers", layers,
                    "bottom layers of the recordings, gridded like the depth: hardness, vegetation or "
                    "hardness,vegetation");
@@ -78,8 +92,11 @@ int RunMapsCommand(int argc, char** argv, CommandHost& host, JobFlags& flags) {
                  "SL2/SL3 recording, CSV or NMEA log, MP map or point file; FILE@+0.35 (or @+0,35) adds 0.35 m to "
                  "its depths")
       ->required();
-  app.footer(map ? "\nWrites NAME.tif, NAME.gpkg (layers \"points\", \"contours\"), NAME_contours.geojson, NAME.gpx,\n"
-                   "NAME.mp and NAME.png, all of them or none; --layers adds NAME_hardness.tif (0 soft to 1 hard)\n"
+  app.footer(map ? "\nWrites NAME.tif (cloud-optimised GeoTIFF: depth, uncertainty, trips, contributor), NAME.gpkg\n"
+                   "(layers \"points\", \"contours\", \"areas\"), NAME_contours.geojson, NAME_areas.geojson, NAME.gpx,\n"
+                   "NAME.mp, NAME.png, NAME_uncertainty.png and NAME_levels.csv (each source's level offset), all\n"
+                   "of them or none. Each cell's depth is the median of the trips' medians there (a source is a\n"
+                   "trip); a trip more than 3 spreads from the others in a cell is left out of it. --layers adds NAME_hardness.tif (0 soft to 1 hard)\n"
                    "and NAME_vegetation.tif (band 1 percent biovolume, band 2 canopy height in m), cloud-optimised\n"
                    "GeoTIFFs on the depth's grid, each with its picture NAME_hardness.png, NAME_vegetation.png.\n"
                    "The last line on standard output is the final status; exit status 0, 1 when it is a failure\n"

@@ -5,7 +5,8 @@
 
 namespace sondrex::maps {
 
-std::vector<float> SmoothedDepths(const GridPlan& plan, const std::vector<float>& depths, double sigmaM) {
+std::vector<float> SmoothedDepths(const GridPlan& plan, const std::vector<float>& depths, double sigmaM,
+                                  const Progress& progress) {
   if (sigmaM <= 0) return depths;
   const double sigmaCells = sigmaM / plan.cellM;
   const int radius = std::max(1, static_cast<int>(std::ceil(2 * sigmaCells)));
@@ -15,8 +16,13 @@ std::vector<float> SmoothedDepths(const GridPlan& plan, const std::vector<float>
   // Weighted sums and weights, along the rows and then down the columns: a
   // separable filter that counts only the cells with a depth. Floats: at the
   // largest grid the two take 320 MB.
+  constexpr int64_t kRowsAPoll = 64;
+  const auto stopped = [&](int64_t r, int pass) {
+    return progress && r % kRowsAPoll == 0 && !progress((static_cast<double>(r) / h + pass) / 2);
+  };
   std::vector<float> sum(depths.size()), weight(depths.size());
-  for (int64_t r = 0; r < h; ++r)
+  for (int64_t r = 0; r < h; ++r) {
+    if (stopped(r, 0)) return {};
     for (int64_t c = 0; c < w; ++c) {
       double s = 0, k = 0;
       for (int i = -radius; i <= radius; ++i) {
@@ -29,8 +35,10 @@ std::vector<float> SmoothedDepths(const GridPlan& plan, const std::vector<float>
       }
       sum[static_cast<size_t>(r * w + c)] = static_cast<float>(s), weight[static_cast<size_t>(r * w + c)] = static_cast<float>(k);
     }
+  }
   std::vector<float> out(depths.size(), kNoDepth);
-  for (int64_t r = 0; r < h; ++r)
+  for (int64_t r = 0; r < h; ++r) {
+    if (stopped(r, 1)) return {};
     for (int64_t c = 0; c < w; ++c) {
       if (depths[static_cast<size_t>(r * w + c)] == kNoDepth) continue;
       double s = 0, k = 0;
@@ -42,6 +50,7 @@ std::vector<float> SmoothedDepths(const GridPlan& plan, const std::vector<float>
       }
       out[static_cast<size_t>(r * w + c)] = static_cast<float>(s / k);
     }
+  }
   return out;
 }
 

@@ -10,7 +10,10 @@ namespace sondrex::maps {
 
 // The depths under a Gaussian of `sigmaM` metres, weighted over the cells that
 // have a depth; cells without one stay without. sigmaM <= 0 leaves them as they are.
-std::vector<float> SmoothedDepths(const GridPlan& plan, const std::vector<float>& depths, double sigmaM);
+// `progress` is asked between blocks of rows; when it returns false the
+// result is empty.
+std::vector<float> SmoothedDepths(const GridPlan& plan, const std::vector<float>& depths, double sigmaM,
+                                  const Progress& progress = {});
 
 // Closed lines shorter than five cells are noise around a cell or two.
 inline constexpr double kShortestRingCells = 5;

@@ -1,5 +1,7 @@
 #include "maps/map_files.h"
 
+#include <gdal_utils.h>
+
 #include <atomic>
 #include <mutex>
 
@@ -80,6 +82,20 @@ DatasetPtr Create(const char* driverName, const fs::path& path, int w, int h, in
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driverName);
   if (!driver) return nullptr;
   return DatasetPtr(driver->Create(path.string().c_str(), w, h, bands, type, options));
+}
+
+DatasetPtr WarpInMemory(GDALDataset& source, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const char* a : {"-of", "MEM", "-multi", "-wo", "NUM_THREADS=ALL_CPUS"}) argv.push_back(const_cast<char*>(a));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  GDALWarpAppOptions* options = GDALWarpAppOptionsNew(argv.data(), nullptr);
+  if (!options) return nullptr;
+  GDALDatasetH sources[] = {GDALDataset::ToHandle(&source)};
+  int usage = 0;
+  DatasetPtr warped(GDALDataset::FromHandle(GDALWarp("", nullptr, 1, sources, options, &usage)));
+  GDALWarpAppOptionsFree(options);
+  return warped;
 }
 
 bool CloseWritten(DatasetPtr& ds) {

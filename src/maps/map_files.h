@@ -68,6 +68,10 @@ bool WritePng(const std::filesystem::path& path, const Picture& pic);
 DatasetPtr GridRaster(const GridPlan& plan, const std::vector<std::vector<float>*>& bands,
                       const OGRSpatialReference& srs);
 
+// `source` warped by GDAL's warper into a dataset in memory; `args` are the
+// warper's command-line options (-t_srs, -tr, -te, ...). Null when it fails.
+DatasetPtr WarpInMemory(GDALDataset& source, const std::vector<std::string>& args);
+
 // Closes a dataset GDAL writes; false when GDAL reported a failure while it
 // wrote the rest out (its close reports nothing itself before GDAL 3.7).
 bool CloseWritten(DatasetPtr& ds);

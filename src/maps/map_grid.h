@@ -21,6 +21,9 @@ int UtmEpsgFor(double centreLatDeg, double centreLonDeg);
 // water across the meridian is centred on it, not half a world away.
 void CentreOf(const std::vector<DepthPoint>& points, double& latDeg, double& lonDeg);
 
+// Metres on WGS 84 of a degree of longitude (east) and of latitude (north) at a latitude.
+void MetresPerDegree(double latDeg, double& eastM, double& northM);
+
 struct ProjectedPoints {
   int epsg = 0;
   std::vector<double> x, y, depth;  // metres: easting, northing, depth down
@@ -43,8 +46,8 @@ struct GridPlan {
   double centreX(int64_t col) const { return westM + (static_cast<double>(col) + 0.5) * cellM; }
   double centreY(int64_t row) const { return northM - (static_cast<double>(row) + 0.5) * cellM; }
 };
-// Largest grid held in memory: depths, nearest points and the reach take 13
-// bytes a cell, about 520 MB at this size.
+// Largest grid held in memory: the four bands and the picture's copies take
+// some 30 bytes a cell, about 1.2 GB at this size.
 inline constexpr int64_t kMaxGridCells = 40'000'000;
 
 GridPlan PlanGrid(const ProjectedPoints& points, double cellM, double reachM, int64_t maxCells = kMaxGridCells);
@@ -58,16 +61,5 @@ inline constexpr float kNoDepth = -9999.0f;
 
 // Progress 0..1; returns false to stop.
 using Progress = std::function<bool(double fraction)>;
-
-// What the grid did beside the linear interpolation.
-struct GridNotes {
-  size_t lineTiles = 0;  // tiles whose points lie on one straight line: the nearest point's depth there
-};
-
-// Depths by linear interpolation over the points' triangulation, kept only in
-// cells whose centre lies within `reachM` of a point; kNoDepth elsewhere.
-// Returns false when stopped (error empty) or when GDAL fails.
-bool BuildGrid(const ProjectedPoints& points, const GridPlan& plan, double reachM, const Progress& progress,
-               std::vector<float>& depths, GridNotes& notes, std::string& error);
 
 }  // namespace sondrex::maps

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
+#include <map>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -18,15 +21,25 @@
 #include <ogrsf_frmts.h>
 
 #include "base/failure.h"
+#include "base/read_file.h"
+#include "core/command_line.h"
 #include "core/output_file.h"
+#include "core/settings.h"
 #include "core/text_file.h"
 #include "formats/mp_writer.h"
+#include "geo/datetime.h"
 #include "maps/bottom_layers.h"
+#include "maps/depth_cog.h"
 #include "maps/map_contours.h"
 #include "maps/map_files.h"
 #include "maps/map_grid.h"
 #include "maps/map_picture.h"
 #include "maps/map_shore.h"
+#include "maps/parallel.h"
+#include "maps/surface_grid.h"
+#include "maps/trip_merge.h"
+#include "maps/trip_offsets.h"
+#include "maps/water_level.h"
 
 namespace sondrex::maps {
 
@@ -130,9 +143,10 @@ void SetBottomFields(OGRFeature& f, const BottomValues& b) {
   }
 }
 
+// `goOn` is asked between batches of points; false stops the writing.
 bool WritePointLayer(GDALDataset& ds, const OGRSpatialReference& srs, const std::vector<double>& x,
                      const std::vector<double>& y, const std::vector<double>& depth, char** layerOptions,
-                     const std::atomic<bool>* cancel = nullptr, const std::vector<BottomValues>* bottom = nullptr) {
+                     const std::function<bool()>& goOn, const std::vector<BottomValues>* bottom = nullptr) {
   OGRLayer* layer = ds.CreateLayer("points", const_cast<OGRSpatialReference*>(&srs), wkbPoint, layerOptions);
   if (!layer) return false;
   OGRFieldDefn field("depth", OFTReal);
@@ -144,7 +158,7 @@ bool WritePointLayer(GDALDataset& ds, const OGRSpatialReference& srs, const std:
     }
   const bool transaction = ds.StartTransaction() == OGRERR_NONE;
   for (size_t i = 0; i < x.size(); ++i) {
-    if (cancel && i % 4096 == 0 && *cancel) return false;
+    if (i % 4096 == 0 && i > 0 && !goOn()) return false;
     OGRFeature f(layer->GetLayerDefn());
     f.SetField(0, depth[i]);
     if (bottom) SetBottomFields(f, (*bottom)[i]);
@@ -171,19 +185,28 @@ public:
       const char* options[] = {pts.x.size() > kIndexedPoints ? "SPATIAL_INDEX=NO" : "SPATIAL_INDEX=YES", nullptr};
       {
         DatasetPtr gpkg = Create("GPKG", path_, 0, 0, 0, GDT_Unknown);
-        ok_ = gpkg && WritePointLayer(*gpkg, utm, pts.x, pts.y, pts.depth, const_cast<char**>(options), &cancel_);
+        ok_ = gpkg && WritePointLayer(*gpkg, utm, pts.x, pts.y, pts.depth, const_cast<char**>(options),
+                                      [this] { return !cancel_; });
         ok_ = CloseWritten(gpkg) && ok_;
       }
       if (!ok_) error_ = GdalError(path_.filename().string().c_str());
       CPLPopErrorHandler();
+      done_ = true;
     });
   }
   ~PointsWriter() {
     cancel_ = true;
     join();
   }
-  // False with the reason when the points could not be written.
-  bool finish(std::string& error) {
+  // False with the reason when the points could not be written, or without
+  // one after a stop, which the wait serves.
+  bool finish(JobContext& ctx, std::string& error) {
+    while (!done_ && Poll(ctx)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!done_) {
+      cancel_ = true;
+      join();
+      return false;
+    }
     join();
     if (!ok_) error = error_;
     return ok_;
@@ -195,6 +218,7 @@ private:
   }
   fs::path path_;
   std::atomic<bool> cancel_{false};
+  std::atomic<bool> done_{false};
   bool ok_ = false;
   std::string error_;
   std::thread thread_;
@@ -303,55 +327,239 @@ bool WriteMp(OutputFile& out, const std::string& name, const std::vector<Polylin
   return true;
 }
 
-bool Overlapping(const std::vector<double>& box, size_t a, size_t b, double reachM) {
-  // Boxes are minX, minY, maxX, maxY; each is grown by the reach.
-  const double* p = &box[a * 4];
-  const double* q = &box[b * 4];
-  return p[0] - reachM <= q[2] + reachM && q[0] - reachM <= p[2] + reachM && p[1] - reachM <= q[3] + reachM &&
-         q[1] - reachM <= p[3] + reachM;
+// A gauge series is a few rows a day: a file beyond this is not one.
+constexpr size_t kLevelFileBytes = 64 << 20;
+
+// The same file named two ways (a path and its relative form).
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  std::error_code ec;
+  return fs::equivalent(FsPath(a), FsPath(b), ec);
 }
 
-// The first source whose points neither overlap nor are linked through other
-// sources to those of the first one; -1 when all of them belong together.
-long SourceApart(const ProjectedPoints& pts, const std::vector<size_t>& ends, double reachM) {
-  const size_t n = ends.size();
-  std::vector<double> box(n * 4);
-  size_t begin = 0;
-  for (size_t s = 0; s < n; ++s) {
-    double* b = &box[s * 4];
-    b[0] = b[1] = INFINITY;
-    b[2] = b[3] = -INFINITY;
-    for (size_t i = begin; i < ends[s]; ++i) {
-      b[0] = std::min(b[0], pts.x[i]), b[1] = std::min(b[1], pts.y[i]);
-      b[2] = std::max(b[2], pts.x[i]), b[3] = std::max(b[3], pts.y[i]);
+std::string SignedText(double v, int decimals) {
+  std::string text = FixedText(v, decimals);
+  if (text[0] != '-') text.insert(text.begin(), '+');
+  return text;
+}
+
+void ReportCalibration(JobContext& ctx, const std::vector<MapSource>& sources, const Calibration& cal) {
+  ctx.host.note("levels solved from " + std::to_string(sources.size()) + " trips, held at " +
+                sources[cal.reference].path + ":");
+  for (size_t t = 0; t < sources.size(); ++t) {
+    const TripOffset& o = cal.trips[t];
+    std::string line = "  " + sources[t].path + ": " + SignedText(o.offsetM, 3) + " m";
+    if (!o.held) line += " +- " + FixedText(o.stderrM, 3) + " m";
+    line += ", " + std::to_string(o.shared) + " of " + std::to_string(o.cells) + " cells shared";
+    if (t == cal.reference) line += " (reference)";
+    else if (o.held) line += o.shared == 0 ? " (shares no cell with another trip: its own level)"
+                                            : " (not linked to the reference: held at its own level)";
+    ctx.host.note(line);
+  }
+}
+
+// The first and last day of the points that carry times, "2024-06-15" or
+// "2024-06-15 to 2024-07-02"; empty when none does.
+struct SurveyDates {
+  std::string text;
+};
+SurveyDates DatesOf(const std::vector<DepthPoint>& points) {
+  double first = INFINITY, last = -INFINITY;
+  for (const DepthPoint& p : points)
+    if (!std::isnan(p.timeS)) first = std::min(first, p.timeS), last = std::max(last, p.timeS);
+  if (first > last) return {};
+  const std::string a = IsoDateTimeText(static_cast<int64_t>(std::floor(first))).substr(0, 10);
+  const std::string b = IsoDateTimeText(static_cast<int64_t>(std::floor(last))).substr(0, 10);
+  return {a == b ? a : a + " to " + b};
+}
+
+// The uncertainty picture: the spread of the depth in bands of 5 cm to 1 m.
+const LayerLegend& UncertaintyLegend() {
+  static const LayerLegend legend{"m, +-",
+                                  {0, 0.05, 0.1, 0.2, 0.5, 1},
+                                  {{{225, 240, 225}, "0-0.05"},
+                                   {{170, 215, 160}, "0.05-0.1"},
+                                   {{250, 225, 120}, "0.1-0.2"},
+                                   {{245, 160, 70}, "0.2-0.5"},
+                                   {{215, 70, 50}, "0.5-1"},
+                                   {{120, 20, 30}, "1 up"}}};
+  return legend;
+}
+
+// Filled depth areas between the contour levels (depth_min, depth_max), in
+// the grid's metres, as a layer in memory.
+DatasetPtr FilledAreas(GDALDataset& grid, const Srs& srs, double intervalM, std::string& error) {
+  DatasetPtr mem = Create("Memory", "", 0, 0, 0, GDT_Unknown);
+  OGRLayer* layer = mem ? mem->CreateLayer("areas", const_cast<OGRSpatialReference*>(&srs.utm), wkbMultiPolygon, nullptr)
+                        : nullptr;
+  if (!layer) {
+    error = GdalError("no memory vector driver");
+    return nullptr;
+  }
+  OGRFieldDefn id("id", OFTInteger), low("depth_min", OFTReal), high("depth_max", OFTReal);
+  layer->CreateField(&id);
+  layer->CreateField(&low);
+  layer->CreateField(&high);
+  const std::string interval = "LEVEL_INTERVAL=" + ShortText(intervalM);
+  const std::string nodata = "NODATA=" + ShortText(kNoDepth);
+  const char* options[] = {interval.c_str(), "LEVEL_BASE=0",      "POLYGONIZE=YES", "ID_FIELD=0",
+                           "ELEV_FIELD_MIN=1", "ELEV_FIELD_MAX=2", nodata.c_str(),   nullptr};
+  if (GDALContourGenerateEx(grid.GetRasterBand(1), layer, const_cast<char**>(options), nullptr, nullptr) != CE_None) {
+    error = GdalError("filled areas failed");
+    return nullptr;
+  }
+  return mem;
+}
+
+// The areas as layer "areas" with depth_min and depth_max; `toWgs84` turns
+// them into WGS 84 for GeoJSON (nullptr: kept in the grid's metres).
+bool WriteAreaLayer(GDALDataset& ds, const OGRSpatialReference& srs, GDALDataset& areas,
+                    OGRCoordinateTransformation* toWgs84, char** layerOptions) {
+  OGRLayer* layer = ds.CreateLayer("areas", const_cast<OGRSpatialReference*>(&srs), wkbMultiPolygon, layerOptions);
+  if (!layer) return false;
+  OGRFieldDefn low("depth_min", OFTReal), high("depth_max", OFTReal);
+  if (layer->CreateField(&low) != OGRERR_NONE || layer->CreateField(&high) != OGRERR_NONE) return false;
+  const bool transaction = ds.StartTransaction() == OGRERR_NONE;
+  OGRLayer* from = areas.GetLayer(0);
+  from->ResetReading();
+  for (auto& f : *from) {
+    const OGRGeometry* g = f->GetGeometryRef();
+    if (!g || g->IsEmpty()) continue;
+    OGRFeature out(layer->GetLayerDefn());
+    out.SetField(0, f->GetFieldAsDouble(1));
+    out.SetField(1, f->GetFieldAsDouble(2));
+    OGRGeometry* copy = g->clone();
+    if (toWgs84 && copy->transform(toWgs84) != OGRERR_NONE) {
+      delete copy;
+      return false;
     }
-    begin = ends[s];
+    out.SetGeometryDirectly(copy);
+    if (layer->CreateFeature(&out) != OGRERR_NONE) return false;
   }
-  std::vector<bool> linked(n, false);
-  linked[0] = true;
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (size_t s = 0; s < n; ++s)
-      for (size_t t = 0; t < n && !linked[s]; ++t)
-        if (linked[t] && Overlapping(box, s, t, reachM)) linked[s] = grew = true;
-  }
-  for (size_t s = 0; s < n; ++s)
-    if (!linked[s]) return static_cast<long>(s);
-  return -1;
+  return !transaction || ds.CommitTransaction() == OGRERR_NONE;
 }
 
-// Reads every source; the empty text or the failure status. The files the
-// jobs of the sources write last only until their points are read.
+// NAME_levels.csv: a source a line, what was added to its depths in all
+// (its own offset, the gauge series' mean correction, the solved offset),
+// the solved offset's standard error (empty where none was solved) and the
+// cells the trip sounded. Its rows are the contributor band's indexes.
+void WriteLevels(OutputFile& out, const std::vector<MapSource>& sources,
+                 const DatumReduction& reduction, const std::optional<Calibration>& calibration,
+                 const std::vector<TripCell>& tripCells) {
+  std::vector<size_t> cells(sources.size(), 0);
+  for (const TripCell& c : tripCells) ++cells[c.trip];
+  std::string text = "file,offset_m,stderr_m,cells\r\n";
+  for (size_t t = 0; t < sources.size(); ++t) {
+    double offset = sources[t].offsetM;
+    if (t < reduction.reduced.size() && reduction.reduced[t]) offset += reduction.meanCorrectionM[t];
+    std::string stderrText;
+    if (calibration) {
+      offset += calibration->trips[t].offsetM;
+      stderrText = FixedText(calibration->trips[t].stderrM, 4);
+    }
+    std::string file = sources[t].path;
+    // A name with a comma or quote is quoted, as CSV readers expect.
+    if (file.find_first_of(",\"\r\n") != std::string::npos) {
+      std::string quoted = "\"";
+      for (char c : file) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+      file = quoted + "\"";
+    }
+    text += file + "," + FixedText(offset, 4) + "," + stderrText + "," + std::to_string(cells[t]) + "\r\n";
+  }
+  WriteText(out, text, TextEncoding::Utf8);
+  out.commit();
+}
+
+// The terminal of one source read on a thread of its own: the settings as
+// the job began, notes kept for the job to pass on in the sources' order, a
+// stop of the job's host passed to the reading.
+class WorkerHost : public Host {
+public:
+  WorkerHost(const Host& outer, JobFlags& flags, const std::atomic<bool>& stop) : flags_(flags), stop_(stop) {
+    for (const SettingKey& k : SettingKeys()) controls_[std::string(k.name)] = outer.control(k.name);
+  }
+  std::string control(std::string_view name) const override {
+    auto it = controls_.find(name);
+    return it == controls_.end() ? std::string() : it->second;
+  }
+  void setControl(std::string_view name, const std::string& value) override { controls_[std::string(name)] = value; }
+  std::string status() const override { return status_; }
+  void setStatus(const std::string& text) override { status_ = text; }
+  void processEvents() override {
+    if (stop_) flags_.StopRequest = true;
+  }
+  void sleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  void beep() override {}
+  bool askYesNo(const std::string&, const std::string&) override { return true; }
+  void messageBox(const std::string&, const std::string&) override {}
+  void setBusyPointer(bool) override {}
+  void note(const std::string& text) override { notes.push_back(text); }
+  std::vector<std::string> notes;
+
+private:
+  JobFlags& flags_;
+  const std::atomic<bool>& stop_;
+  std::map<std::string, std::string, std::less<>> controls_;
+  std::string status_;
+};
+
+// Reads every source, one a thread up to `threads` at once; the points in
+// the sources' order, whatever the order they were read in. The empty text
+// or the failure status (the first source's in order that failed).
 std::string ReadAll(JobContext& ctx, const std::vector<MapSource>& sources, ScratchFolder& work,
-                    std::vector<DepthPoint>& points, std::vector<size_t>& ends, double share, int bottomChannel) {
-  for (size_t s = 0; s < sources.size(); ++s) {
-    ctx.host.progress(share * static_cast<double>(s) / static_cast<double>(sources.size()));
-    const std::string failure = ReadSourcePoints(
-        ctx, sources[s], Utf8Path(FsPath(work.path()) / ("source" + std::to_string(s))), points, bottomChannel);
-    work.clear();
-    if (!failure.empty()) return failure;
+                    std::vector<DepthPoint>& points, std::vector<size_t>& ends, double share, int bottomChannel,
+                    unsigned threads) {
+  const auto folder = [&](size_t s) { return Utf8Path(FsPath(work.path()) / ("source" + std::to_string(s))); };
+  const size_t n = sources.size();
+  if (threads <= 1 || n <= 1) {
+    for (size_t s = 0; s < n; ++s) {
+      ctx.host.progress(share * static_cast<double>(s) / static_cast<double>(n));
+      const std::string failure = ReadSourcePoints(ctx, sources[s], folder(s), points, bottomChannel);
+      work.clear();
+      if (!failure.empty()) return failure;
+      ends.push_back(points.size());
+      if (!Poll(ctx)) return ctx.text(Msg::AbortedByUser);
+    }
+    return {};
+  }
+  ctx.host.setStatus(ctx.text(Msg::MapReading) + std::to_string(n) + " files");
+  std::atomic<bool> stop{false};
+  std::vector<std::unique_ptr<WorkerHost>> hosts;
+  std::vector<JobFlags> flags(n);
+  for (size_t s = 0; s < n; ++s) {
+    flags[s].Channel = ctx.flags.Channel;
+    hosts.push_back(std::make_unique<WorkerHost>(ctx.host, flags[s], stop));
+  }
+  std::vector<std::vector<DepthPoint>> read(n);
+  std::vector<std::string> failures(n);
+  const bool finished = ParallelFor(
+      n, threads,
+      [&](size_t s) {
+        JobSettings settings;
+        JobContext own{*hosts[s], settings, flags[s], ctx.msg, nullptr};
+        failures[s] = ReadSourcePoints(own, sources[s], folder(s), read[s], bottomChannel);
+        // Each source's scratch files are its own; they go once its points are read.
+        std::error_code ec;
+        fs::remove_all(FsPath(folder(s)), ec);
+      },
+      [&](double done) {
+        ctx.host.progress(share * done);
+        if (!Poll(ctx)) stop = true;
+        return !stop;
+      });
+  if (!finished || stop) {
+    ctx.flags.StopRequest = true;
+    return ctx.text(Msg::AbortedByUser);
+  }
+  size_t total = 0;
+  for (const auto& r : read) total += r.size();
+  points.reserve(points.size() + total);
+  for (size_t s = 0; s < n; ++s) {
+    for (const std::string& note : hosts[s]->notes) ctx.host.note(note);
+    if (!failures[s].empty()) return failures[s];
+    points.insert(points.end(), read[s].begin(), read[s].end());
+    std::vector<DepthPoint>().swap(read[s]);
     ends.push_back(points.size());
-    if (!Poll(ctx)) return ctx.text(Msg::AbortedByUser);
   }
   return {};
 }
@@ -371,7 +579,7 @@ struct Gathered {
 // may be one of the sources; readShare is the progress the reading takes.
 std::string Gather(JobContext& ctx, const std::vector<MapSource>& sources, const std::string& targetPath,
                    const std::string& targetName, const std::vector<std::string>& files, double readShare,
-                   Gathered& g, int bottomChannel = -1) {
+                   Gathered& g, int bottomChannel = -1, unsigned threads = 1) {
   ctx.flags.StopRequest = false;
   ctx.host.setStatus(ctx.text(Msg::BeginProcessing));
   if (sources.empty()) return ctx.text(Msg::SelectSource);
@@ -379,7 +587,7 @@ std::string Gather(JobContext& ctx, const std::vector<MapSource>& sources, const
   if (std::string f = RefuseSources(ctx, g.target, files, sources); !f.empty()) return f;
   if (std::string f = g.outputs.open(ctx, Msg::MapWriteFailed, g.target, targetName, files); !f.empty()) return f;
   g.work.emplace(Utf8Path(g.target / FsPath(files[0])));
-  return ReadAll(ctx, sources, *g.work, g.points, g.ends, readShare, bottomChannel);
+  return ReadAll(ctx, sources, *g.work, g.points, g.ends, readShare, bottomChannel, threads);
 }
 
 }  // namespace
@@ -390,28 +598,64 @@ namespace {
 
 std::string MakeMap(JobContext& ctx, const std::vector<MapSource>& sources, const MapOptions& options) {
   const std::string& name = options.targetName;
-  std::vector<std::string> files = {name + ".tif", name + ".gpkg", name + "_contours.geojson",
-                                    name + ".gpx", name + ".mp", name + ".png"};
+  std::vector<std::string> files = {name + ".tif",           name + ".gpkg",           name + "_contours.geojson",
+                                    name + ".gpx",           name + ".mp",             name + ".png",
+                                    name + "_areas.geojson", name + "_uncertainty.png", name + "_levels.csv"};
   for (const std::string& f : BottomLayerFiles(name, options.layers)) files.push_back(f);
   Gathered g;
-  if (!options.shorePath.empty()) {
+  for (const std::string& extra : {options.shorePath, options.levelPath}) {
+    if (extra.empty()) continue;
     fs::path target;
     if (PrepareTarget(options.targetPath, target))
-      if (std::string f = RefuseSources(ctx, target, files, {{options.shorePath, 0}}); !f.empty())
-        return SetStatus(ctx, f);
+      if (std::string f = RefuseSources(ctx, target, files, {{extra, 0}}); !f.empty()) return SetStatus(ctx, f);
   }
   if (std::string f = Gather(ctx, sources, options.targetPath, name, files, 0.3, g,
-                             options.layers.any() ? BottomChannel(options.bottomChannel) : -1);
+                             options.layers.any() ? BottomChannel(options.bottomChannel) : -1,
+                             ThreadsToUse(options.threads));
       !f.empty())
     return SetStatus(ctx, f);
   MapOutputs& out = g.outputs;
   std::vector<DepthPoint>& points = g.points;
   const std::vector<size_t>& ends = g.ends;
 
+  // Every depth at one water level: the gauge series' datum, or each trip's own.
+  std::optional<LevelSeries> series;
+  DatumReduction reduction;
+  double datumM = 0;
+  if (!options.levelPath.empty()) {
+    std::string text, why;
+    int err = 0;
+    if (!ReadWholeFile(options.levelPath, text, &err, kLevelFileBytes, [] { return false; })) why = SystemReason(err);
+    else {
+      series.emplace();
+      why = ParseLevelSeries(text, *series);
+    }
+    if (!why.empty()) return SetStatus(ctx, ctx.text(Msg::MapLevelFailed) + options.levelPath + ": " + why);
+    datumM = options.datumM.value_or(series->lowestM());
+    if (const std::string undated = ReduceToDatum(*series, datumM, sources, points, g.ends, reduction);
+        !undated.empty())
+      return SetStatus(ctx, ctx.text(Msg::MapLevelFailed) + undated +
+                                ": its points carry no time; give it its own level as FILE@OFFSET");
+    for (size_t s = 0; s < sources.size(); ++s)
+      if (reduction.outside[s] > 0)
+        ctx.host.note(sources[s].path + ": " + std::to_string(reduction.outside[s]) +
+                      " points outside the level series' time (" + IsoDateTimeText(static_cast<int64_t>(series->firstS())) +
+                      "Z to " + IsoDateTimeText(static_cast<int64_t>(series->lastS())) + "Z) left out, the first is point " +
+                      std::to_string(reduction.firstOutside[s]));
+    if (points.empty()) return SetStatus(ctx, ctx.text(Msg::MapNoPoints) + options.levelPath);
+  }
+  std::optional<size_t> reference;
+  if (!options.referencePath.empty()) {
+    for (size_t s = 0; s < sources.size() && !reference; ++s)
+      if (SameFile(sources[s].path, options.referencePath)) reference = s;
+    if (!reference)
+      return SetStatus(ctx, ctx.text(Msg::MapLevelFailed) + "--reference " + options.referencePath +
+                                " is none of the sources");
+  }
+  const unsigned threads = ThreadsToUse(options.threads);
+
   ProjectedPoints pts;
   if (!ProjectPoints(points, pts)) return SetStatus(ctx, ctx.text(Msg::MapBadCoordinates) + sources[0].path);
-  if (const long apart = SourceApart(pts, ends, options.reachM); apart >= 0)
-    return SetStatus(ctx, ctx.text(Msg::MapNoOverlap) + sources[static_cast<size_t>(apart)].path);
   const GridPlan plan = PlanGrid(pts, options.cellM, options.reachM);
   if (!plan.fits()) {
     const double fitM = CellThatFitsM(pts, options.cellM, options.reachM);
@@ -421,42 +665,69 @@ std::string MakeMap(JobContext& ctx, const std::vector<MapSource>& sources, cons
                                   ShortText(fitM)));
   }
 
+  // The trips cell by cell; their offsets solved where they share cells.
+  ctx.host.setStatus(Replace(ctx.text(Msg::MapGridding), std::to_string(plan.cells())));
+  const std::vector<TripCell> tripCells = TripCells(pts.x, pts.y, pts.depth, ends, plan, threads);
+  std::vector<double> tripOffsetM(sources.size(), 0.0);
+  std::optional<Calibration> calibration;
+  if (options.calibrate) {
+    calibration = CalibrateTrips(tripCells, sources.size(), reference);
+    for (size_t t = 0; t < sources.size(); ++t) tripOffsetM[t] = calibration->trips[t].offsetM;
+    ReportCalibration(ctx, sources, *calibration);
+    size_t begin = 0;
+    for (size_t t = 0; t < sources.size(); ++t) {
+      for (size_t i = begin; i < ends[t]; ++i) pts.depth[i] += tripOffsetM[t];
+      begin = ends[t];
+    }
+  }
+  if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
+  std::vector<size_t> leftOutByTrip(sources.size(), 0);
+  const std::vector<MergedCell> merged = MergeTrips(tripCells, tripOffsetM, MergeRule{}, leftOutByTrip);
+  for (size_t t = 0; t < sources.size(); ++t)
+    if (leftOutByTrip[t] > 0)
+      ctx.host.note(sources[t].path + ": left out of " + std::to_string(leftOutByTrip[t]) +
+                    " cells, more than 3 spreads from the other trips there");
+
   PointsWriter gpkgPoints(out.draft(files[1]), pts);
 
-  ctx.host.setStatus(Replace(ctx.text(Msg::MapGridding), std::to_string(plan.cells())));
-  std::vector<float> depths;
   std::string error;
   const Progress progress = [&ctx](double f) {
     ctx.host.progress(0.3 + 0.45 * f);
     return Poll(ctx);
   };
+  SurfaceBands bands;
   GridNotes notes;
-  if (!BuildGrid(pts, plan, options.reachM, progress, depths, notes, error))
+  if (!BuildSurface(pts, merged, plan, options.reachM, threads, progress, bands, notes, error))
     return SetStatus(ctx, error.empty() ? ctx.text(Msg::AbortedByUser) : ctx.text(Msg::MapWriteFailed) + error);
-  if (notes.lineTiles > 0) ctx.host.note(ctx.text(Msg::MapOneLine));
+  if (notes.onOneLine) ctx.host.note(ctx.text(Msg::MapOneLine));
+  std::vector<float>& depths = bands.value;
   std::vector<Ring> shore;
   if (!options.shorePath.empty()) {
     if (!ReadShore(options.shorePath, pts.epsg, shore, error))
       return SetStatus(ctx, ctx.text(Msg::MapShoreFailed) + options.shorePath);
-    MaskLand(plan, shore, pts, depths);
+    for (std::vector<float>* band : {&bands.value, &bands.spread, &bands.trips, &bands.contributor})
+      MaskLand(plan, shore, pts, *band);
   }
   const auto filled = std::count_if(depths.begin(), depths.end(), [](float d) { return d != kNoDepth; });
   if (filled == 0) return SetStatus(ctx, Replace(ctx.text(Msg::MapNoDepth), ShortText(options.reachM)));
 
   const Srs srs(pts.epsg);
-  DatasetPtr grid = GridDataset(plan, depths, srs);
-  if (!grid || !srs.toWgs84) return SetStatus(ctx, ctx.text(Msg::MapWriteFailed) + GdalError("grid"));
+  if (!srs.toWgs84) return SetStatus(ctx, ctx.text(Msg::MapWriteFailed) + GdalError("grid"));
   ctx.host.setStatus(ctx.text(Msg::MapContours));
   bool stopped = false;
   // Contours from the grid lightly smoothed, so a flat bottom's noise draws
   // no tangle of lines; the GeoTIFF keeps the depths as gridded.
-  // The picture shows the same depths, so its colours meet its lines.
+  // The picture and the filled areas show the same depths, so their colours meet the lines.
   std::vector<Polyline> contours;
-  std::vector<float> smoothed = SmoothedDepths(plan, depths, options.smoothM < 0 ? 2 * plan.cellM : options.smoothM);
+  std::vector<float> smoothed = SmoothedDepths(plan, depths, options.smoothM < 0 ? 2 * plan.cellM : options.smoothM,
+                                               [&ctx](double) { return Poll(ctx); });
+  if (ctx.flags.StopRequest) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
+  DatasetPtr areas;
   {
     DatasetPtr smooth = GridDataset(plan, smoothed, srs);
     if (!smooth) return SetStatus(ctx, ctx.text(Msg::MapWriteFailed) + GdalError("grid"));
     contours = Contours(*smooth, options.intervalM, ctx, stopped, error);
+    if (!stopped && error.empty()) areas = FilledAreas(*smooth, srs, options.intervalM, error);
   }
   DropShortRings(contours, plan.cellM);
   if (stopped) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
@@ -464,21 +735,32 @@ std::string MakeMap(JobContext& ctx, const std::vector<MapSource>& sources, cons
 
   ctx.host.setStatus(ctx.text(Msg::MapWriting));
   auto fail = [&](const std::string& what) { return SetStatus(ctx, ctx.text(Msg::MapWriteFailed) + what); };
+  const SurveyDates dates = DatesOf(points);
+  const std::string datumText = series ? FixedText(datumM, 3) + " m of " + fs::path(options.levelPath).filename().string() +
+                                             (options.datumM ? " (--datum)" : " (its lowest level)")
+                                       : "each trip's own level";
   {
-    GDALDriver* tiff = GetGDALDriverManager()->GetDriverByName("GTiff");
-    const char* tiffOptions[] = {"COMPRESS=DEFLATE", "TILED=YES", nullptr};
-    DatasetPtr tif(tiff ? tiff->CreateCopy(out.draft(files[0]).c_str(), grid.get(), FALSE,
-                                           const_cast<char**>(tiffOptions), nullptr, nullptr)
-                        : nullptr);
-    if (!tif || !CloseWritten(tif)) return fail(GdalError(files[0].c_str()));
+    Metadata metadata = {
+        {"DATUM_LEVEL_M", series ? FixedText(datumM, 3) : ""},
+        {"DATUM", datumText},
+        {"CALIBRATED", options.calibrate ? "per-trip offsets solved from shared cells, see " + files[8] : "no"},
+        {"TRIPS", std::to_string(sources.size())},
+        {"SURVEY_DATES", dates.text},
+        {"SOFTWARE", VersionText()},
+    };
+    for (size_t t = 0; t < sources.size(); ++t)
+      metadata.emplace_back("TRIP_" + std::to_string(t), fs::path(sources[t].path).filename().string());
+    if (!WriteDepthCog(out.draft(files[0]), plan, bands, srs.utm, metadata, error)) return fail(error);
   }
   out.complete(files[0]);
   ctx.host.progress(0.87);
   if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
-  if (!gpkgPoints.finish(error)) return fail(error);
+  if (!gpkgPoints.finish(ctx, error))
+    return ctx.flags.StopRequest ? SetStatus(ctx, ctx.text(Msg::AbortedByUser)) : fail(error);
   {
     DatasetPtr gpkg(GDALDataset::Open(out.draft(files[1]).c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
-    if (!gpkg || !WriteContourLayer(*gpkg, "contours", srs.utm, contours, nullptr, nullptr) || !CloseWritten(gpkg))
+    if (!gpkg || !WriteContourLayer(*gpkg, "contours", srs.utm, contours, nullptr, nullptr) ||
+        !WriteAreaLayer(*gpkg, srs.utm, *areas, nullptr, nullptr) || !CloseWritten(gpkg))
       return fail(GdalError(files[1].c_str()));
   }
   out.complete(files[1]);
@@ -492,14 +774,29 @@ std::string MakeMap(JobContext& ctx, const std::vector<MapSource>& sources, cons
       return fail(GdalError(files[2].c_str()));
   }
   out.complete(files[2]);
+  {
+    DatasetPtr json = Create("GeoJSON", out.draft(files[6]), 0, 0, 0, GDT_Unknown);
+    const char* jsonOptions[] = {"COORDINATE_PRECISION=7", nullptr};
+    if (!json || !WriteAreaLayer(*json, srs.wgs84, *areas, srs.toWgs84.get(), const_cast<char**>(jsonOptions)) ||
+        !CloseWritten(json))
+      return fail(GdalError(files[6].c_str()));
+  }
+  out.complete(files[6]);
   if (!WriteGpx(out.draft(files[3]), contours, srs)) return fail(GdalError(files[3].c_str()));
   out.complete(files[3]);
   if (!WriteMp(out.file(files[4]), name, contours, srs)) return fail(files[4] + ": " + error);
   if (!WritePng(out.draft(files[5]), RenderPicture(plan, smoothed, contours, shore, options.intervalM)))
     return fail(GdalError(files[5].c_str()));
   out.complete(files[5]);
+  if (!WritePng(out.draft(files[7]), RenderLayerPicture(plan, bands.spread, UncertaintyLegend(), shore)))
+    return fail(GdalError(files[7].c_str()));
+  out.complete(files[7]);
+  WriteLevels(out.file(files[8]), sources, reduction, calibration, tripCells);
   if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
   if (options.layers.any()) {
+    // Only recordings have echoes to measure: say so rather than leave the layers blank unexplained.
+    if (std::none_of(points.begin(), points.end(), [](const DepthPoint& p) { return Measured(p.bottom.e1); }))
+      ctx.host.note("--layers: no point has bottom values (only SL2/SL3 recordings give them, from 0.76 m down)");
     if (std::string e = WriteBottomLayers(points, pts, plan, options.reachM, shore, options.layers, out.drafts(), name);
         !e.empty())
       return fail(e);
@@ -532,10 +829,11 @@ std::string WritePoints(JobContext& ctx, const std::vector<MapSource>& sources, 
   wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   ctx.host.setStatus(ctx.text(Msg::MapWriting));
   auto fail = [&](const std::string& what) { return SetStatus(ctx, ctx.text(Msg::MapWriteFailed) + what); };
+  const auto goOn = [&ctx] { return Poll(ctx); };
   {
     DatasetPtr gpkg = Create("GPKG", out.draft(files[0]), 0, 0, 0, GDT_Unknown);
-    if (!gpkg || !WritePointLayer(*gpkg, wgs84, x, y, depth, nullptr, nullptr, &bottom) || !CloseWritten(gpkg))
-      return fail(GdalError(files[0].c_str()));
+    if (!gpkg || !WritePointLayer(*gpkg, wgs84, x, y, depth, nullptr, goOn, &bottom) || !CloseWritten(gpkg))
+      return ctx.flags.StopRequest ? SetStatus(ctx, ctx.text(Msg::AbortedByUser)) : fail(GdalError(files[0].c_str()));
   }
   out.complete(files[0]);
   ctx.host.progress(0.8);
@@ -543,9 +841,9 @@ std::string WritePoints(JobContext& ctx, const std::vector<MapSource>& sources, 
   {
     DatasetPtr json = Create("GeoJSON", out.draft(files[1]), 0, 0, 0, GDT_Unknown);
     const char* jsonOptions[] = {"COORDINATE_PRECISION=9", nullptr};
-    if (!json || !WritePointLayer(*json, wgs84, x, y, depth, const_cast<char**>(jsonOptions), nullptr, &bottom) ||
+    if (!json || !WritePointLayer(*json, wgs84, x, y, depth, const_cast<char**>(jsonOptions), goOn, &bottom) ||
         !CloseWritten(json))
-      return fail(GdalError(files[1].c_str()));
+      return ctx.flags.StopRequest ? SetStatus(ctx, ctx.text(Msg::AbortedByUser)) : fail(GdalError(files[1].c_str()));
   }
   out.complete(files[1]);
   if (!Poll(ctx)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));

@@ -1,6 +1,7 @@
 #pragma once
 // The map job: depth points of one water into a grid, contours and the GIS,
 // GPS and picture files anglers load.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,25 @@ struct MapOptions {
   std::string targetName = "map";
   BottomLayers layers;         // also NAME_hardness.tif / NAME_vegetation.tif and their pictures
   uint8_t bottomChannel = 0;   // the recordings' channel the layers measure (Primary unless Downscan)
+  // Water levels: a gauge series (time, level in m) reduces every source
+  // without FILE@OFFSET to the datum level; the datum is the series' lowest
+  // level unless given.
+  std::string levelPath;
+  std::optional<double> datumM;
+  // Per-trip offsets solved from the cells trips share; the reference trip
+  // (the one of the most cells unless named) keeps its own level.
+  bool calibrate = false;
+  std::string referencePath;
+  unsigned threads = 0;   // 0: every core
+  std::string title;      // the picture's title line; empty: the target name
 };
 
-// Writes NAME.tif, NAME.gpkg, NAME_contours.geojson, NAME.gpx, NAME.mp and
-// NAME.png (and the bottom layers asked for) into the target folder, all of them or none. Sets and returns the
-// final status (" ! ..." on a failure, " * processing aborted by user" on a stop).
+// Writes NAME.tif (COG: depth, uncertainty, trips, contributor), NAME.gpkg
+// (points, contours, areas), NAME_contours.geojson, NAME_areas.geojson,
+// NAME.gpx, NAME.mp, NAME.png, NAME_uncertainty.png and NAME_levels.csv
+// (and the bottom layers asked for) into the target folder, all of them or
+// none. Sets and returns the final status (" ! ..." on a failure,
+// " * processing aborted by user" on a stop).
 std::string MapJob(JobContext& ctx, const std::vector<MapSource>& sources, const MapOptions& options);
 
 // The sources' points as NAME.gpkg (layer "points") and NAME.geojson, in

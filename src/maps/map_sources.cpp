@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/source_file.h"
 #include "core/start.h"
+#include "geo/datetime.h"
 #include "geo/numeric.h"
 #include "jobs/all_jobs.h"
 #include "logs/line_reader.h"
@@ -179,6 +180,7 @@ std::optional<MapSource> ParseMapSource(std::string_view text) {
     return std::nullopt;
   s.path = std::string(text.substr(0, at));
   s.offsetM = value;
+  s.offsetGiven = true;
   return s;
 }
 
@@ -210,6 +212,11 @@ LineFault PointLine(std::string_view line, long number, SourceKind kind, double 
     return LineFault::Coordinates;
   if (!std::isfinite(depth + offsetM)) return LineFault::Depth;
   out.push_back({lat, lon, depth + offsetM});
+  // Our point files date their points in the fourth field (UTC); a line without one keeps no time.
+  if (kind == SourceKind::LatLonPoints && fields.size() >= 4) {
+    double t = 0;
+    if (ParseIsoDateTime(fields[3], t)) out.back().timeS = t;
+  }
   return LineFault::None;
 }
 

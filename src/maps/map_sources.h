@@ -14,6 +14,7 @@ namespace sondrex::maps {
 struct MapSource {
   std::string path;
   double offsetM = 0;  // metres added to every depth of the file
+  bool offsetGiven = false;  // FILE@OFFSET: the level set by hand, not from a gauge series
 };
 
 // "FILE" or "FILE@+0.35" / "FILE@-0,2"; nullopt when the offset is no number.
@@ -27,6 +28,7 @@ struct DepthPoint {
   double lonDeg = 0;
   double depthM = 0;  // positive down, the file's offset included
   BottomValues bottom;  // recordings' points, where the layers were asked for
+  double timeS = NAN;   // seconds since 1970-01-01 UTC where the source dates its points
 };
 
 // How a source is read: a point file of ours is read as it stands, anything

@@ -10,7 +10,9 @@
 #include <gdalwarper.h>
 #include <ogr_spatialref.h>
 
+#include "base/failure.h"
 #include "core/controls.h"
+#include "core/output_file.h"
 #include "echogram/point_output.h"
 #include "geo/constants.h"
 #include "maps/map_files.h"
@@ -35,9 +37,8 @@ constexpr uint16_t kNoRank = 0xFFFF;
 constexpr double kRankStepDeg = 0.005;
 // Samples of two scans whose grazing angles rank this close are mixed.
 constexpr double kSeamDeg = 2;
-// Longest side of the preview and of the ground overlay, pixels.
+// Longest side of the preview, pixels.
 constexpr int kPreviewMaxSide = 2000;
-constexpr int kOverlayMaxSide = 4096;
 
 // A scan laid on the ground: where its transducer is and where the next
 // scan's is (its footprint reaches there), both in grid metres.
@@ -256,6 +257,23 @@ double ConvergenceRad(int epsg, double latDeg, double lonDeg) {
   return std::atan(std::tan((lonDeg - centralDeg) * kPi / 180) * std::sin(latDeg * kPi / 180));
 }
 
+// Puts the finished folder `made` where `to` is, after the job's files: the
+// folder there before goes into `made`'s scratch parent, removed with it (a
+// folder is not renamed over one that holds files); back when the new one
+// cannot take its place.
+void PublishFolder(const fs::path& made, const fs::path& to) {
+  std::error_code ec;
+  const fs::path old = made.parent_path() / ("replaced-" + to.filename().string());
+  const bool replacing = fs::exists(to, ec);
+  if (replacing && (fs::rename(to, old, ec), ec))
+    throw Failure(kFailPathFileAccess, to.filename().string() + ": " + ec.message());
+  fs::rename(made, to, ec);
+  if (!ec) return;
+  const std::string why = ec.message();
+  if (replacing) fs::rename(old, to, ec);
+  throw Failure(kFailPathFileAccess, to.filename().string() + ": " + why);
+}
+
 // The echo as a grey picture (red, green and blue alike, or one band) with an
 // alpha band (no data transparent), at most maxSide pixels a side,
 // georeferenced as the mosaic.
@@ -304,6 +322,11 @@ std::string MakeMosaic(JobContext& ctx, const std::vector<std::string>& files, c
   const std::string& name = options.targetName;
   std::vector<std::string> outputs = {name + ".tif", name + ".png", name + ".kmz"};
   if (options.gain != GainMode::None) outputs.push_back(name + "_gain.csv");
+  const std::string tiles = options.tiles == TileFormat::Xyz       ? name + "_tiles"
+                            : options.tiles == TileFormat::MbTiles ? name + ".mbtiles"
+                                                                   : std::string();
+  // One file goes with the others; a folder of tiles is made aside and put in place after them.
+  if (options.tiles == TileFormat::MbTiles) outputs.push_back(tiles);
   if (files.empty()) return SetStatus(ctx, ctx.text(Msg::SelectSource));
   fs::path target;
   if (!PrepareTarget(options.targetPath, target)) return SetStatus(ctx, ctx.text(Msg::TargetAccessDenied));
@@ -314,6 +337,8 @@ std::string MakeMosaic(JobContext& ctx, const std::vector<std::string>& files, c
   MapOutputs out;
   if (std::string f = out.open(ctx, Msg::MosaicWriteFailed, target, name, outputs); !f.empty())
     return SetStatus(ctx, f);
+  std::optional<ScratchFolder> tileFolder;
+  if (options.tiles == TileFormat::Xyz) tileFolder.emplace((target / tiles).string());
 
   const bool useHeading = ctx.host.checked(ctl::UseHead);
   PointPlacement how;
@@ -512,6 +537,8 @@ std::string MakeMosaic(JobContext& ctx, const std::vector<std::string>& files, c
                   " scans log no depth and the other channel's depth lies beyond their range: laid without the "
                   "water column taken out");
   ctx.host.setStatus(ctx.text(Msg::MosaicWriting));
+  double centreLatDeg = 0, centreLonDeg = 0;
+  CentreOf(where, centreLatDeg, centreLonDeg);
   auto fail = [&](const std::string& what) { return SetStatus(ctx, ctx.text(Msg::MosaicWriteFailed) + what); };
   OGRSpatialReference utm;
   utm.importFromEPSG(grid.epsg);
@@ -567,19 +594,17 @@ std::string MakeMosaic(JobContext& ctx, const std::vector<std::string>& files, c
   ctx.host.progress(0.92);
   {
     // The overlay's driver takes red, green, blue and alpha in degrees of WGS 84.
-    DatasetPtr rgba = GreyAlpha(*mem, echo, plan, kOverlayMaxSide, 3);
-    OGRSpatialReference wgs84;
-    wgs84.importFromEPSG(4326);
-    char* wkt = nullptr;
-    wgs84.exportToWkt(&wkt);
-    DatasetPtr warped(rgba ? GDALDataset::FromHandle(GDALAutoCreateWarpedVRT(rgba.get(), nullptr, wkt,
-                                                                            GRA_NearestNeighbour, 0.125, nullptr))
-                           : nullptr);
-    CPLFree(wkt);
+    // At the mosaic's own cells: the driver cuts it into a pyramid of tiles.
+    DatasetPtr rgba = GreyAlpha(*mem, echo, plan, static_cast<int>(std::max(plan.width, plan.height)), 3);
+    // Cells about as long as wide on the ground, of the mosaic's size.
+    double eastM = 0, northM = 0;
+    MetresPerDegree(centreLatDeg, eastM, northM);
+    char res[2][40];
+    std::snprintf(res[0], sizeof res[0], "%.12g", options.cellM / eastM);
+    std::snprintf(res[1], sizeof res[1], "%.12g", options.cellM / northM);
     // Warped once: the overlay's driver reads every tile of every level.
-    GDALDriver* memory = GetGDALDriverManager()->GetDriverByName("MEM");
-    DatasetPtr overlay(warped && memory ? memory->CreateCopy("", warped.get(), FALSE, nullptr, nullptr, nullptr)
-                                        : nullptr);
+    DatasetPtr overlay(rgba ? WarpInMemory(*rgba, {"-t_srs", "EPSG:4326", "-tr", res[0], res[1], "-r", "near", "-dstalpha"})
+                            : nullptr);
     GDALDriver* kml = GetGDALDriverManager()->GetDriverByName("KMLSUPEROVERLAY");
     const std::string title = "NAME=" + name;
     const char* kmlOptions[] = {"FORMAT=AUTO", title.c_str(), nullptr};
@@ -591,6 +616,16 @@ std::string MakeMosaic(JobContext& ctx, const std::vector<std::string>& files, c
     if (!kmz || !CloseWritten(kmz)) return fail(GdalError(outputs[2].c_str()));
   }
   out.complete(outputs[2]);
+  if (!tiles.empty()) {
+    DatasetPtr greyAlpha = GreyAlpha(*mem, echo, plan, static_cast<int>(std::max(plan.width, plan.height)), 1);
+    if (!greyAlpha) return fail(GdalError(tiles.c_str()));
+    const fs::path at = options.tiles == TileFormat::Xyz ? fs::path(tileFolder->path()) / tiles : fs::path(out.draft(tiles));
+    if (std::string e = WriteWebTiles(ctx, *greyAlpha, options.cellM, centreLatDeg, options.tiles, at, name, 0.99, 0.01);
+        !e.empty())
+      return fail(e);
+    if (PollStop(ctx, 0)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
+    if (options.tiles == TileFormat::MbTiles) out.complete(tiles);
+  }
   mem.reset();
   if (options.gain != GainMode::None) {
     std::string table = GainTable::TableHeader(options.gain);
@@ -601,6 +636,7 @@ std::string MakeMosaic(JobContext& ctx, const std::vector<std::string>& files, c
   }
   if (PollStop(ctx, 50)) return SetStatus(ctx, ctx.text(Msg::AbortedByUser));
   out.publish();
+  if (options.tiles == TileFormat::Xyz) PublishFolder(fs::path(tileFolder->path()) / tiles, target / tiles);
   ctx.host.progress(1.0);
   return SetStatus(ctx, Replace(Replace(ctx.text(Msg::MosaicDone), std::to_string(usable.size())),
                                 std::to_string(filled)));

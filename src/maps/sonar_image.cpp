@@ -195,7 +195,8 @@ private:
   }
 
   // The canopy top a line of green, the second echo's window between two of orange.
-  // Each a line from scan to scan, as the depth line is, broken where a scan has none.
+  // The second echo's edges each a line from scan to scan, as the depth line
+  // is, broken where a scan has none.
   void bottomMarks(Canvas& canvas, const Sheet& sheet) const {
     const auto mark = [&](int x, float m, float previous, const uint8_t colour[3]) {
       if (std::isnan(m)) return;
@@ -206,7 +207,9 @@ private:
     for (size_t k = 0; k < sheet.marks.size(); ++k) {
       const ScanMarks& m = sheet.marks[k];
       const int x = kDepthScaleWidth + static_cast<int>(k);
-      mark(x, m.canopyTopM, previous.canopyTopM, kCanopyMark);
+      // The canopy's top a dot a scan: weed stands in tufts, not as one line.
+      if (!std::isnan(m.canopyTopM))
+        canvas.box(x - 1, depthRow(m.canopyTopM) - 1, x + 2, depthRow(m.canopyTopM) + 2, kCanopyMark);
       mark(x, m.e2FromM, previous.e2FromM, kSecondEchoMark);
       mark(x, m.e2ToM, previous.e2ToM, kSecondEchoMark);
       previous = m;

@@ -45,6 +45,14 @@ public:
 
   Result run(const std::vector<std::string>& args) { return wait(*start(args)); }
 
+  // The same with a copy of the program elsewhere (beside modules of its own, or none).
+  Result runCopy(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<std::string> all{program};
+    all.insert(all.end(), args.begin(), args.end());
+    ChildProcess child(all, dir.file("stdout"), dir.file("stderr"));
+    return wait(child);
+  }
+
   TempDir dir;
 };
 

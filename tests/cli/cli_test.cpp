@@ -299,7 +299,7 @@ TEST(Cli, NumbersAreCheckedOnBothRoutes) {
       {"DistDiff=1e999", "not a number"},      {"DistDiff=-5", "takes no negative number"},
       {"DepthDiff=-1", "takes no negative number"}, {"MaxProc=100", "takes 0 to 99"},
       {"ScanSkip=abc", "not a number"},        {"ScanCut=3000000000", "takes 0 to 2147483647"},
-      {"DucerX=1e39", "takes a number from"},  {"DefSlp=x", "not a number"},
+      {"DucerX=1e39", "takes a number within ±3.4e38"},  {"DefSlp=x", "not a number"},
       {"UseUTM=2", "a check box takes 0 or 1"}, {"EhoSens=51", "the contrast takes -100 to 50"},
   };
   for (const auto& c : refused) {

@@ -1,7 +1,10 @@
 // The log jobs through the built sondrex-cli: dispatch, files, status, exit code.
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -95,6 +98,28 @@ TEST(CliLogJobs, LogsFromAPipeAreReadOnce) {
       if (std::string_view(suffix) == ".plt") EXPECT_EQ(untimed(pipeText), untimed(fileText));
       else EXPECT_EQ(pipeText, fileText) << suffix;
     }
+  }
+}
+
+// Ctrl-C while a pipe's writer is silent stops the job as a stop does (130),
+// never "Interrupted system call".
+TEST(CliLogJobs, AStopWhileAPipeIsSilentIsAStop) {
+  for (const char* ext : {"csv", "log"}) {
+    SCOPED_TRACE(ext);
+    TempDir dir;
+    const std::string pipe = dir.file(std::string("pipe.") + ext);
+    std::string out;
+    ASSERT_EQ(RunShell("mkfifo " + ShellQuoted(pipe) + " && (sleep 5 > " + ShellQuoted(pipe) + " &) >/dev/null 2>&1",
+                       out),
+              0);
+    ChildProcess child({SONDREX_CLI_PATH, "--lang", "ENG", "--target-path", dir.file("out"), pipe}, dir.file("stdout"),
+                       dir.file("stderr"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(child.signal(SIGINT));
+    EXPECT_EQ(child.wait(), 130);
+    const std::string status = LastLine(ReadFile(dir.file("stdout")));
+    EXPECT_EQ(status.find("Interrupted"), std::string::npos) << status;
+    EXPECT_EQ(status.rfind(" ! ", 0), std::string::npos) << status;
   }
 }
 #endif

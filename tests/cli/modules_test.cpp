@@ -77,15 +77,7 @@ TEST(CliModules, AMissingModuleIsNamed) {
   fs::copy_file(SONDREX_CLI_PATH, program);
   WriteDownscanSurvey(cli.dir.file("lake.sl2"), 5);
   WriteFile(cli.dir.file("a.csv"), kPointFile);
-  auto run = [&](std::vector<std::string> args) {
-    args.insert(args.begin(), program);
-    ChildProcess child(args, cli.dir.file("stdout"), cli.dir.file("stderr"));
-    Result r;
-    r.exit = child.wait();
-    r.out = ReadFile(cli.dir.file("stdout"));
-    r.err = ReadFile(cli.dir.file("stderr"));
-    return r;
-  };
+  auto run = [&](const std::vector<std::string>& args) { return cli.runCopy(program, args); };
 
   const Result job = run({"--set", "MakeGraf=1", "--target-path", cli.dir.path(), cli.dir.file("lake.sl2")});
   EXPECT_EQ(job.exit, 0) << job.err;
@@ -119,14 +111,9 @@ TEST(CliModules, WaypointsWithoutThePictureModuleKeepTheSetWhole) {
   const std::vector<std::string> args{"--set", "DistDiff=0", "--set", "SaveGraf=1", "--waypoint", "10=fish",
                                       "--waypoint", "20=relief", cli.dir.file("lake.sl2")};
   auto run = [&](const std::string& exe, const std::string& out) {
-    std::vector<std::string> all{exe, "--target-path", out};
+    std::vector<std::string> all{"--target-path", out};
     all.insert(all.end(), args.begin(), args.end());
-    ChildProcess child(all, cli.dir.file("stdout"), cli.dir.file("stderr"));
-    Result r;
-    r.exit = child.wait();
-    r.out = ReadFile(cli.dir.file("stdout"));
-    r.err = ReadFile(cli.dir.file("stderr"));
-    return r;
+    return cli.runCopy(exe, all);
   };
   const Result with = run(SONDREX_CLI_PATH, cli.dir.file("with"));
   const Result without = run(program, cli.dir.file("without"));
@@ -178,15 +165,7 @@ TEST(CliModules, DamagedOrForeignModulesAreRefusedByName) {
     }
     WriteDownscanSurvey(cli.dir.file("lake.sl2"), 5);
     WriteFile(cli.dir.file("a.csv"), kPointFile);
-    auto run = [&](std::vector<std::string> args) {
-      args.insert(args.begin(), program);
-      ChildProcess child(args, cli.dir.file("stdout"), cli.dir.file("stderr"));
-      Result r;
-      r.exit = child.wait();
-      r.out = ReadFile(cli.dir.file("stdout"));
-      r.err = ReadFile(cli.dir.file("stderr"));
-      return r;
-    };
+    auto run = [&](const std::vector<std::string>& args) { return cli.runCopy(program, args); };
 #ifdef SONDREX_WITH_MAPS
     const Result map = run({"map", "--target-path", cli.dir.path(), cli.dir.file("a.csv")});
     EXPECT_EQ(map.exit, 1);

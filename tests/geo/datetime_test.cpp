@@ -73,5 +73,35 @@ TEST(OleDate, DaysSince1899) {
   for (const auto& [seconds, ole] : cases) EXPECT_NEAR(OleDate(seconds), ole, 1e-9) << seconds;
 }
 
+TEST(ParseIsoDateTime, ZonesAndForms) {
+  constexpr double kAt = 1556705554;  // 2019-05-01T10:12:34 UTC
+  const std::pair<const char*, double> cases[] = {
+      {"2019-05-01T10:12:34", kAt},          // no zone: UTC
+      {"2019-05-01 10:12:34", kAt},          // a blank for the T
+      {"2019-05-01T10:12:34Z", kAt},
+      {" 2019-05-01T10:12:34z ", kAt},       // blanks around, a small z
+      {"2019-05-01T13:12:34+03:00", kAt},    // local time three hours east
+      {"2019-05-01T13:12:34+0300", kAt},
+      {"2019-05-01T13:12:34+03", kAt},
+      {"2019-05-01T05:42:34-04:30", kAt},
+      {"2019-05-01T10:12", kAt - 34},        // no seconds
+      {"2019-05-01T10:12:34.25", kAt + 0.25},
+      {"2019-05-01T10:12:34,5Z", kAt + 0.5},
+      {"2019-05-02T00:30:00+14:00", kAt + 17 * 60 + 26},  // the next day east of the date line: 10:30 UTC
+      {"2000-02-29T00:00:00", 951782400},
+  };
+  for (const auto& [text, seconds] : cases) {
+    double t = 0;
+    ASSERT_TRUE(ParseIsoDateTime(text, t)) << text;
+    EXPECT_DOUBLE_EQ(t, seconds) << text;
+  }
+  for (const char* bad : {"", "2019-05-01", "2019-5-01T10:12:34", "2019-05-01T25:00:00", "2019-13-01T00:00:00",
+                          "2019-04-31T00:00:00", "2019-02-29T00:00:00", "2019-05-01T10:12:34+15:00",
+                          "2019-05-01T10:12:34 UTC", "2019-05-01T10:12:34.", "level", "2019-05-01T10:60:00"}) {
+    double t = 0;
+    EXPECT_FALSE(ParseIsoDateTime(bad, t)) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace sondrex

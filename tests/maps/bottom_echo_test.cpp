@@ -26,6 +26,8 @@ struct Echoes {
   double secondShare = 0;   // the second echo as a share of the first; 0: none
   bool saturated = false;   // the bottom echo at the receiver's top
   double loggedM = -1;      // the depth the sounder logged; below 0: depthM
+  double clutterM = 0;      // surface clutter of 130 down to here
+  bool speckle = false;     // every seventh weed sample as low as the water
 };
 
 // What was written, to compare the measures with.
@@ -44,8 +46,10 @@ Written Write(const Echoes& e) {
   w.samples.resize(static_cast<size_t>(e.samples));
   w.metresPerSample = e.rangeM / e.samples;
   const double perM = e.samples / e.rangeM;
+  // The row of a depth: the sample whose metres hold it.
+  const auto rowOf = [&](double m) { return static_cast<int>(std::floor(m / w.metresPerSample)); };
   for (int i = 0; i < e.samples; ++i) w.samples[static_cast<size_t>(i)] = static_cast<uint8_t>(8 + (i * 7) % 9);
-  const int bottom = static_cast<int>(std::floor(e.depthM * perM));
+  const int bottom = rowOf(e.depthM);
   const int pulse = std::max(1, static_cast<int>(std::lround(maps::PulseLengthM(kPrimary200kHz) * perM)));
   const int tail = static_cast<int>(std::lround(0.3 * perM));
   std::vector<double> first;
@@ -56,11 +60,12 @@ Written Write(const Echoes& e) {
   }
   for (size_t k = 0; k < first.size(); ++k)
     if (bottom + static_cast<int>(k) < e.samples) w.samples[static_cast<size_t>(bottom) + k] = static_cast<uint8_t>(first[k]);
-  const int weedTop = static_cast<int>(std::floor((e.depthM - e.canopyM) * perM));
+  const int weedTop = rowOf(e.depthM - e.canopyM);
   for (int i = e.canopyM > 0 ? weedTop : bottom; i < bottom; ++i)
-    w.samples[static_cast<size_t>(i)] = static_cast<uint8_t>(80 + (i * 5) % 21);
+    w.samples[static_cast<size_t>(i)] = static_cast<uint8_t>(e.speckle && i % 7 == 0 ? 12 : 80 + (i * 5) % 21);
+  for (int i = 0; i < static_cast<int>(e.clutterM * perM); ++i) w.samples[static_cast<size_t>(i)] = 130;
   if (e.secondShare > 0) {
-    const int from = static_cast<int>(std::floor(2 * e.depthM * perM));
+    const int from = rowOf(2 * e.depthM);
     // Bright samples just outside the window: a window off by a row takes one in.
     if (from > 0) w.samples[static_cast<size_t>(from) - 1] = 250;
     for (size_t k = 0; k < first.size() && from + static_cast<int>(k) < e.samples; ++k) {
@@ -105,6 +110,11 @@ TEST(BottomEcho, SyntheticScans) {
       {"saturated", {.depthM = 4, .rangeM = 10, .canopyM = 1.2, .secondShare = 0.4, .saturated = true}, -1, -1, true, 255},
       {"shallower than 0.76 m", {.depthM = 0.75, .rangeM = 3, .canopyM = 0.2, .secondShare = 0.4}, -1, -1, false, 0},
       {"0.76 m", {.depthM = 0.76, .rangeM = 3}, 0, 0, true, 200},
+      // Clutter over half the water and speckled weed: the level from the
+      // clear water between them, the weed's gaps bridged.
+      {"weed 0.3 m in 1.2 m under surface clutter",
+       {.depthM = 1.2, .rangeM = 3, .canopyM = 0.3, .clutterM = 0.6, .speckle = true}, 0.3, 25, true, 200},
+      {"bare bottom under surface clutter", {.depthM = 1.2, .rangeM = 3, .clutterM = 0.6}, 0, 0, true, 200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

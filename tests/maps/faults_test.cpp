@@ -29,7 +29,9 @@ struct MapCommand {
 
 const std::vector<MapCommand>& MapCommands() {
   static const std::vector<MapCommand> commands = {
-      {"map", {"lake.tif", "lake.gpkg", "lake_contours.geojson", "lake.gpx", "lake.mp", "lake.png"}},
+      {"map",
+       {"lake.tif", "lake.gpkg", "lake_contours.geojson", "lake.gpx", "lake.mp", "lake.png", "lake_areas.geojson",
+        "lake_uncertainty.png", "lake_levels.csv"}},
       {"points", {"lake.gpkg", "lake.geojson"}},
       {"image", {"lake_001.png"}},
       {"mosaic", {"lake.tif", "lake.png", "lake.kmz", "lake_gain.csv"}},

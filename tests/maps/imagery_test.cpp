@@ -13,6 +13,7 @@
 #include "geo/constants.h"
 #include "maps/canvas.h"
 #include "maps/map_fixture.h"
+#include "maps/map_grid.h"
 #include "maps/sidescan_mosaic.h"
 #include "maps/sonar_image.h"
 #include "slbuilder/sl_builder.h"
@@ -449,6 +450,82 @@ TEST_F(Mosaic, TheTargetBetweenTwoPassesKeepsItsPixelsAndTheSeamIsBlended) {
   }
 }
 
+// Web Mercator metres of a place.
+void ToWebMercator(double lonDeg, double latDeg, double& x, double& y) {
+  constexpr double kR = 6378137, kPiExact = 3.141592653589793;
+  x = kR * lonDeg * kPiExact / 180;
+  y = kR * std::log(std::tan(kPiExact / 4 + latDeg * kPiExact / 360));
+}
+
+// The target of a pass at 55 N: in the zoom-20 tile that holds it, where
+// it is (XYZ folder and MBTiles, read through GDAL); the KMZ's cells as
+// large as the GeoTIFF's on the ground.
+TEST_F(Mosaic, WebTilesHoldTheTargetWhereItIsAndTheOverlayKeepsTheCellSize) {
+  const Object target{kX0 + 12, kY0 + 40};
+  WritePass(dir.file("north.sl2"), Pass{kX0, kY0, 0}, {target}, utm);
+  double lon = target.x, lat = target.y;
+  utm.toDegrees(lon, lat);
+  double mx = 0, my = 0;
+  ToWebMercator(lon, lat, mx, my);
+  constexpr double kHalf = 20037508.342789244;
+  const double res = 2 * kHalf / 256 / (1 << 20);
+  const long tx = static_cast<long>(std::floor((mx + kHalf) / (256 * res)));
+  const long ty = static_cast<long>(std::floor((kHalf - my) / (256 * res)));
+  const double px = (mx + kHalf) / res - tx * 256.0, py = (kHalf - my) / res - ty * 256.0;
+  // Centre of the bright pixels of band 1 (grey) within 3 m, against the target's pixel.
+  const auto expectTarget = [&](const Raster& r, double atX, double atY, const std::string& what) {
+    ASSERT_GT(r.width, 0) << what;
+    double sx = 0, sy = 0;
+    long n = 0;
+    for (int y = 0; y < r.height; ++y)
+      for (int x = 0; x < r.width; ++x)
+        if (r.pixel(x, y) >= 150 && r.pixel(x, y, r.bands - 1) != 0 && std::hypot(x + 0.5 - atX, y + 0.5 - atY) * res < 3)
+          sx += x + 0.5, sy += y + 0.5, ++n;
+    ASSERT_GT(n, 20) << what;
+    // 0.3 m on the ground is 0.3 / cos(latitude) web Mercator metres.
+    EXPECT_LT(std::hypot(sx / n - atX, sy / n - atY) * res * std::cos(lat * kPi / 180), 0.3) << what;
+  };
+
+  base.tiles = maps::TileFormat::Xyz;
+  ASSERT_EQ(run({dir.file("north.sl2")}).rfind(" mosaic files successfully created", 0), 0u);
+  const std::string tile = "out/mosaic_tiles/20/" + std::to_string(tx) + "/" + std::to_string(ty) + ".png";
+  const Raster xyz = ReadRaster(dir.file(tile));
+  EXPECT_EQ(xyz.bands, 2) << tile;
+  expectTarget(xyz, px, py, tile);
+  // Down to the zoom where the pass fits one tile: that zoom has one tile.
+  int fewest = 99;
+  size_t single = 0;
+  for (int z = 20; z >= 0; --z) {
+    const fs::path folder = dir.file("out/mosaic_tiles/" + std::to_string(z));
+    if (!fs::exists(folder)) continue;
+    fewest = z;
+    single = 0;
+    for (const auto& column : fs::directory_iterator(folder))
+      for (const auto& f : fs::directory_iterator(column.path())) single += f.path().extension() == ".png";
+  }
+  EXPECT_LT(fewest, 20);
+  EXPECT_EQ(single, 1u);
+  // A second run replaces the folder.
+  ASSERT_EQ(run({dir.file("north.sl2")}).rfind(" mosaic files successfully created", 0), 0u);
+  EXPECT_TRUE(fs::exists(dir.file(tile)));
+
+  base.tiles = maps::TileFormat::MbTiles;
+  ASSERT_EQ(run({dir.file("north.sl2")}).rfind(" mosaic files successfully created", 0), 0u);
+  const ToolRun info = RunTool("gdalinfo " + Quoted(dir.file("out/mosaic.mbtiles")));
+  EXPECT_EQ(info.exitCode, 0) << info.output;
+  EXPECT_NE(info.output.find("ZOOM_LEVEL=20"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("minzoom=" + std::to_string(fewest)), std::string::npos) << info.output;
+  const Raster mb = ReadRaster(dir.file("out/mosaic.mbtiles"));
+  expectTarget(mb, (mx - mb.gt[0]) / res, (my - mb.gt[3]) / -res, "mbtiles");
+  EXPECT_NEAR(mb.gt[1], res, 1e-9);
+
+  const Raster kmz = ReadRaster(dir.file("out/mosaic.kmz"));
+  double eastM = 0, northM = 0;
+  maps::MetresPerDegree(lat, eastM, northM);
+  EXPECT_NEAR(kmz.gt[1] * eastM, 0.1, 0.02);
+  EXPECT_NEAR(-kmz.gt[5] * northM, 0.1, 0.02);
+}
+
 TEST_F(Mosaic, RefusesWithoutOutputs) {
   // A Downscan recording, one without a fix, and two passes 200 km apart.
   slb::RecordingBuilder downscan(2);
@@ -709,6 +786,24 @@ TEST(ImageryCommands, ALogIsNoRecording) {
   }
 }
 
+// The mosaic's choices from the command line, in any letter case, reach the job.
+TEST(ImageryCommands, MosaicChoicesReachTheJob) {
+  TempDir dir;
+  const UtmFrame utm{kEpsg};
+  WritePass(dir.file("north.sl2"), Pass{kX0, kY0, 0, 1.5, 100}, {}, utm);
+  const ToolRun r = RunTool(Quoted(SONDREX_CLI_PATH) + " mosaic --gain RANGE --overlap Nearest --tiles XYZ --target-path " +
+                            Quoted(dir.file("out")) + " " + Quoted(dir.file("north.sl2")));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  std::string table;
+  ReadWholeFile(dir.file("out/mosaic_gain.csv"), table);
+  EXPECT_EQ(table.rfind("recording,side,distance_from_m,", 0), 0u) << table.substr(0, 80);
+  EXPECT_TRUE(fs::is_directory(dir.file("out/mosaic_tiles/20"))) << r.output;
+  const ToolRun none = RunTool(Quoted(SONDREX_CLI_PATH) + " mosaic --gain none --target-path " + Quoted(dir.file("none")) +
+                               " " + Quoted(dir.file("north.sl2")));
+  ASSERT_EQ(none.exitCode, 0) << none.output;
+  EXPECT_FALSE(fs::exists(dir.file("none/mosaic_gain.csv")));
+}
+
 TEST(ImageryCommands, UsageErrors) {
   TempDir dir;
   const std::string cli = Quoted(SONDREX_CLI_PATH);
@@ -723,6 +818,9 @@ TEST(ImageryCommands, UsageErrors) {
       {"image --channel sidescan --marks x.sl2", "--marks: the bottom is measured on Primary or Downscan"},
       {"image a.sl2 b.sl2", ""},
       {"mosaic --set NoSuchKey=1 x.sl2", "unknown key"},
+      {"mosaic --gain loud x.sl2", "--gain: none, range or angle, not loud"},
+      {"mosaic --overlap best x.sl2", "--overlap: grazing or nearest, not best"},
+      {"mosaic --tiles png x.sl2", "--tiles: xyz or mbtiles, not png"},
       {"mosaic", "FILE"},
   };
   for (const Case& c : cases) {

@@ -135,7 +135,8 @@ TEST_F(LakeMap, GridMeetsTheKnownBottomWithinReachOnly) {
       << run_.output;
   GDALDataset* ds = GDALDataset::Open(Out("map.tif").c_str(), GDAL_OF_RASTER);
   ASSERT_NE(ds, nullptr);
-  ASSERT_EQ(ds->GetRasterCount(), 1);
+  // Depth, uncertainty, trips, contributor.
+  ASSERT_EQ(ds->GetRasterCount(), 4);
   GDALRasterBand* band = ds->GetRasterBand(1);
   EXPECT_EQ(band->GetRasterDataType(), GDT_Float32);
   int hasNoData = 0;

@@ -242,7 +242,6 @@ TEST(MapSources, RecordingsAndLogsThroughTheirJobsWithOffsets) {
 TEST(MapFailures, ReasonAndNoFileLeft) {
   TempDir dir;
   WriteFile(dir.file("a.csv"), "55.80,37.90,3.1\r\n55.8002,37.9002,3.4\r\n55.8004,37.9001,3.9\r\n");
-  WriteFile(dir.file("far.csv"), "55.90,37.90,3.1\r\n55.9002,37.9002,3.4\r\n");
   WriteFile(dir.file("utm.csv"), "430511.25,6184010.55,3.05,2019-05-01T10:12:34\r\n");
   WriteFile(dir.file("wide.csv"), "55.80,37.90,3.1\r\n55.81,37.91,3.4\r\n");
   WriteFile(dir.file("empty.csv"), "lat;lon;depth\r\n");
@@ -265,8 +264,6 @@ TEST(MapFailures, ReasonAndNoFileLeft) {
     std::string args;
     std::string status;
   } cases[] = {
-      {Quoted(dir.file("a.csv")) + " " + Quoted(dir.file("far.csv")),
-       " ! points do not overlap the other sources: " + dir.file("far.csv")},
       {Quoted(dir.file("a.csv")) + " " + Quoted(dir.file("utm.csv")),
        " ! unusable coordinates in " + dir.file("utm.csv") + " in line 1"},
       {"--cell 0.1 " + Quoted(dir.file("wide.csv")), " ! map extent too large for memory: "},
@@ -432,6 +429,40 @@ TEST(MapFailures, APipeIsRefused) {
   }
 }
 #endif
+
+// A recording cut short by another program while a map or its points read
+// it: the run fails with a message, never a signal, and leaves no file,
+// temporary file or lock.
+TEST(MapFailures, ARecordingCutShortWhileReadFailsTheRun) {
+  GDALAllRegister();
+  for (const bool points : {false, true}) {
+    SCOPED_TRACE(points ? "points" : "map");
+    TempDir dir;
+    slb::SurveyOptions o;
+    o.scans = 3000;
+    slb::RecordingBuilder b(2);
+    slb::GenerateSurvey(o, [&](const slb::FrameSpec& f) { b.add(f); });
+    b.writeTo(dir.file("rec.sl2"));
+    TestJob job;
+    job.host.onEvents = [&](long count) {
+      if (count == 100) fs::resize_file(dir.file("rec.sl2"), 300000);
+    };
+    const std::string out = dir.file("out");
+    const std::vector<maps::MapSource> sources{{dir.file("rec.sl2"), 0}};
+    maps::MapOptions options;
+    options.targetPath = out;
+    const std::string status =
+        points ? maps::PointsJob(job.ctx, sources, out, "rec") : maps::MapJob(job.ctx, sources, options);
+    EXPECT_EQ(status.rfind(" ! ", 0), 0u) << status;
+    EXPECT_NE(status.find(dir.file("rec.sl2")), std::string::npos) << status;
+    EXPECT_NE(status.find("75"), std::string::npos) << status;  // the reader's failure, not another
+    EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out));
+    for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+      const std::string ext = e.path().extension().string();
+      EXPECT_TRUE(ext != ".tmp" && ext != ".lock") << e.path();
+    }
+  }
+}
 
 }  // namespace
 }  // namespace sondrex::test

@@ -130,4 +130,10 @@ if "$new_cli" map --help 2>/dev/null | head -n 1 | grep -q '^sondrex-cli map' &&
 else
   echo "(one of the builds has no map command: no map figure)"
 fi
+if "$new_cli" map --help 2>/dev/null | grep -q -- '--layers' && "$old_cli" map --help 2>/dev/null | grep -q -- '--layers'; then
+  figure "map --layers, ${mb} MB SL2" map --layers hardness,vegetation "${o[@]}" "$survey"
+  figure "points with layers, ${mb} MB SL2" points "${o[@]}" "$survey"
+else
+  echo "(one of the builds has no bottom layers: no layers figure)"
+fi
 echo "load average at the end: $(load)"

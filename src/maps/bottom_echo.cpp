@@ -57,26 +57,31 @@ WaterColumn WaterColumnLevel(std::span<const uint8_t> samples, int32_t bottomRow
   const int32_t end = std::clamp<int32_t>(bottomRow, 0, static_cast<int32_t>(samples.size()));
   int32_t from = end / 5;
   if (end - from < 2) from = 0;
+  if (end <= from) return {kEchoMargin, from};
   // The quietest stretch of the water above the bottom: in shallow water
   // the surface clutter and the weed fill much of it, and a median over
-  // all of it would stand on them.
+  // all of it would stand on them. Windows overlap by half; one histogram
+  // slides along.
   const int32_t window = std::max<int32_t>(kLevelWindowRows, (end - from) / 8);
+  const int32_t step = std::max<int32_t>(1, window / 2);
+  std::array<int32_t, 256> count{};
+  int32_t in = from, out = from;  // the histogram holds [out, in)
   int best = 255;
   int32_t clearRow = from;
-  for (int32_t at = from; at < end; at += std::max<int32_t>(1, window / 2)) {
+  for (int32_t at = from; at < end; at += step) {
     const int32_t to = std::min(end, at + window);
-    std::array<int32_t, 256> count{};
-    for (int32_t i = at; i < to; ++i) ++count[samples[static_cast<size_t>(i)]];
+    for (; in < to; ++in) ++count[samples[static_cast<size_t>(in)]];
+    for (; out < at; ++out) --count[samples[static_cast<size_t>(out)]];
     const int32_t half = (to - at) / 2;
     int median = 0;
-    for (int32_t seen = 0; median < 255; ++median) {
+    for (int32_t seen = 0; median < best; ++median) {
       seen += count[static_cast<size_t>(median)];
       if (seen > half) break;
     }
     if (median < best) best = median, clearRow = at;
     if (to == end) break;
   }
-  return {(end > from ? best : 0) + kEchoMargin, clearRow};
+  return {best + kEchoMargin, clearRow};
 }
 
 int32_t FirstEchoEndRow(std::span<const uint8_t> samples, int32_t fromRow, int32_t limitRow, int level) {

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/controls.h"
+#include "core/messages.h"
 #include "core/settings.h"
 #include "echogram/point_output.h"
 #include "formats/sl_layout.h"
@@ -53,10 +54,11 @@ PointPlacement PlacementOf(const JobContext& ctx) {
 
 uint8_t BottomChannel(uint8_t chosen) { return chosen == kChannelDownscan ? kChannelDownscan : kChannelPrimary; }
 
-std::string MeasureRecordingBottom(JobContext& ctx, const std::string& path, uint8_t channel, double progressFrom,
-                                   double progressShare, std::vector<PositionBottom>& out) {
+namespace {
+
+std::string MeasurePlaced(JobContext& ctx, const std::string& path, uint8_t channel, const PointPlacement& how,
+                          double progressFrom, double progressShare, std::vector<PositionBottom>& out) {
   out.clear();
-  const PointPlacement how = PlacementOf(ctx);
   TransducerPlacer placer;
   std::vector<ScanKept> scans;
   int32_t lastE = 0, lastN = 0;
@@ -104,6 +106,59 @@ std::string MeasureRecordingBottom(JobContext& ctx, const std::string& path, uin
     v.biovolume = means[i].biovolume.value();
   }
   return {};
+}
+
+}  // namespace
+
+// A host of the thread's own: no status, no progress; the stop comes from cancel().
+struct BackgroundBottom::Quiet : Host {
+  explicit Quiet(const std::atomic<bool>& cancel, JobFlags& flags) : cancel_(cancel), flags_(flags) {}
+  std::string control(std::string_view) const override { return {}; }
+  void setControl(std::string_view, const std::string&) override {}
+  std::string status() const override { return {}; }
+  void setStatus(const std::string&) override {}
+  void processEvents() override {
+    if (cancel_) flags_.StopRequest = true;
+  }
+  void sleepMs(int) override {}
+  void beep() override {}
+  bool askYesNo(const std::string&, const std::string&) override { return true; }
+  void messageBox(const std::string&, const std::string&) override {}
+  void setBusyPointer(bool) override {}
+
+  const std::atomic<bool>& cancel_;
+  JobFlags& flags_;
+};
+
+BackgroundBottom::BackgroundBottom(JobContext& ctx, std::string path, uint8_t channel) {
+  struct Owned {
+    JobFlags flags;
+    JobSettings settings;
+  };
+  auto owned = std::make_shared<Owned>();
+  quiet_ = std::make_unique<Quiet>(cancel_, owned->flags);
+  // What the thread reads of the caller is copied before it starts.
+  const PointPlacement how = PlacementOf(ctx);
+  const MessageTable& msg = ctx.msg;
+  thread_ = std::thread([this, owned, how, &msg, path = std::move(path), channel] {
+    JobContext quiet{*quiet_, owned->settings, owned->flags, msg, nullptr};
+    try {
+      failure_ = MeasurePlaced(quiet, path, channel, how, 0, 1, positions_);
+    } catch (const std::exception& e) {
+      failure_ = std::string(" ! ") + e.what();
+    }
+  });
+}
+
+BackgroundBottom::~BackgroundBottom() {
+  cancel_ = true;
+  if (thread_.joinable()) thread_.join();
+}
+
+std::string BackgroundBottom::finish(std::vector<PositionBottom>& out) {
+  if (thread_.joinable()) thread_.join();
+  out = std::move(positions_);
+  return failure_;
 }
 
 void AttachBottom(const std::vector<PositionBottom>& positions, std::vector<DepthPoint>::iterator begin,

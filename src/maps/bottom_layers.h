@@ -3,8 +3,11 @@
 // Primary or Downscan channel measured (bottom_echo), the hardness index
 // ranked over the whole recording, and the values averaged over the scans
 // that share a position, so each point carries one value of each.
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/job_context.h"
@@ -24,11 +27,30 @@ struct PositionBottom {
   BottomValues values;
 };
 
-// Walks `channel` of the recording; the positions in recording order, their
-// places as the point job (with the host's transducer offset) gives them.
-// The empty text, or the failure status.
-std::string MeasureRecordingBottom(JobContext& ctx, const std::string& path, uint8_t channel, double progressFrom,
-                                   double progressShare, std::vector<PositionBottom>& out);
+// Walks `channel` of the recording on a thread of its own, beside the point
+// job that reads the same recording: the positions in recording order,
+// their places as the point job (with the host's transducer offset) gives
+// them. It reports to no host, so nothing it does reaches the window or the
+// terminal. finish() waits for it.
+class BackgroundBottom {
+public:
+  BackgroundBottom(JobContext& ctx, std::string path, uint8_t channel);
+  ~BackgroundBottom();
+  BackgroundBottom(const BackgroundBottom&) = delete;
+  BackgroundBottom& operator=(const BackgroundBottom&) = delete;
+  // Stops the walk early; finish() then reports a stop.
+  void cancel() { cancel_ = true; }
+  // The positions, or the failure status.
+  std::string finish(std::vector<PositionBottom>& out);
+
+private:
+  struct Quiet;
+  std::unique_ptr<Quiet> quiet_;
+  std::atomic<bool> cancel_{false};
+  std::vector<PositionBottom> positions_;
+  std::string failure_;
+  std::thread thread_;
+};
 
 // Gives every point of one recording (in the point file's order) the values
 // of its position: the nearest position within `toleranceM` among those

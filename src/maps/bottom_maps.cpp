@@ -1,5 +1,7 @@
 #include "maps/bottom_maps.h"
 
+#include <future>
+
 #include <ogr_spatialref.h>
 
 #include "base/text.h"
@@ -19,6 +21,11 @@ LegendRow Row(uint8_t r, uint8_t g, uint8_t b, std::string label) {
   row.label = std::move(label);
   return row;
 }
+
+// Differences between trips smaller than these are agreement, not outliers.
+constexpr double kHardnessSpreadFloor = 0.05;
+constexpr double kBiovolumeSpreadFloor = 2;    // percent
+constexpr double kCanopySpreadFloorM = 0.05;
 
 // A cloud-optimised GeoTIFF of the raster, DEFLATE-compressed.
 bool WriteCog(const fs::path& path, GDALDataset& raster) {
@@ -71,41 +78,51 @@ const LayerLegend& VegetationLegend() {
   return legend;
 }
 
-bool GridBottomValue(const std::vector<DepthPoint>& points, const ProjectedPoints& pts, const GridPlan& plan,
-                     double reachM, const std::vector<Ring>& shore, double BottomValues::*value,
+bool GridBottomValue(const std::vector<DepthPoint>& points, const ProjectedPoints& pts,
+                     const std::vector<size_t>& sourceEnds, const GridPlan& plan, double reachM,
+                     const std::vector<Ring>& shore, double BottomValues::*value, double spreadFloor, unsigned threads,
                      std::vector<float>& grid, std::string& error) {
   ProjectedPoints measured;
   measured.epsg = pts.epsg;
-  for (size_t i = 0; i < points.size(); ++i) {
-    const double v = points[i].bottom.*value;
-    if (!Measured(v)) continue;
-    measured.x.push_back(pts.x[i]);
-    measured.y.push_back(pts.y[i]);
-    measured.depth.push_back(v);
+  // Each source a trip of its measured points; a source without any makes none.
+  std::vector<size_t> tripEnds;
+  size_t i = 0;
+  for (const size_t end : sourceEnds) {
+    for (; i < end && i < points.size(); ++i) {
+      const double v = points[i].bottom.*value;
+      if (!Measured(v)) continue;
+      measured.x.push_back(pts.x[i]);
+      measured.y.push_back(pts.y[i]);
+      measured.depth.push_back(v);
+    }
+    if (tripEnds.empty() ? !measured.x.empty() : measured.x.size() > tripEnds.back())
+      tripEnds.push_back(measured.x.size());
   }
   if (measured.x.empty()) {
     grid.assign(static_cast<size_t>(plan.cells()), kNoDepth);
     return true;
   }
-  // One trip for now: the points of every source merged as the depth's were before trips.
+  // The depth's merge: the median of the trips' values per cell, a trip far
+  // from the others left out. No water level applies to these values.
   SurfaceBands bands;
   GridNotes notes;
   std::vector<size_t> leftOut;
-  if (!GridTrips(measured, {measured.x.size()}, {}, plan, reachM, MergeRule{}, ThreadsToUse(0), {}, bands, notes,
-                 leftOut, error))
+  MergeRule rule;
+  rule.spreadFloor = spreadFloor;
+  if (!GridTrips(measured, tripEnds, {}, plan, reachM, rule, threads, {}, bands, notes, leftOut, error))
     return false;
   grid = std::move(bands.value);
   if (!shore.empty()) MaskLand(plan, shore, pts, grid);
   return true;
 }
 
-std::string WriteBottomLayers(const std::vector<DepthPoint>& points, const ProjectedPoints& pts, const GridPlan& plan,
-                              double reachM, const std::vector<Ring>& shore, const BottomLayers& layers,
+std::string WriteBottomLayers(const std::vector<DepthPoint>& points, const ProjectedPoints& pts,
+                              const std::vector<size_t>& sourceEnds, const GridPlan& plan, double reachM,
+                              const std::vector<Ring>& shore, const BottomLayers& layers, unsigned threads,
                               const fs::path& work, const std::string& name) {
   OGRSpatialReference utm;
   utm.importFromEPSG(pts.epsg);
   utm.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-  std::string error;
   const auto write = [&](const std::string& layer, std::vector<std::vector<float>*> bands,
                          const LayerLegend& legend) -> std::string {
     const std::string tif = name + "_" + layer + ".tif", png = name + "_" + layer + ".png";
@@ -114,18 +131,37 @@ std::string WriteBottomLayers(const std::vector<DepthPoint>& points, const Proje
     if (!WritePng(work / png, RenderLayerPicture(plan, *bands[0], legend, shore))) return GdalError(png.c_str());
     return {};
   };
-  if (layers.hardness) {
-    std::vector<float> hardness;
-    if (!GridBottomValue(points, pts, plan, reachM, shore, &BottomValues::hardness, hardness, error)) return error;
-    if (std::string e = write("hardness", {&hardness}, HardnessLegend()); !e.empty()) return e;
-  }
+  // The layers' grids at once: each is one small triangulation, most of
+  // its time spent apart from the others'.
+  struct Job {
+    double BottomValues::*value;
+    double spreadFloor;  // the least spread the merge takes, in the value's unit
+    std::vector<float> grid;
+    std::string error;
+    bool ok = true;
+  };
+  std::vector<Job> jobs;
+  if (layers.hardness) jobs.push_back({&BottomValues::hardness, kHardnessSpreadFloor, {}, {}, true});
   if (layers.vegetation) {
-    std::vector<float> biovolume, canopy;
-    if (!GridBottomValue(points, pts, plan, reachM, shore, &BottomValues::biovolume, biovolume, error) ||
-        !GridBottomValue(points, pts, plan, reachM, shore, &BottomValues::canopyM, canopy, error))
-      return error;
-    if (std::string e = write("vegetation", {&biovolume, &canopy}, VegetationLegend()); !e.empty()) return e;
+    jobs.push_back({&BottomValues::biovolume, kBiovolumeSpreadFloor, {}, {}, true});
+    jobs.push_back({&BottomValues::canopyM, kCanopySpreadFloorM, {}, {}, true});
   }
+  {
+    std::vector<std::future<void>> running;
+    for (Job& j : jobs)
+      running.push_back(std::async(std::launch::async, [&, &j = j] {
+        j.ok = GridBottomValue(points, pts, sourceEnds, plan, reachM, shore, j.value, j.spreadFloor, threads, j.grid,
+                               j.error);
+      }));
+  }
+  for (const Job& j : jobs)
+    if (!j.ok) return j.error;
+  size_t next = 0;
+  if (layers.hardness)
+    if (std::string e = write("hardness", {&jobs[next++].grid}, HardnessLegend()); !e.empty()) return e;
+  if (layers.vegetation)
+    if (std::string e = write("vegetation", {&jobs[next].grid, &jobs[next + 1].grid}, VegetationLegend()); !e.empty())
+      return e;
   return {};
 }
 

@@ -29,18 +29,22 @@ std::vector<std::string> BottomLayerFiles(const std::string& name, const BottomL
 const LayerLegend& HardnessLegend();
 const LayerLegend& VegetationLegend();
 
-// One value of the points gridded on `plan` as the depth is (linear over
-// the triangulation of the points that have it, within the reach), land
-// masked; kNoDepth where none. False when stopped or GDAL fails (error).
-bool GridBottomValue(const std::vector<DepthPoint>& points, const ProjectedPoints& pts, const GridPlan& plan,
-                     double reachM, const std::vector<Ring>& shore, double BottomValues::*value,
+// One value of the points gridded on `plan` as the depth is: each source
+// (sourceEnds: where its points end) a trip, the trips merged per cell
+// (spreadFloor: the least spread of the value, in its unit), linear over the
+// triangulation within the reach, land masked; kNoDepth where none. False
+// when the triangulation fails (error).
+bool GridBottomValue(const std::vector<DepthPoint>& points, const ProjectedPoints& pts,
+                     const std::vector<size_t>& sourceEnds, const GridPlan& plan, double reachM,
+                     const std::vector<Ring>& shore, double BottomValues::*value, double spreadFloor, unsigned threads,
                      std::vector<float>& grid, std::string& error);
 
 // Writes the asked layers' files into `work`: the empty text, or what failed.
 // Hardness: one band, 0 soft .. 1 hard. Vegetation: band 1 percent
 // biovolume, band 2 canopy height in metres.
-std::string WriteBottomLayers(const std::vector<DepthPoint>& points, const ProjectedPoints& pts, const GridPlan& plan,
-                              double reachM, const std::vector<Ring>& shore, const BottomLayers& layers,
+std::string WriteBottomLayers(const std::vector<DepthPoint>& points, const ProjectedPoints& pts,
+                              const std::vector<size_t>& sourceEnds, const GridPlan& plan, double reachM,
+                              const std::vector<Ring>& shore, const BottomLayers& layers, unsigned threads,
                               const std::filesystem::path& work, const std::string& name);
 
 }  // namespace sondrex::maps

@@ -797,7 +797,8 @@ std::string MakeMap(JobContext& ctx, const std::vector<MapSource>& sources, cons
     // Only recordings have echoes to measure: say so rather than leave the layers blank unexplained.
     if (std::none_of(points.begin(), points.end(), [](const DepthPoint& p) { return Measured(p.bottom.e1); }))
       ctx.host.note("--layers: no point has bottom values (only SL2/SL3 recordings give them, from 0.76 m down)");
-    if (std::string e = WriteBottomLayers(points, pts, plan, options.reachM, shore, options.layers, out.drafts(), name);
+    if (std::string e = WriteBottomLayers(points, pts, ends, plan, options.reachM, shore, options.layers,
+                                          ThreadsToUse(options.threads), out.drafts(), name);
         !e.empty())
       return fail(e);
     for (const std::string& f : BottomLayerFiles(name, options.layers)) out.complete(f);

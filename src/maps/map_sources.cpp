@@ -1,6 +1,7 @@
 #include "maps/map_sources.h"
 
 #include <cmath>
+#include <optional>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -282,6 +283,11 @@ std::string ReadSourcePoints(JobContext& ctx, const MapSource& source, const std
     }
     kind = SourceKindOf(source.path, first);
   }
+  // A recording's bottom is measured while its point job reads it.
+  const JobKind job = JobKindForSource(source.path);
+  std::optional<BackgroundBottom> bottom;
+  if (bottomChannel >= 0 && (job == JobKind::Sl2 || job == JobKind::Sl3))
+    bottom.emplace(ctx, source.path, static_cast<uint8_t>(bottomChannel));
   if (kind == SourceKind::RunJob) {
     const std::string failure = RunJob(ctx, source, workDir, pointFile);
     if (!failure.empty()) return failure;
@@ -319,11 +325,9 @@ std::string ReadSourcePoints(JobContext& ctx, const MapSource& source, const std
            ctx.text(Msg::WordInLine) + std::to_string(number);
   }
   if (out.size() == before) return ctx.text(Msg::MapNoPoints) + source.path;
-  const JobKind job = JobKindForSource(source.path);
-  if (bottomChannel >= 0 && (job == JobKind::Sl2 || job == JobKind::Sl3)) {
+  if (bottom) {
     std::vector<PositionBottom> positions;
-    const std::string failure =
-        MeasureRecordingBottom(ctx, source.path, static_cast<uint8_t>(bottomChannel), 0, 1, positions);
+    const std::string failure = bottom->finish(positions);
     if (!failure.empty() && (ctx.flags.StopRequest || !Poll(ctx))) {
       out.resize(before);
       return ctx.text(Msg::AbortedByUser);

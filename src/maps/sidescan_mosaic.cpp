@@ -382,9 +382,10 @@ std::string MakeMosaic(JobContext& ctx, const std::vector<std::string>& files, c
     begin = end;
   }
   if (byCourse > 0)
-    ctx.host.note((files.size() == 1 ? std::string("the recording logs") : std::to_string(byCourse) + " of " +
-                   std::to_string(files.size()) + " recordings log") +
-                  " a constant heading while the course changes (no compass): laid by the course");
+    ctx.host.note((files.size() == 1 ? std::string("the recording logs no heading of its own")
+                                     : std::to_string(byCourse) + " of " + std::to_string(files.size()) +
+                                           " recordings log no heading of their own") +
+                  " (none, 0, or a constant while the course changes: no compass): laid by the course");
   std::vector<ScanPlace> placed(n);
   TransducerPlacer placer;
   for (const auto& [a, b] : stretches)

@@ -2,8 +2,12 @@
 // Runs the built sondrex-cli with its standard output and error in files.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "slbuilder/sl_builder.h"
@@ -55,6 +59,29 @@ public:
 
   TempDir dir;
 };
+
+// The names in a folder that this program made for its work (temporary
+// files and folders, locks), or only those ending in `end`; none where the
+// folder is missing.
+inline std::vector<std::string> WorkFiles(const std::string& dir, const std::string& end = "") {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), stop; !ec && it != stop; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind("sondrex-", 0) == 0 && name.ends_with(end)) names.push_back(name);
+  }
+  return names;
+}
+
+// Waits (a sync with the child, no measured time) until cond holds.
+template <class Cond>
+bool Eventually(Cond cond) {
+  for (int i = 0; i < 20000; ++i) {
+    if (cond()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
 
 // A small Downscan survey: one frame a scan, 2 m east and 1 m north apart.
 inline void WriteDownscanSurvey(const std::string& path, int scans) {

@@ -19,27 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The names in a folder that this program made for its work (temporary
-// files, locks), or only those ending in `end`.
-std::vector<std::string> WorkFiles(const std::string& dir, const std::string& end = "") {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    const std::string name = e.path().filename().string();
-    if (name.rfind("sondrex-", 0) == 0 && name.ends_with(end)) names.push_back(name);
-  }
-  return names;
-}
-
-// Waits (a sync with the child, no measured time) until cond holds.
-template <class Cond>
-bool Eventually(Cond cond) {
-  for (int i = 0; i < 20000; ++i) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
-
 TEST(CliOutputs, CheckBoxesTakeZeroOrOne) {
   Cli cli;
   for (const char* set : {"MakeCut=2", "UseUTM=-1", "UseUTM=1.0", "UseUTM= 1"}) {

@@ -79,8 +79,10 @@ protected:
   // inside) and outside (more than the margin away from every patch) the
   // patches `isPatch` picks, in the class `inClass` says.
   template <typename IsPatch, typename InClass>
-  static void Classify(const std::string& layer, IsPatch isPatch, InClass inClass, Share& inside, Share& outside) {
-    GDALDataset* ds = static_cast<GDALDataset*>(GDALOpen(dir_->file("out/map_" + layer + ".tif").c_str(), GA_ReadOnly));
+  static void Classify(const std::string& layer, IsPatch isPatch, InClass inClass, Share& inside, Share& outside,
+                       const std::string& folder = "out") {
+    GDALDataset* ds =
+        static_cast<GDALDataset*>(GDALOpen(dir_->file(folder + "/map_" + layer + ".tif").c_str(), GA_ReadOnly));
     ASSERT_NE(ds, nullptr);
     double gt[6];
     ds->GetGeoTransform(gt);
@@ -107,7 +109,7 @@ protected:
     std::vector<std::pair<double, double>> soundings;
     {
       GDALDataset* gpkg =
-          static_cast<GDALDataset*>(GDALOpenEx(dir_->file("out/map.gpkg").c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr));
+          static_cast<GDALDataset*>(GDALOpenEx(dir_->file(folder + "/map.gpkg").c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr));
       ASSERT_NE(gpkg, nullptr);
       for (auto& f : *gpkg->GetLayerByName("points")) {
         const OGRPoint* p = f->GetGeometryRef()->toPoint();
@@ -179,6 +181,26 @@ TEST_F(SampleLakeLayers, WeedBedsWhereTheSamplePutThem) {
       "vegetation", [](const slb::SurveyPatch& p) { return p.weedM > 0; }, [](float v) { return v >= 5; }, inside,
       outside);
   EXPECT_GT(inside.cells, 50);
+  EXPECT_GE(inside.value(), 0.9) << inside.inClass << " of " << inside.cells;
+  EXPECT_LE(outside.value(), 0.1) << outside.inClass << " of " << outside.cells;
+}
+
+// Two trips over the lake (the second with other noise) merge as the depth's
+// trips do: the patches stay where they are.
+TEST_F(SampleLakeLayers, TwoTripsMergeAndKeepThePatches) {
+  slb::SurveyOptions o;
+  o.seed = 2;
+  slb::RecordingBuilder b(2);
+  slb::GenerateSurvey(o, [&](const slb::FrameSpec& f) { b.add(f); });
+  b.writeTo(dir_->file("again.sl2"));
+  const CliRun r = RunCli("map --layers hardness --cell 1 --target-path " + Quoted(dir_->file("two")) + " " +
+                          Quoted(dir_->file("lake.sl2")) + " " + Quoted(dir_->file("again.sl2")));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  Share inside, outside;
+  Classify(
+      "hardness", [](const slb::SurveyPatch& p) { return p.secondEcho > 0.5; }, [](float v) { return v >= 0.6f; },
+      inside, outside, "two");
+  EXPECT_GT(inside.cells, 100);
   EXPECT_GE(inside.value(), 0.9) << inside.inClass << " of " << inside.cells;
   EXPECT_LE(outside.value(), 0.1) << outside.inClass << " of " << outside.cells;
 }

@@ -61,16 +61,6 @@ std::string ShellLine(const std::vector<std::string>& args) {
   return line;
 }
 
-// What this program leaves of its work in a folder: temporary files and
-// folders, locks.
-std::vector<std::string> WorkFiles(const std::string& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir, ec))
-    if (e.path().filename().string().rfind("sondrex-", 0) == 0) names.push_back(e.path().filename().string());
-  return names;
-}
-
 std::vector<std::string> Names(const std::string& dir) {
   std::vector<std::string> names;
   std::error_code ec;
@@ -82,16 +72,6 @@ std::vector<std::string> Names(const std::string& dir) {
 std::vector<std::string> Sorted(std::vector<std::string> v) {
   std::sort(v.begin(), v.end());
   return v;
-}
-
-// Waits (a sync with the child, no measured time) until cond holds.
-template <class Cond>
-bool Eventually(Cond cond) {
-  for (int i = 0; i < 20000; ++i) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
 }
 
 class MapFaults : public ::testing::Test {
@@ -188,6 +168,43 @@ TEST_F(MapFaults, AStopEndsTheRunAtOnceWithoutFiles) {
       EXPECT_EQ(r.lastLine(), " * processing aborted by user") << c.name << " " << signal;
       first.release();
       EXPECT_TRUE(Names(out).empty()) << c.name << " " << signal << ": " << Names(out)[0];
+    }
+}
+
+// A stop in the middle of the work (the outputs opened, the sources being
+// read or the files written) ends the run within a second with nothing
+// kept; a run that ended before the stop reached it keeps its whole set.
+TEST_F(MapFaults, AStopInTheWorkKeepsNothing) {
+  const std::string big = cli.dir.file("big.sl2");
+  WriteSurvey(big, 3000);
+  const std::pair<int, int> signals[] = {{SIGINT, 130}, {SIGTERM, 143}};
+  for (const MapCommand& c : MapCommands())
+    for (const auto& [signal, exit] : signals) {
+      const std::string out = cli.dir.file("work-" + c.name + std::to_string(signal));
+      int served = 0;
+      for (int attempt = 0; attempt < 10 && served == 0; ++attempt) {
+        fs::remove_all(out);
+        const auto child = cli.start(Args(c, out, big));
+        // Held still as soon as its temporary files stand, so the stop lands in the work.
+        const bool inWork = Eventually([&] { return !WorkFiles(out).empty() || FileExists(out + "/" + c.outputs[0]); }) &&
+                            !WorkFiles(out).empty() && child->signal(SIGSTOP);
+        if (inWork) {
+          ASSERT_TRUE(child->signal(signal));
+          ASSERT_TRUE(child->signal(SIGCONT));
+        }
+        const auto sent = std::chrono::steady_clock::now();
+        const Result r = cli.wait(*child);
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1)) << c.name;
+        if (r.exit == 0) {
+          EXPECT_EQ(Names(out), Sorted(c.outputs)) << c.name;
+          continue;
+        }
+        EXPECT_EQ(r.exit, exit) << c.name << " " << signal << ": " << r.out;
+        EXPECT_EQ(r.lastLine(), " * processing aborted by user") << c.name << " " << signal;
+        EXPECT_TRUE(Names(out).empty()) << c.name << " " << signal << ": " << Names(out)[0];
+        ++served;
+      }
+      EXPECT_EQ(served, 1) << c.name << " " << signal << ": no stop reached the work";
     }
 }
 

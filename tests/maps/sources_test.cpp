@@ -1,5 +1,7 @@
 // The inputs of a map: offsets, the UTM frame, recordings, logs and point
 // files together, and the failures that leave no file behind.
+#include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +18,8 @@
 #include "support/process.h"
 #include "maps/map_job.h"
 #include "maps/map_sources.h"
+#include "maps/sidescan_mosaic.h"
+#include "maps/sonar_image.h"
 #include "slbuilder/sample_survey.h"
 #include "platform/files.h"
 #include "support/test_host.h"
@@ -430,13 +434,44 @@ TEST(MapFailures, APipeIsRefused) {
 }
 #endif
 
-// A recording cut short by another program while a map or its points read
-// it: the run fails with a message, never a signal, and leaves no file,
-// temporary file or lock.
+// A recording cut short by another program while a map, its points, a
+// mosaic or a picture read it: the run fails with the reader's message,
+// never a signal, and leaves no file, temporary file or lock.
 TEST(MapFailures, ARecordingCutShortWhileReadFailsTheRun) {
   GDALAllRegister();
-  for (const bool points : {false, true}) {
-    SCOPED_TRACE(points ? "points" : "map");
+  using Run = std::function<std::string(JobContext&, const std::string& rec, const std::string& out)>;
+  // The cut lands while the file is read: the picture polls the stop less often.
+  const struct {
+    const char* what;
+    long cutAtEvent;
+    Run run;
+  } runs[] = {
+      {"map", 100,
+       [](JobContext& ctx, const std::string& rec, const std::string& out) {
+         maps::MapOptions o;
+         o.targetPath = out;
+         return maps::MapJob(ctx, {{rec, 0}}, o);
+       }},
+      {"points", 100,
+       [](JobContext& ctx, const std::string& rec, const std::string& out) {
+         return maps::PointsJob(ctx, {{rec, 0}}, out, "rec");
+       }},
+      {"mosaic", 100,
+       [](JobContext& ctx, const std::string& rec, const std::string& out) {
+         maps::MosaicOptions o;
+         o.targetPath = out;
+         return maps::MosaicJob(ctx, {rec}, o);
+       }},
+      {"image", 2,
+       [](JobContext& ctx, const std::string& rec, const std::string& out) {
+         maps::ImageOptions o;
+         o.targetPath = out;
+         return maps::ImageJob(ctx, rec, o);
+       }},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.what);
+    const long cutAtEvent = r.cutAtEvent;
     TempDir dir;
     slb::SurveyOptions o;
     o.scans = 3000;
@@ -445,17 +480,16 @@ TEST(MapFailures, ARecordingCutShortWhileReadFailsTheRun) {
     b.writeTo(dir.file("rec.sl2"));
     TestJob job;
     job.host.onEvents = [&](long count) {
-      if (count == 100) fs::resize_file(dir.file("rec.sl2"), 300000);
+      if (count == cutAtEvent) fs::resize_file(dir.file("rec.sl2"), 300000);
     };
     const std::string out = dir.file("out");
-    const std::vector<maps::MapSource> sources{{dir.file("rec.sl2"), 0}};
-    maps::MapOptions options;
-    options.targetPath = out;
-    const std::string status =
-        points ? maps::PointsJob(job.ctx, sources, out, "rec") : maps::MapJob(job.ctx, sources, options);
+    const std::string status = r.run(job.ctx, dir.file("rec.sl2"), out);
     EXPECT_EQ(status.rfind(" ! ", 0), 0u) << status;
     EXPECT_NE(status.find(dir.file("rec.sl2")), std::string::npos) << status;
-    EXPECT_NE(status.find("75"), std::string::npos) << status;  // the reader's failure, not another
+    const bool cutShort = std::any_of(job.host.notes.begin(), job.host.notes.end(), [&](const std::string& n) {
+      return n.find("cut short while it was read") != std::string::npos;
+    });
+    EXPECT_TRUE(cutShort || status.find("75") != std::string::npos) << status;
     EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out));
     for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
       const std::string ext = e.path().extension().string();

@@ -7,7 +7,9 @@ set(CMAKE_C_COMPILER ${SONDREX_MINGW_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${SONDREX_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${SONDREX_MINGW_PREFIX}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${SONDREX_MINGW_PREFIX})
+# Libraries are looked for in MinGW-w64's own folder and in those given with
+# -DCMAKE_FIND_ROOT_PATH (the Windows libraries of tools/windows_deps.sh).
+list(APPEND CMAKE_FIND_ROOT_PATH /usr/${SONDREX_MINGW_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
@@ -19,6 +21,6 @@ if(SONDREX_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${SONDREX_WINE})
 endif()
 
-# The runtime libraries go into the programs, so they run without DLLs beside them.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# The C++ runtime is linked as DLLs (libstdc++, libgcc_s, winpthread), not into
+# each program: the window, sondrex-cli and the modules share one runtime with
+# the Qt and GDAL DLLs, so exceptions, allocations and threads cross between them.

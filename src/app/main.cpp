@@ -1,27 +1,110 @@
-// The window program. --screenshot FILE saves the window as a PNG and quits.
+// The window program. Its command line, for shortcuts, "Open with" and scripts:
+//   sondrex [FILE] [--set KEY=VALUE]... [--mark relief|fish] [--start] [--fold] [--screenshot PNG]
+// FILE: the source, in place of the one in the settings file.
+// --set: a setting as its field would hold it, after the settings file (a
+//   check box is clicked, so it acts as the user's click: ViewOzi=1 loads the
+//   OziExplorer library).
+// --mark: with --start, presses the relief or fish button before the job:
+//   its first point written takes the mark.
+// --start presses Start once the window shows and closes the window when the
+//   job has ended (the settings saved as on any close).
+// --fold starts with the settings panel folded away.
+// --screenshot PNG saves the window as a PNG and quits.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <cstring>
 #include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/main_window.h"
 #include "app/shell.h"
 #include "app/single_instance.h"
+#include "core/controls.h"
 #include "core/settings_file.h"
 #include "platform/files.h"
+
+namespace {
+
+struct WindowArguments {
+  QString screenshot;
+  std::string source;
+  std::vector<std::pair<std::string, std::string>> sets;
+  QString markButton;  // "WPT" (relief) or "WPF" (fish)
+  bool start = false;
+  bool fold = false;
+};
+
+constexpr char kUsage[] =
+    "usage: sondrex [FILE] [--set KEY=VALUE]... [--mark relief|fish] [--start] [--fold] [--screenshot PNG]\n";
+
+// Empty text: the arguments are usable; else what is wrong with them.
+std::string ParseArguments(const std::vector<std::string>& args, WindowArguments& out) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "--screenshot" && hasValue) {
+      out.screenshot = QString::fromStdString(args[++i]);
+    } else if (a == "--set" && hasValue) {
+      const std::string& kv = args[++i];
+      const size_t eq = kv.find('=');
+      if (eq == std::string::npos || eq == 0) return "--set takes KEY=VALUE, not " + kv;
+      out.sets.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
+    } else if (a == "--mark" && hasValue) {
+      const std::string& kind = args[++i];
+      if (kind != "relief" && kind != "fish") return "--mark takes relief or fish, not " + kind;
+      out.markButton = kind == "relief" ? "WPT" : "WPF";
+    } else if (a == "--start") {
+      out.start = true;
+    } else if (a == "--fold") {
+      out.fold = true;
+    } else if (a.starts_with("--")) {
+      return "unknown option " + a;
+    } else if (!a.starts_with("-")) {  // Qt's own options take one dash
+      if (!out.source.empty()) return "one source only, not also " + a;
+      out.source = a;
+    }
+  }
+  return {};
+}
+
+// The settings of the command line, on the window's fields.
+bool ApplySets(sondrex::MainWindow& window, const WindowArguments& args) {
+  for (const auto& [key, value] : args.sets) {
+    QWidget* field = window.findChild<QWidget*>(QString::fromStdString(key));
+    if (!field) {
+      std::cerr << "sondrex: no setting " << key << "\n" << kUsage;
+      return false;
+    }
+    if (auto* box = qobject_cast<QCheckBox*>(field)) {
+      if (box->isChecked() != (value == "1")) box->click();
+    } else {
+      window.host().setControl(key, value);
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Before anything opens a file: a closed stream's number would be its.
   sondrex::OpenClosedStandardStreams();
   QApplication app(argc, argv);
-  QString screenshot;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--screenshot") == 0) screenshot = QString::fromLocal8Bit(argv[i + 1]);
+  WindowArguments args;
+  const std::string wrong = ParseArguments(sondrex::Utf8Arguments(argc, argv), args);
+  if (!wrong.empty()) {
+    std::cerr << "sondrex: " << wrong << "\n" << kUsage;
+    return 2;
+  }
+  const QString& screenshot = args.screenshot;
 
   // One copy at a time: a second one brings the first to the front, says so
   // and closes without touching the settings.
@@ -46,7 +129,20 @@ int main(int argc, char** argv) {
   }
 
   window = std::make_unique<sondrex::MainWindow>();
+  if (!args.source.empty()) window->host().setControl(sondrex::ctl::Source, args.source);
+  if (!ApplySets(*window, args)) return 2;
+  if (args.fold)
+    if (auto* button = window->findChild<QPushButton*>("FrmSize")) button->click();
   window->show();
+  if (args.start) {
+    // The job runs inside the click: when it returns, the job has ended.
+    QTimer::singleShot(0, window.get(), [&] {
+      if (!args.markButton.isEmpty())
+        if (auto* button = window->findChild<QPushButton*>(args.markButton)) button->click();
+      if (auto* button = window->findChild<QPushButton*>("btnGO")) button->click();
+      window->close();
+    });
+  }
   if (!screenshot.isEmpty()) {
     QTimer::singleShot(300, window.get(), [&] {
       const bool saved = window->grab().save(screenshot, "PNG");

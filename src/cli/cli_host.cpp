@@ -1,5 +1,6 @@
 #include "cli/cli_host.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
@@ -19,12 +20,14 @@ namespace sondrex {
 namespace {
 
 volatile std::sig_atomic_t gSignal = 0;
+std::atomic<void (*)() noexcept> gModuleOutputs{nullptr};
 
 // The first SIGINT, SIGTERM or SIGHUP is the stop button; a second one ends
 // the program at once, without the temporary files of its outputs.
 extern "C" void OnStopSignal(int signal) {
   if (gSignal) {
     RemoveTemporaryOutputsNow();
+    if (void (*remove)() noexcept = gModuleOutputs.load()) remove();
     std::_Exit(128 + gSignal);
   }
   gSignal = signal;
@@ -46,6 +49,8 @@ std::string ProgressLine(double fraction, std::string_view status) {
   line += FirstCharacters(status, kStatusCharacters);
   return line;
 }
+
+void AlsoRemoveOnAbruptExit(void (*remove)() noexcept) { gModuleOutputs.store(remove); }
 
 CliHost::CliHost(JobFlags& flags) : flags_(flags) {
   for (const SettingKey& k : SettingKeys()) controls_[k.name] = k.builtIn;

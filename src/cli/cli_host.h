@@ -23,6 +23,10 @@ namespace sondrex {
 // first 90 characters.
 std::string ProgressLine(double fraction, std::string_view status);
 
+// A second list of temporary outputs the abrupt exit of a second stop signal
+// removes too: a loaded module's, whose copy of the output home is its own.
+void AlsoRemoveOnAbruptExit(void (*remove)() noexcept);
+
 class CliHost : public CommandHost, public StartHost {
 public:
   explicit CliHost(JobFlags& flags);

@@ -25,8 +25,10 @@ int main(int argc, char** argv) {
     sondrex::JobFlags flags;
     sondrex::CliHost host(flags);
     std::string error;
-    if (const sondrex::maps::ModuleEntries* maps = sondrex::maps::LoadModule(error))
+    if (const sondrex::maps::ModuleEntries* maps = sondrex::maps::LoadModule(error)) {
+      sondrex::AlsoRemoveOnAbruptExit(maps->removeTemporaryOutputsNow);
       return maps->runCommand(count, utf8.data(), host, flags);
+    }
     std::cerr << args[1] << ": the depth-map module cannot be loaded: " << error << "\n";
     return sondrex::kExitFailure;
 #else

@@ -63,6 +63,10 @@ struct ModuleEntries {
   // else empty.
   std::string (*windowMap)(Host& host, JobFlags& flags, int32_t langId, const std::vector<std::string>& files,
                            const std::string& targetPath, const std::string& targetName) = nullptr;
+  // Removes the temporary files and folders of the module's outputs at once
+  // (its own copy of the output home keeps its own list): for the program's
+  // abrupt exit, from a signal handler.
+  void (*removeTemporaryOutputsNow)() noexcept = nullptr;
 };
 
 // The entries of the loaded module, or nullptr with the reason in `error`.

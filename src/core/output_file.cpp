@@ -207,8 +207,9 @@ std::string TargetLockPath(const std::string& targetFolder, const std::string& t
 }
 
 void RemoveTemporaryOutputsNow() noexcept {
-  // Twice: a scratch folder goes once the files listed in it are gone.
-  for (int pass = 0; pass < 2; ++pass)
+  // Again and again: a folder goes once what is listed in it is gone, and
+  // scratch folders hold one level of folders.
+  for (int pass = 0; pass < 3; ++pass)
     for (TempSlot* s = gTempSlots.load(std::memory_order_acquire); s; s = s->next)
       if (s->live.load(std::memory_order_acquire)) RemoveFileNow(s->name);
 }

@@ -46,7 +46,8 @@ std::string TargetLockPath(const std::string& targetFolder, const std::string& t
 // memory allocated, no lock).
 void RemoveTemporaryOutputsNow() noexcept;
 
-// A file the abrupt exit removes too while the object lives (a job's lock).
+// A file the abrupt exit removes too while the object lives (a job's lock),
+// or a folder, once what is listed in it is gone.
 class RemovedOnAbruptExit {
 public:
   explicit RemovedOnAbruptExit(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <numbers>
 
 #include "core/controls.h"
 #include "core/messages.h"
@@ -165,7 +166,7 @@ void AttachBottom(const std::vector<PositionBottom>& positions, std::vector<Dept
                   std::vector<DepthPoint>::iterator end, double toleranceM) {
   size_t from = 0;
   for (auto p = begin; p != end; ++p) {
-    const double east = kMetresPerDegree * std::cos(p->latDeg * M_PI / 180);
+    const double east = kMetresPerDegree * std::cos(p->latDeg * std::numbers::pi / 180);
     size_t best = positions.size();
     double bestM = toleranceM;
     for (size_t i = from; i < positions.size() && i < from + kPositionsAhead; ++i) {

@@ -3,11 +3,15 @@
 #include <gdal_utils.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
+
+#include <ogr_srs_api.h>
 
 #include "base/failure.h"
 #include "core/output_file.h"
 #include "platform/files.h"
+#include "platform/module.h"
 
 namespace sondrex::maps {
 
@@ -15,7 +19,24 @@ namespace fs = std::filesystem;
 
 void RegisterGdal() {
   static std::once_flag once;
-  std::call_once(once, [] { GDALAllRegister(); });
+  std::call_once(once, [] {
+    // A program that carries PROJ's data beside it (the Windows build) takes
+    // that, not a folder of the machine PROJ was built on; PROJ_DATA still wins.
+    const fs::path data = FsPath(ProgramFolder()) / "share" / "proj";
+    std::error_code ec;
+    if (!std::getenv("PROJ_DATA") && !std::getenv("PROJ_LIB") && fs::is_regular_file(data / "proj.db", ec)) {
+      const std::string folder = Utf8Path(data);
+      const char* const paths[] = {folder.c_str(), nullptr};
+      OSRSetPROJSearchPaths(paths);
+    }
+    GDALAllRegister();
+  });
+}
+
+std::string DataPointerOption(const void* data) {
+  char pointer[64] = {};
+  CPLPrintPointer(pointer, const_cast<void*>(data), static_cast<int>(sizeof pointer) - 1);
+  return std::string("DATAPOINTER=") + pointer;
 }
 
 std::string Replace(std::string text, const std::string& value) {

@@ -22,6 +22,10 @@ namespace sondrex::maps {
 
 void RegisterGdal();
 
+// The MEM driver's "DATAPOINTER=..." option for a band over `data`, in the
+// form GDAL reads back on every system (printf's %p has no 0x on Windows).
+std::string DataPointerOption(const void* data);
+
 // The text with its first "#" replaced by the value.
 std::string Replace(std::string text, const std::string& value);
 

@@ -291,7 +291,9 @@ bool WriteContourLayer(GDALDataset& ds, const char* name, const OGRSpatialRefere
 }
 
 bool WriteGpx(const fs::path& path, const std::vector<Polyline>& lines, const Srs& srs) {
-  DatasetPtr ds = Create("GPX", path, 0, 0, 0, GDT_Unknown);
+  // LF line ends on every system (GDAL's default on Windows is CR LF): one file, wherever it is made.
+  const char* options[] = {"LINEFORMAT=LF", nullptr};
+  DatasetPtr ds = Create("GPX", path, 0, 0, 0, GDT_Unknown, const_cast<char**>(options));
   if (!ds) return false;
   OGRLayer* layer = ds->CreateLayer("tracks", const_cast<OGRSpatialReference*>(&srs.wgs84), wkbMultiLineString, nullptr);
   if (!layer) return false;
@@ -514,6 +516,7 @@ std::string ReadAll(JobContext& ctx, const std::vector<MapSource>& sources, Scra
   if (threads <= 1 || n <= 1) {
     for (size_t s = 0; s < n; ++s) {
       ctx.host.progress(share * static_cast<double>(s) / static_cast<double>(n));
+      const RemovedOnAbruptExit listed(folder(s));
       const std::string failure = ReadSourcePoints(ctx, sources[s], folder(s), points, bottomChannel);
       work.clear();
       if (!failure.empty()) return failure;
@@ -537,6 +540,7 @@ std::string ReadAll(JobContext& ctx, const std::vector<MapSource>& sources, Scra
       [&](size_t s) {
         JobSettings settings;
         JobContext own{*hosts[s], settings, flags[s], ctx.msg, nullptr};
+        const RemovedOnAbruptExit listed(folder(s));
         failures[s] = ReadSourcePoints(own, sources[s], folder(s), read[s], bottomChannel);
         // Each source's scratch files are its own; they go once its points are read.
         std::error_code ec;

@@ -5,6 +5,7 @@
 
 #include "base/failure.h"
 #include "core/messages.h"
+#include "core/output_file.h"
 #include "maps/imagery_command.h"
 #include "maps/map_command.h"
 #include "maps/map_job.h"
@@ -55,7 +56,7 @@ std::string WindowMap(Host& host, JobFlags& flags, int32_t langId, const std::ve
   return {};
 }
 
-constexpr ModuleEntries kEntries{RunCommand, WindowMap};
+constexpr ModuleEntries kEntries{RunCommand, WindowMap, RemoveTemporaryOutputsNow};
 
 }  // namespace
 

@@ -547,9 +547,8 @@ std::string MakeMosaic(JobContext& ctx, const std::vector<std::string>& files, c
   DatasetPtr mem = Create("MEM", "", static_cast<int>(plan.width), static_cast<int>(plan.height), 0, GDT_Byte);
   if (!mem) return fail(GdalError("mosaic"));
   {
-    char pointer[64];
-    std::snprintf(pointer, sizeof pointer, "DATAPOINTER=%p", static_cast<void*>(echo.data()));
-    const char* bandOptions[] = {pointer, nullptr};
+    const std::string pointer = DataPointerOption(echo.data());
+    const char* bandOptions[] = {pointer.c_str(), nullptr};
     if (mem->AddBand(GDT_Byte, const_cast<char**>(bandOptions)) != CE_None) return fail(GdalError("mosaic"));
   }
   double gt[6] = {plan.westM, plan.cellM, 0, plan.northM, 0, -plan.cellM};

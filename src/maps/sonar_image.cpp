@@ -307,11 +307,11 @@ std::string WritePicture(const std::string& path, std::vector<uint8_t>& px, int 
   DatasetPtr mem = Create("MEM", "", width, height, 0, GDT_Byte);
   if (!mem) return GdalError(name.c_str());
   for (int b = 0; b < bands; ++b) {
-    char pointer[64], pixel[32], line[48];
-    std::snprintf(pointer, sizeof pointer, "DATAPOINTER=%p", static_cast<void*>(px.data() + b));
+    char pixel[32], line[48];
+    const std::string pointer = DataPointerOption(px.data() + b);
     std::snprintf(pixel, sizeof pixel, "PIXELOFFSET=%d", bands);
     std::snprintf(line, sizeof line, "LINEOFFSET=%lld", static_cast<long long>(width) * bands);
-    const char* options[] = {pointer, pixel, line, nullptr};
+    const char* options[] = {pointer.c_str(), pixel, line, nullptr};
     if (mem->AddBand(GDT_Byte, const_cast<char**>(options)) != CE_None)
       return GdalError(name.c_str());
   }

@@ -145,9 +145,8 @@ std::string WriteLevel(const Level& level, const fs::path& folder) {
         const fs::path file = dir / (std::to_string(level.tileY0 + ty) + ".png");
         DatasetPtr mem = Create("MEM", "", kTilePixels, kTilePixels, 0, GDT_Byte);
         for (int b = 0; b < 2 && mem; ++b) {
-          char pointer[64];
-          std::snprintf(pointer, sizeof pointer, "DATAPOINTER=%p", static_cast<void*>(tile.data() + b));
-          const char* options[] = {pointer, "PIXELOFFSET=2", "LINEOFFSET=512", nullptr};
+          const std::string pointer = DataPointerOption(tile.data() + b);
+          const char* options[] = {pointer.c_str(), "PIXELOFFSET=2", "LINEOFFSET=512", nullptr};
           if (mem->AddBand(GDT_Byte, const_cast<char**>(options)) != CE_None) mem.reset();
         }
         if (mem) mem->GetRasterBand(2)->SetColorInterpretation(GCI_AlphaBand);

@@ -229,10 +229,15 @@ void ReleaseStopSignals() {
 
 std::string ExplorerFolder() { return {}; }
 
-void* ModuleSymbol(std::string_view name, const char* symbol, std::string& error) {
+std::string ProgramFolder() {
   std::error_code ec;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const std::filesystem::path dir = ec ? std::filesystem::path() : program.parent_path();
+  return ec ? std::string() : program.parent_path().string();
+}
+
+void* ModuleSymbol(std::string_view name, const char* symbol, std::string& error) {
+  std::error_code ec;
+  const std::filesystem::path dir = ProgramFolder();
   // Beside the program in a build, under lib/sondrex/ in an installed tree.
   const std::string so = std::string(name) + ".so";
   std::string file = (dir / so).string();

@@ -259,12 +259,23 @@ std::string ExplorerFolder() {
   return win32::Utf8(address);
 }
 
-void* ModuleSymbol(std::string_view name, const char* symbol, std::string& error) {
+std::string ProgramFolder() {
+  // A long path does not fit MAX_PATH: the buffer grows until the name fits.
   std::wstring program(MAX_PATH, L'\0');
-  const DWORD n = GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
-  program.resize(n);
-  const std::filesystem::path dir = std::filesystem::path(program).parent_path();
-  const std::filesystem::path file = dir / (win32::Wide(name) + L".dll");
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+    if (n == 0) return {};
+    if (n < program.size()) {
+      program.resize(n);
+      break;
+    }
+    program.resize(program.size() * 2);
+  }
+  return Utf8Path(std::filesystem::path(program).parent_path());
+}
+
+void* ModuleSymbol(std::string_view name, const char* symbol, std::string& error) {
+  const std::filesystem::path file = FsPath(ProgramFolder()) / (win32::Wide(name) + L".dll");
   if (!CheckModuleSeal(Utf8Path(file), kModuleBuild, error)) return nullptr;
   HMODULE module = LoadLibraryW(file.c_str());
   if (!module) {

@@ -16,6 +16,10 @@
 
 namespace sondrex {
 
+// The folder of the running program (UTF-8), where its modules and the data
+// it ships sit; empty when the system does not tell.
+std::string ProgramFolder();
+
 // The build of this program: a hash of its compiler, flags and headers,
 // made by cmake/module_build.cmake. A module carries the same id in the seal
 // at its end (cmake/module_seal.cmake).

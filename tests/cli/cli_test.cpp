@@ -637,9 +637,9 @@ TEST(Cli, OffscreenPicturesAddNothingToStandardError) {
   WriteSurvey(src, 5);
   const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
   const std::string saved = runtimeDir ? runtimeDir : "";
-  unsetenv("XDG_RUNTIME_DIR");
+  UnsetEnv("XDG_RUNTIME_DIR");
   const Result r = cli.run({"--set", "MakeGraf=1", "--target-path", cli.dir.path(), src});
-  if (runtimeDir) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  if (runtimeDir) SetEnv("XDG_RUNTIME_DIR", saved);
   EXPECT_EQ(r.exit, 0);
   EXPECT_EQ(r.err.find("QStandardPaths"), std::string::npos) << r.err;
   EXPECT_TRUE(FileExists(cli.dir.file("lake_bad.txt")));

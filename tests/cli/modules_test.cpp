@@ -75,6 +75,15 @@ TEST(CliModules, AMissingModuleIsNamed) {
   Cli cli;
   const std::string program = cli.dir.file(fs::path(SONDREX_CLI_PATH).filename().string());
   fs::copy_file(SONDREX_CLI_PATH, program);
+#ifdef _WIN32
+  // The DLLs the program itself needs (the C++ runtime, Qt, GDAL) come along; its modules stay behind.
+  for (const fs::directory_entry& e : fs::directory_iterator(fs::path(SONDREX_CLI_PATH).parent_path()))
+    if (e.path().extension() == ".dll" && !e.path().filename().string().starts_with("sondrex-"))
+      fs::copy_file(e.path(), cli.dir.file(e.path().filename().string()));
+  const std::string moduleSuffix = ".dll";
+#else
+  const std::string moduleSuffix = ".so";
+#endif
   WriteDownscanSurvey(cli.dir.file("lake.sl2"), 5);
   WriteFile(cli.dir.file("a.csv"), kPointFile);
   auto run = [&](const std::vector<std::string>& args) { return cli.runCopy(program, args); };
@@ -84,7 +93,8 @@ TEST(CliModules, AMissingModuleIsNamed) {
   EXPECT_TRUE(job.lastLine().ends_with(" * done")) << job.lastLine();
   EXPECT_TRUE(FileExists(cli.dir.file("lake.csv")));
 #ifdef SONDREX_WITH_QTIMAGE
-  EXPECT_NE(job.err.find("no pictures: the picture module cannot be loaded: " + cli.dir.file("sondrex-qtimage.so")),
+  const std::string pictures = cli.dir.file("sondrex-qtimage" + moduleSuffix);
+  EXPECT_NE(job.err.find("no pictures: the picture module cannot be loaded: " + pictures),
             std::string::npos)
       << job.err;
 #endif
@@ -92,7 +102,8 @@ TEST(CliModules, AMissingModuleIsNamed) {
   const Result map = run({"map", "--target-path", cli.dir.path(), cli.dir.file("a.csv")});
 #ifdef SONDREX_WITH_MAPS
   EXPECT_EQ(map.exit, 1);
-  EXPECT_EQ(map.err.rfind("map: the depth-map module cannot be loaded: " + cli.dir.file("sondrex-maps.so"), 0), 0u)
+  const std::string maps = cli.dir.file("sondrex-maps" + moduleSuffix);
+  EXPECT_EQ(map.err.rfind("map: the depth-map module cannot be loaded: " + maps, 0), 0u)
       << map.err;
 #else
   EXPECT_EQ(map.exit, 2);

@@ -54,6 +54,15 @@ TEST(AttachBottom, TheNearestWithinTheTolerance) {
   EXPECT_DOUBLE_EQ(points[0].bottom.hardness, 0.2);
 }
 
+TEST(BottomLayersCommand, UnknownLayerIsAUsageError) {
+  for (const char* layers : {"bogus", "hardness,", "hardness,weed"}) {
+    const ToolRun r = RunTool(Quoted(SONDREX_CLI_PATH) + " map --layers '" + layers + "' x.sl2");
+    EXPECT_EQ(r.exitCode, 2) << layers << r.output;
+    EXPECT_NE(r.output.find("--layers: hardness, vegetation or hardness,vegetation, not "), std::string::npos)
+        << r.output;
+  }
+}
+
 // What share of the cells of a region a class takes.
 struct Share {
   long cells = 0, inClass = 0;

@@ -143,6 +143,34 @@ TEST_F(MapFaults, ASecondRunIntoOneNameWaitsForTheFirst) {
   }
 }
 
+// A target name of 245 bytes works wherever every output's name fits a
+// folder entry (255 bytes); where one would not, the run fails naming the
+// reason and writes nothing. The temporary names are short either way.
+TEST_F(MapFaults, ANameOfNearlyTheLongestWorksOrFailsWithTheReason) {
+  const std::string name(245, 'n');
+  for (const MapCommand& c : MapCommands()) {
+    const std::string out = cli.dir.file("long-" + c.name);
+    std::vector<std::string> outputs;
+    size_t longest = 0;
+    for (const std::string& o : c.outputs) {
+      outputs.push_back(name + o.substr(4));  // "lake" replaced
+      longest = std::max(longest, outputs.back().size());
+    }
+    std::vector<std::string> args = Args(c, out, source);
+    args[6] = name;
+    const Result r = cli.run(args);
+    if (longest <= 255) {
+      EXPECT_EQ(r.exit, 0) << c.name << ": " << r.out;
+      EXPECT_EQ(Names(out), Sorted(outputs)) << c.name;
+    } else {
+      EXPECT_EQ(r.exit, 1) << c.name;
+      EXPECT_TRUE(r.lastLine().ends_with("File name too long")) << c.name << ": " << r.out;
+      EXPECT_NE(r.err.find(": File name too long"), std::string::npos) << c.name << ": " << r.err;
+      EXPECT_TRUE(Names(out).empty()) << c.name << ": " << Names(out)[0];
+    }
+  }
+}
+
 #ifndef _WIN32
 
 // A stop (here while the run waits for another) ends it within a second with
@@ -206,6 +234,35 @@ TEST_F(MapFaults, AStopInTheWorkKeepsNothing) {
       }
       EXPECT_EQ(served, 1) << c.name << " " << signal << ": no stop reached the work";
     }
+}
+
+// A second stop ends the run at once, and its temporary files and folders go
+// with it.
+TEST_F(MapFaults, ASecondStopLeavesNothing) {
+  const std::string big = cli.dir.file("big.sl2");
+  WriteSurvey(big, 3000);
+  for (const MapCommand& c : MapCommands()) {
+    const std::string out = cli.dir.file("twice-" + c.name);
+    bool caught = false;
+    for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
+      fs::remove_all(out);
+      const auto child = cli.start(Args(c, out, big));
+      caught = Eventually([&] { return !WorkFiles(out).empty() || FileExists(out + "/" + c.outputs[0]); }) &&
+               !WorkFiles(out).empty() && child->signal(SIGSTOP);
+      if (caught) {
+        // Both stops reach the handler before the job can serve the first.
+        ASSERT_TRUE(child->signal(SIGINT));
+        ASSERT_TRUE(child->signal(SIGTERM));
+        ASSERT_TRUE(child->signal(SIGCONT));
+      }
+      const Result r = cli.wait(*child);
+      if (!caught) continue;
+      EXPECT_EQ(r.exit, 130) << c.name << ": " << r.out;
+      EXPECT_EQ(r.out, "") << c.name;
+      EXPECT_TRUE(Names(out).empty()) << c.name << ": " << Names(out)[0];
+    }
+    EXPECT_TRUE(caught) << c.name << ": no run was caught with its work files";
+  }
 }
 
 // A run killed outright leaves its temporary files and folders; the next run

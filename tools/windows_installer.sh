@@ -160,31 +160,39 @@ installer_test() {
   fi
 
   # The installed window in a folder that takes no file (as Program Files is
-  # for a user; root passes every permission, an immutable folder stops it too):
-  # closed as a user closes it, it writes its settings into the user's folder.
-  local appdata
+  # for a user; root passes every permission, an immutable folder stops it
+  # too): a job started from its command line, then closed, writes the
+  # settings into the user's folder and none beside the program.
+  local appdata="" target=$root/$work/window-$bits
   if [ -f "$installed/sondrex.exe" ]; then
+    rm -rf "$target" && mkdir -p "$target"
     if read_only "$installed"; then
-      wine 'C:\Program Files\sondrex\sondrex.exe' >/dev/null &
-      local window=$! i
-      for i in $(seq 60); do
-        sleep 1
-        wine taskkill /im sondrex.exe >/dev/null || true
-        kill -0 "$window" 2>/dev/null || break
-      done
-      wait "$window" || true
+      local display=99 xvfb
+      while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+      Xvfb ":$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
+      xvfb=$!
+      "$server" -k >/dev/null 2>&1 || true
+      "$server" -w
+      wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f >/dev/null
+      DISPLAY=:$display timeout 300 "$loader" 'C:\Program Files\sondrex\sondrex.exe' --start \
+        --set "TargetPath=Z:$target" "Z:$sl2" </dev/null >/dev/null 2>&1 || fail "$bits" "the installed window's job did not end well"
+      "$server" -w
+      kill "$xvfb" 2>/dev/null || true
+      wait "$xvfb" 2>/dev/null || true
       writable "$installed"
       appdata=$(find "$prefix/drive_c/users" -path '*/AppData/Roaming/sondrex/sondrex.ini' | head -n 1)
-      if [ -n "$appdata" ] && [ ! -e "$installed/sondrex.ini" ]; then
-        echo "installed window: settings in ${appdata#"$prefix/drive_c/"}"
+      local stem
+      stem=$(basename "${sl2%.*}")
+      if [ -n "$appdata" ] && [ ! -e "$installed/sondrex.ini" ] && [ -f "$target/$stem.csv" ]; then
+        echo "installed window in a folder it may not write: its job wrote $stem.csv, its settings went to ${appdata#"$prefix/drive_c/"}"
       else
-        fail "$bits" "the window in a folder it may not write kept no settings in the user's folder"
+        fail "$bits" "the installed window in a folder it may not write kept no settings in the user's folder (or its job wrote no $stem.csv)"
       fi
     else
       fail "$bits" "no way to make $installed read-only here (chattr +i, chmod): the window's settings folder was not tested"
     fi
   else
-    echo "no sondrex.exe in the dist folder: the window's settings folder was not tested"
+    fail "$bits" "no sondrex.exe in the dist folder"
   fi
 
   # Silent uninstall: every installed file, the menu and the key go; a file the

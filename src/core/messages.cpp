@@ -358,6 +358,10 @@ constexpr Row kRows[] = {
     {Msg::StarboardSide, "правый борт", "starboard", "Steuerbord"},
     {Msg::MosaicWriting, " мозаика: записываю файлы...", " mosaic: writing files...", " Mosaik: schreibe Dateien..."},
     {Msg::MosaicReading, " мозаика: читаю ", " mosaic: reading ", " Mosaik: lese "},
+    {Msg::MapWindowDefaults,
+     "; каждый рейс на своём уровне, без калибровки (уровни: sondrex-cli map --level, --calibrate)",
+     "; each trip at its own level, no calibration (levels: sondrex-cli map --level, --calibrate)",
+     "; jede Fahrt auf ihrem eigenen Pegel, ohne Kalibrierung (Pegel: sondrex-cli map --level, --calibrate)"},
 };
 // Each row stands at the place of its identifier, so a row added out of place
 // does not compile.

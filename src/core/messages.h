@@ -102,6 +102,7 @@ enum class Msg : int {
   StarboardSide = 86,  // "starboard": over its right half
   MosaicWriting = 87,  // " mosaic: writing files..."
   MosaicReading = 88,  // " mosaic: reading " (the file follows)
+  MapWindowDefaults = 89,  // "; each trip at its own level, no calibration..." (after the MAP button's final status)
   Count
 };
 

@@ -23,7 +23,7 @@ constexpr NumberField kUnsignedTyped{0, kFloatMax, kDigits, 0};
 // Offsets and corrections either way.
 constexpr NumberField kSignedTyped{-kFloatMax, kFloatMax, kSignedDigits, 0};
 constexpr NumberField kUnsigned{0, kFloatMax, nullptr, 0};
-constexpr NumberField kScanIndex{0, kInt32Max, nullptr, 0};
+constexpr NumberField kScanIndex{0, kInt32Max, nullptr, 0, true};  // the crop interval
 constexpr NumberField kDelay{0, kInt32Max, nullptr, 0};
 constexpr NumberField kPercent{0, 99, nullptr, 2};  // two characters
 
@@ -102,6 +102,8 @@ std::optional<SettingProblem> SettingValueProblem(const SettingKey& key, std::st
     case KeyKind::Text:
       if (!key.number || Trim(value).empty()) return std::nullopt;
       if (!number) return notNumber;
+      if (key.number->pointOnly && !ReadNumberDot(value, v))
+        return SettingProblem{true, "not a number: this field takes \".\" as the decimal point"};
       if (v < key.number->low || v > key.number->high) return SettingProblem{false, RangeText(*key.number)};
       return std::nullopt;
     case KeyKind::CheckBox:

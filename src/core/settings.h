@@ -26,6 +26,7 @@ struct NumberField {
   double high;
   const char* typed;  // the characters a user can type; nullptr: any
   int typedLength;    // at most so many characters are typed; 0: no limit
+  bool pointOnly = false;  // the job reads it with "." as the decimal point only
 };
 
 struct SettingKey {

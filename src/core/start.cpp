@@ -51,17 +51,29 @@ void FinishOutputs(JobContext& ctx, OutputBatch& outputs) {
 bool LockTargetName(JobContext& ctx, const std::string& folder, const std::string& name, TargetLock& lock) {
   Host& host = ctx.host;
   const std::string path = TargetLockPath(folder, name);
-  FileLock::Take take = lock.file.tryTake(path);
-  if (take == FileLock::Take::Taken) lock.listed.emplace(path);
+  // Taken and listed, or neither, for an abrupt exit.
+  const auto tryTake = [&] {
+    const StopSignalsHeld held;
+    const FileLock::Take take = lock.file.tryTake(path);
+    if (take == FileLock::Take::Taken) lock.listed.emplace(path);
+    return take;
+  };
+  FileLock::Take take = tryTake();
   if (take != FileLock::Take::Busy) return true;
   host.note("waiting: another run is writing the files named " + name + " in " + (folder.empty() ? std::string(".") : folder));
-  while ((take = lock.file.tryTake(path)) == FileLock::Take::Busy) {
+  while (tryTake() == FileLock::Take::Busy) {
     host.sleepMs(kLockPollMs);
     host.processEvents();
     if (ctx.flags.StopRequest) return false;
   }
-  if (take == FileLock::Take::Taken) lock.listed.emplace(path);
   return true;
+}
+
+TargetLock::~TargetLock() {
+  // Let go and unlisted, or neither, for an abrupt exit.
+  const StopSignalsHeld held;
+  file.release();
+  listed.reset();
 }
 
 JobKind JobKindForSource(std::string_view source) {

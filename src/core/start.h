@@ -50,6 +50,10 @@ StartOutcome StartButton(JobContext& ctx, StartHost& look, const JobTable& jobs,
 
 // The lock a job holds on its target name while it writes.
 struct TargetLock {
+  TargetLock() = default;
+  ~TargetLock();
+  TargetLock(const TargetLock&) = delete;
+  TargetLock& operator=(const TargetLock&) = delete;
   FileLock file;
   std::optional<RemovedOnAbruptExit> listed;  // its file goes with an abrupt exit too
 };

@@ -10,6 +10,7 @@
 #include "echogram/point_output.h"
 #include "formats/sl_layout.h"
 #include "maps/sonar_scans.h"
+#include "platform/files.h"
 
 namespace sondrex::maps {
 
@@ -50,12 +51,6 @@ PointPlacement PlacementOf(const JobContext& ctx) {
   }
   return how;
 }
-
-}  // namespace
-
-uint8_t BottomChannel(uint8_t chosen) { return chosen == kChannelDownscan ? kChannelDownscan : kChannelPrimary; }
-
-namespace {
 
 std::string MeasurePlaced(JobContext& ctx, const std::string& path, uint8_t channel, const PointPlacement& how,
                           double progressFrom, double progressShare, std::vector<PositionBottom>& out) {
@@ -111,6 +106,8 @@ std::string MeasurePlaced(JobContext& ctx, const std::string& path, uint8_t chan
 
 }  // namespace
 
+uint8_t BottomChannel(uint8_t chosen) { return chosen == kChannelDownscan ? kChannelDownscan : kChannelPrimary; }
+
 // A host of the thread's own: no status, no progress; the stop comes from cancel().
 struct BackgroundBottom::Quiet : Host {
   explicit Quiet(const std::atomic<bool>& cancel, JobFlags& flags) : cancel_(cancel), flags_(flags) {}
@@ -141,7 +138,12 @@ BackgroundBottom::BackgroundBottom(JobContext& ctx, std::string path, uint8_t ch
   // What the thread reads of the caller is copied before it starts.
   const PointPlacement how = PlacementOf(ctx);
   const MessageTable& msg = ctx.msg;
+  // The stop signals go to the job's thread, which holds them while it makes
+  // and lists a temporary file; taken here they would find one half made. The
+  // thread is born holding them.
+  const StopSignalsHeld bornHolding;
   thread_ = std::thread([this, owned, how, &msg, path = std::move(path), channel] {
+    const StopSignalsHeld held;
     JobContext quiet{*quiet_, owned->settings, owned->flags, msg, nullptr};
     try {
       failure_ = MeasurePlaced(quiet, path, channel, how, 0, 1, positions_);

@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "maps/map_files.h"
+#include "platform/files.h"
 #include "maps/parallel.h"
 #include "maps/surface_grid.h"
 
@@ -148,11 +149,14 @@ std::string WriteBottomLayers(const std::vector<DepthPoint>& points, const Proje
   }
   {
     std::vector<std::future<void>> running;
-    for (Job& j : jobs)
+    for (Job& j : jobs) {
+      const StopSignalsHeld bornHolding;  // the stop signals are the job thread's
       running.push_back(std::async(std::launch::async, [&, &j = j] {
+        const StopSignalsHeld held;
         j.ok = GridBottomValue(points, pts, sourceEnds, plan, reachM, shore, j.value, j.spreadFloor, threads, j.grid,
                                j.error);
       }));
+    }
   }
   for (const Job& j : jobs)
     if (!j.ok) return j.error;

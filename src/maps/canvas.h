@@ -26,7 +26,7 @@ public:
   void line(double x0, double y0, double x1, double y1, const uint8_t c[3]);
   // A one-pixel outline of the box.
   void frame(int x0, int y0, int x1, int y1, const uint8_t c[3]);
-  // UTF-8: digits, ".", "-", ":", "%", blanks and the letters of "m", "k",
+  // UTF-8: digits, ".", ",", "-", "+", ":", "%", blanks and the letters of "m", "k",
   // "no data", "N", "soft", "hard", "canopy", "E", "hardness", "biovolume",
   // "bare" and the Sidescan side words (port, starboard, Backbord,
   // Steuerbord, левый/правый борт), `scale` pixels a dot; returns the width

@@ -105,16 +105,16 @@ int RunImageryCommand(int argc, char** argv, CommandHost& host, JobFlags& flags)
                      "none. Primary and Downscan: one column per scan on one depth scale with the logged depth in\n"
                      "blue; Sidescan: one row per scan, port on the left, strong echoes bright. The last line on\n"
                      "standard output is the final status; exit status 0, 1 when it is a failure (\" ! \"), 2 for a\n"
-                     "usage error.\n"
+                     "usage error, 130 or 143 after Ctrl-C or SIGTERM.\n"
                    : "\nWrites NAME.tif (UTM, one Byte band: 0 no data, 1-255 the echo), NAME.png (preview),\n"
                      "NAME.kmz (Google Earth, at the cell's resolution), NAME_gain.csv (the gain table, unless\n"
                      "--gain none) and the --tiles asked for, all of them or none. A recording whose heading\n"
                      "stays constant while its course changes (no compass) is laid by its course. The last line on\n"
                      "standard output is the final status; exit status 0, 1 when it is a failure (\" ! \"), 2 for\n"
-                     "a usage error.\n");
+                     "a usage error, 130 or 143 after Ctrl-C or SIGTERM.\n");
   if (const std::optional<int> done = ParseArguments(app, argc - 1, argv + 1)) return *done;
   if ((image ? pictures.targetName.empty() && app.count("--target-name") : mosaic.targetName.empty())) {
-    std::cerr << "--target-name: empty\n";
+    std::cerr << app.get_name() << ": --target-name is empty\n";
     return kExitUsage;
   }
 
@@ -129,7 +129,7 @@ int RunImageryCommand(int argc, char** argv, CommandHost& host, JobFlags& flags)
     if (image && pictures.marks && flags.Channel == kChannelSidescan)
       throw UsageError("--marks: the bottom is measured on Primary or Downscan scans, not Sidescan");
   } catch (const UsageError& e) {
-    std::cerr << e.what() << "\n";
+    std::cerr << app.get_name() << ": " << e.what() << "\n";
     return kExitUsage;
   }
   int32_t langId = MessageTable::langIdFromCode(lang);
@@ -139,7 +139,7 @@ int RunImageryCommand(int argc, char** argv, CommandHost& host, JobFlags& flags)
   try {
     settings = ConvertJobSettings(host, ReadNumberAnyPoint);
   } catch (const std::exception& e) {
-    std::cerr << "--set: a setting the jobs cannot use: " << e.what() << "\n";
+    std::cerr << app.get_name() << ": --set: a setting the jobs cannot use: " << e.what() << "\n";
     return kExitUsage;
   }
   JobContext ctx{host, settings, flags, messages, nullptr};

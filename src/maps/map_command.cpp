@@ -96,15 +96,18 @@ int RunMapsCommand(int argc, char** argv, CommandHost& host, JobFlags& flags) {
                    "(layers \"points\", \"contours\", \"areas\"), NAME_contours.geojson, NAME_areas.geojson, NAME.gpx,\n"
                    "NAME.mp, NAME.png, NAME_uncertainty.png and NAME_levels.csv (each source's level offset), all\n"
                    "of them or none. Each cell's depth is the median of the trips' medians there (a source is a\n"
-                   "trip); a trip more than 3 spreads from the others in a cell is left out of it. --layers adds NAME_hardness.tif (0 soft to 1 hard)\n"
-                   "and NAME_vegetation.tif (band 1 percent biovolume, band 2 canopy height in m), cloud-optimised\n"
-                   "GeoTIFFs on the depth's grid, each with its picture NAME_hardness.png, NAME_vegetation.png.\n"
+                   "trip); a trip more than 3 spreads from the others in a cell is left out of it. --layers\n"
+                   "adds NAME_hardness.tif (0 soft to 1 hard) and NAME_vegetation.tif (band 1 percent\n"
+                   "biovolume, band 2 canopy height in m), cloud-optimised GeoTIFFs on the depth's grid, each\n"
+                   "with its picture NAME_hardness.png, NAME_vegetation.png.\n"
                    "The last line on standard output is the final status; exit status 0, 1 when it is a failure\n"
-                   "(\" ! \"), 2 for a usage error, 130 after Ctrl-C.\n"
+                   "(\" ! \"), 2 for a usage error, 130 or 143 after Ctrl-C or SIGTERM.\n"
                  : "\nWrites NAME.gpkg and NAME.geojson (WGS 84, attributes \"depth\" and, measured on the\n"
                    "recordings' Primary scans (Downscan with --channel downscan), \"hardness\" (0 soft to 1 hard),\n"
                    "\"e1\", \"e2\" (sums of samples), \"canopy_m\" (weed height, m) and \"biovolume\" (percent); NULL\n"
-                   "where not measured, and for every log source).\n");
+                   "where not measured, and for every log source), both or none.\n"
+                   "The last line on standard output is the final status; exit status 0, 1 when it is a failure\n"
+                   "(\" ! \"), 2 for a usage error, 130 or 143 after Ctrl-C or SIGTERM.\n");
   if (const std::optional<int> done = ParseArguments(app, argc - 1, argv + 1)) return *done;
   std::vector<maps::MapSource> sources;
   for (const std::string& f : files) {

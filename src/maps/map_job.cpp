@@ -377,7 +377,7 @@ SurveyDates DatesOf(const std::vector<DepthPoint>& points) {
 
 // The uncertainty picture: the spread of the depth in bands of 5 cm to 1 m.
 const LayerLegend& UncertaintyLegend() {
-  static const LayerLegend legend{"m, +-",
+  static const LayerLegend legend{"\u00B1 m",
                                   {0, 0.05, 0.1, 0.2, 0.5, 1},
                                   {{{225, 240, 225}, "0-0.05"},
                                    {{170, 215, 160}, "0.05-0.1"},
@@ -646,7 +646,9 @@ std::string MakeMap(JobContext& ctx, const std::vector<MapSource>& sources, cons
                       " points outside the level series' time (" + IsoDateTimeText(static_cast<int64_t>(series->firstS())) +
                       "Z to " + IsoDateTimeText(static_cast<int64_t>(series->lastS())) + "Z) left out, the first is point " +
                       std::to_string(reduction.firstOutside[s]));
-    if (points.empty()) return SetStatus(ctx, ctx.text(Msg::MapNoPoints) + options.levelPath);
+    if (points.empty())
+      return SetStatus(ctx, ctx.text(Msg::MapLevelFailed) + options.levelPath +
+                                ": no point of the sources lies within its time");
   }
   std::optional<size_t> reference;
   if (!options.referencePath.empty()) {
@@ -706,11 +708,17 @@ std::string MakeMap(JobContext& ctx, const std::vector<MapSource>& sources, cons
   if (notes.onOneLine) ctx.host.note(ctx.text(Msg::MapOneLine));
   std::vector<float>& depths = bands.value;
   std::vector<Ring> shore;
+  std::vector<bool> land;
   if (!options.shorePath.empty()) {
     if (!ReadShore(options.shorePath, pts.epsg, shore, error))
       return SetStatus(ctx, ctx.text(Msg::MapShoreFailed) + options.shorePath);
     for (std::vector<float>* band : {&bands.value, &bands.spread, &bands.trips, &bands.contributor})
       MaskLand(plan, shore, pts, *band);
+    // The picture draws land as land, apart from water without data.
+    std::vector<float> all(static_cast<size_t>(plan.cells()), 0.0f);
+    MaskLand(plan, shore, pts, all);
+    land.resize(all.size());
+    for (size_t i = 0; i < all.size(); ++i) land[i] = all[i] == kNoDepth;
   }
   const auto filled = std::count_if(depths.begin(), depths.end(), [](float d) { return d != kNoDepth; });
   if (filled == 0) return SetStatus(ctx, Replace(ctx.text(Msg::MapNoDepth), ShortText(options.reachM)));
@@ -789,10 +797,14 @@ std::string MakeMap(JobContext& ctx, const std::vector<MapSource>& sources, cons
   if (!WriteGpx(out.draft(files[3]), contours, srs)) return fail(GdalError(files[3].c_str()));
   out.complete(files[3]);
   if (!WriteMp(out.file(files[4]), name, contours, srs)) return fail(files[4] + ": " + error);
-  if (!WritePng(out.draft(files[5]), RenderPicture(plan, smoothed, contours, shore, options.intervalM)))
+  // The title: the water's name, the level its depths are at and the days it was sounded.
+  const std::string title = (options.title.empty() ? name : options.title) + ", " +
+                            (series ? "datum " + FixedText(datumM, 2) + " m" : "each trip at its own level") +
+                            (dates.text.empty() ? "" : ", " + dates.text);
+  if (!WritePng(out.draft(files[5]), RenderPicture(plan, smoothed, contours, shore, options.intervalM, land, title)))
     return fail(GdalError(files[5].c_str()));
   out.complete(files[5]);
-  if (!WritePng(out.draft(files[7]), RenderLayerPicture(plan, bands.spread, UncertaintyLegend(), shore)))
+  if (!WritePng(out.draft(files[7]), RenderLayerPicture(plan, bands.spread, UncertaintyLegend(), shore, land)))
     return fail(GdalError(files[7].c_str()));
   out.complete(files[7]);
   WriteLevels(out.file(files[8]), sources, reduction, calibration, tripCells);

@@ -76,7 +76,7 @@ Frame PlanFrame(const GridPlan& plan, int legendRows, Picture& pic) {
   // up to 900 pixels, 3 on a 1500-pixel map, 4 at 2000 pixels.
   const int u = f.u = pic.textScale =
       std::max(2, static_cast<int>(std::lround(std::max(pic.mapWidth, f.mapHeight) / 500.0)));
-  f.legendW = 75 * u, f.rowH = 12 * u, f.legendTop = 17 * u;
+  f.legendW = 90 * u, f.rowH = 12 * u, f.legendTop = 17 * u;
   pic.width = pic.mapWidth + f.legendW;
   pic.height = std::max({f.mapHeight, 130 * u, f.legendTop + legendRows * f.rowH + 6 * u});
   pic.rgb.assign(static_cast<size_t>(pic.width) * pic.height * 3, 255);
@@ -86,15 +86,17 @@ Frame PlanFrame(const GridPlan& plan, int legendRows, Picture& pic) {
 // Every pixel of the map its cell's colour; cells without a value hatched grey.
 template <typename Colour>
 void PaintCells(Canvas& canvas, const GridPlan& plan, const std::vector<float>& values, const Frame& f,
-                const Picture& pic, Colour&& colour) {
+                const Picture& pic, Colour&& colour, const std::vector<bool>& land = {}) {
   const int u = f.u;
   for (int py = 0; py < f.mapHeight; ++py) {
     const auto row = std::min<int64_t>(plan.height - 1, static_cast<int64_t>((py + 0.5) * f.cellsPerPixel));
     for (int px = 0; px < pic.mapWidth; ++px) {
       const auto col = std::min<int64_t>(plan.width - 1, static_cast<int64_t>((px + 0.5) * f.cellsPerPixel));
-      const float d = values[static_cast<size_t>(row * plan.width + col)];
+      const auto cell = static_cast<size_t>(row * plan.width + col);
+      const float d = values[cell];
       uint8_t c[3];
-      if (d == kNoDepth) std::copy_n((px + py) % (4 * u) < u ? kNoDataHatchRgb : kNoDataRgb, 3, c);
+      if (!land.empty() && land[cell]) std::copy_n(kLandRgb, 3, c);
+      else if (d == kNoDepth) std::copy_n((px + py) % (4 * u) < u ? kNoDataHatchRgb : kNoDataRgb, 3, c);
       else colour(d, c);
       canvas.pixel(px, py, c);
     }
@@ -130,17 +132,24 @@ void DrawArrowAndScale(Canvas& canvas, const Frame& f, Picture& pic) {
   pic.scaleBarM = RoundLengthM(pic.mapWidth * pic.metresPerPixel / 4);
   const int barPx = std::max(1, static_cast<int>(std::lround(pic.scaleBarM / pic.metresPerPixel)));
   const std::string barText = pic.scaleBarM >= 1000 ? Number(pic.scaleBarM / 1000) + " km" : Number(pic.scaleBarM) + " m";
+  // The text (7 dots high) above, the bar's end ticks start 2 dots below it.
   const int y0 = mapHeight - 20 * u;
   canvas.box(2 * u, y0 - 2 * u, 8 * u + std::max(barPx, Canvas::TextWidth(barText, u)) + 4 * u, mapHeight - 2 * u, kWhite);
-  canvas.box(6 * u, y0 + 9 * u, 6 * u + barPx, y0 + 12 * u, kInk);
-  canvas.box(6 * u, y0 + 6 * u, 7 * u, y0 + 12 * u, kInk);
-  canvas.box(6 * u + barPx - u, y0 + 6 * u, 6 * u + barPx, y0 + 12 * u, kInk);
+  canvas.box(6 * u, y0 + 12 * u, 6 * u + barPx, y0 + 15 * u, kInk);
+  canvas.box(6 * u, y0 + 9 * u, 7 * u, y0 + 15 * u, kInk);
+  canvas.box(6 * u + barPx - u, y0 + 9 * u, 6 * u + barPx, y0 + 15 * u, kInk);
   canvas.text(6 * u, y0, barText, kInk, u);
 }
 
 // The legend right of the map: its heading, a swatch a row, then no data.
 void DrawLegend(Canvas& canvas, const Frame& f, const Picture& pic, const std::string& heading,
-                const std::vector<LegendRow>& rows) {
+                std::vector<LegendRow> rows, bool land = false) {
+  if (land) {
+    LegendRow r;
+    std::copy_n(kLandRgb, 3, r.rgb);
+    r.label = "land";
+    rows.push_back(r);
+  }
   const int u = f.u;
   canvas.clip(pic.width, pic.height);
   const int lx = pic.mapWidth + 6 * u;
@@ -161,7 +170,8 @@ void DrawLegend(Canvas& canvas, const Frame& f, const Picture& pic, const std::s
 }  // namespace
 
 Picture RenderPicture(const GridPlan& plan, const std::vector<float>& depths, const std::vector<Polyline>& contours,
-                      const std::vector<std::vector<std::pair<double, double>>>& shore, double intervalM) {
+                      const std::vector<std::vector<std::pair<double, double>>>& shore, double intervalM,
+                      const std::vector<bool>& land, const std::string& title) {
   Picture pic;
   double maxD = 0;
   bool any = false;
@@ -175,10 +185,12 @@ Picture RenderPicture(const GridPlan& plan, const std::vector<float>& depths, co
   while (std::floor(std::max(maxD, 0.0) / pic.bandM) + 1 > kBandsAtMost) pic.bandM *= 2;
   const int lastBand = static_cast<int>(std::floor(std::max(maxD, 0.0) / pic.bandM));
 
-  const Frame f = PlanFrame(plan, lastBand + 2, pic);
+  const bool anyLand = std::find(land.begin(), land.end(), true) != land.end();
+  const Frame f = PlanFrame(plan, lastBand + 2 + anyLand, pic);
   const int u = f.u, mapHeight = f.mapHeight;
   Canvas canvas(pic.rgb.data(), pic.width, pic.height, 3);
-  PaintCells(canvas, plan, depths, f, pic, [&](float d, uint8_t c[3]) { DepthColour(d, pic.bandM, lastBand, c); });
+  PaintCells(
+      canvas, plan, depths, f, pic, [&](float d, uint8_t c[3]) { DepthColour(d, pic.bandM, lastBand, c); }, land);
   canvas.clip(pic.mapWidth, mapHeight);
   const auto px = [&](double x) { return (x - plan.westM) / pic.metresPerPixel; };
   const auto py = [&](double y) { return (plan.northM - y) / pic.metresPerPixel; };
@@ -195,58 +207,94 @@ Picture RenderPicture(const GridPlan& plan, const std::vector<float>& depths, co
   // The north arrow's and the scale bar's corners are kept free.
   placed.push_back({0, 0, 16 * u, 28 * u});
   placed.push_back({0, mapHeight - 24 * u, pic.mapWidth / 3 + 30 * u, mapHeight});
+  // The title line along the top, right of the north arrow.
+  // Too long for the map's width, it breaks after its commas.
+  if (!title.empty()) {
+    const int room = pic.mapWidth - 22 * u;
+    std::vector<std::string> lines(1);
+    for (size_t from = 0; from < title.size();) {
+      size_t comma = title.find(", ", from);
+      const std::string part = title.substr(from, comma == std::string::npos ? std::string::npos : comma + 2 - from);
+      if (!lines.back().empty() && Canvas::TextWidth(lines.back() + part, u) > room) lines.emplace_back();
+      lines.back() += part;
+      from = comma == std::string::npos ? title.size() : comma + 2;
+    }
+    int tw = 0;
+    for (std::string& line : lines) {
+      while (line.size() > 2 && line.compare(line.size() - 2, 2, ", ") == 0) line.resize(line.size() - 2);
+      tw = std::max(tw, Canvas::TextWidth(line, u));
+    }
+    const int bottom = 3 * u + static_cast<int>(lines.size()) * 10 * u - u;
+    canvas.box(16 * u, u, 20 * u + tw, bottom, kWhite);
+    for (size_t i = 0; i < lines.size(); ++i) canvas.text(18 * u, 3 * u + static_cast<int>(i) * 10 * u, lines[i], kInk, u);
+    placed.push_back({16 * u, 0, 20 * u + tw, bottom + u});
+  }
+  // A label every kLabelSpacing dots along a contour (the first half a
+  // spacing in), each where no other label stands; a short line gets one.
+  constexpr int kLabelSpacing = 160;
   for (const Polyline& l : contours) {
     const std::string label = LevelText(l.depthM);
     const int tw = Canvas::TextWidth(label, u), th = 7 * u;
     double length = 0;
     for (size_t i = 1; i < l.x.size(); ++i) length += std::hypot(px(l.x[i]) - px(l.x[i - 1]), py(l.y[i]) - py(l.y[i - 1]));
     if (length < 4.0 * tw) continue;
+    const double spacing = kLabelSpacing * u;
+    const int count = std::max(1, static_cast<int>(length / spacing));
+    const double first = (length - (count - 1) * spacing) / 2;
     double along = 0;
     size_t at = 1;
-    for (; at < l.x.size(); ++at) {
-      along += std::hypot(px(l.x[at]) - px(l.x[at - 1]), py(l.y[at]) - py(l.y[at - 1]));
-      if (along >= length / 2) break;
+    for (int k = 0; k < count; ++k) {
+      const double want = first + k * spacing;
+      for (; at < l.x.size(); ++at) {
+        const double step = std::hypot(px(l.x[at]) - px(l.x[at - 1]), py(l.y[at]) - py(l.y[at - 1]));
+        if (along + step >= want) break;
+        along += step;
+      }
+      const size_t v = std::min(at, l.x.size() - 1);
+      const int cx = static_cast<int>(px(l.x[v])), cy = static_cast<int>(py(l.y[v]));
+      const Box b{cx - tw / 2 - u, cy - th / 2 - u, cx + tw / 2 + u, cy + th / 2 + u};
+      if (b.x0 < 0 || b.y0 < 0 || b.x1 > pic.mapWidth || b.y1 > mapHeight) continue;
+      const bool free = std::none_of(placed.begin(), placed.end(), [&](const Box& o) {
+        return b.x0 < o.x1 + 2 * u && o.x0 < b.x1 + 2 * u && b.y0 < o.y1 + 2 * u && o.y0 < b.y1 + 2 * u;
+      });
+      if (!free) continue;
+      placed.push_back(b);
+      canvas.box(b.x0, b.y0, b.x1, b.y1, kWhite);
+      canvas.text(b.x0 + u, b.y0 + u, label, kInk, u);
     }
-    at = std::min(at, l.x.size() - 1);
-    const int cx = static_cast<int>(px(l.x[at])), cy = static_cast<int>(py(l.y[at]));
-    const Box b{cx - tw / 2 - u, cy - th / 2 - u, cx + tw / 2 + u, cy + th / 2 + u};
-    if (b.x0 < 0 || b.y0 < 0 || b.x1 > pic.mapWidth || b.y1 > mapHeight) continue;
-    const bool free = std::none_of(placed.begin(), placed.end(), [&](const Box& o) {
-      return b.x0 < o.x1 + 2 * u && o.x0 < b.x1 + 2 * u && b.y0 < o.y1 + 2 * u && o.y0 < b.y1 + 2 * u;
-    });
-    if (!free) continue;
-    placed.push_back(b);
-    canvas.box(b.x0, b.y0, b.x1, b.y1, kWhite);
-    canvas.text(b.x0 + u, b.y0 + u, label, kInk, u);
   }
   DrawArrowAndScale(canvas, f, pic);
 
-  // Legend: a swatch a band from 0 m (its shallow edge named), then no data.
+  // Legend: a swatch a band from 0 m named by its range ("0\u20132 m"), the
+  // deepest open below ("over 10 m"), then land and no data.
   std::vector<LegendRow> rows;
   for (int band = 0; any && band <= lastBand; ++band) {
     LegendRow r;
     DepthColour((band + 0.5) * pic.bandM, pic.bandM, lastBand, r.rgb);
-    r.label = LevelText(band * pic.bandM);
+    r.label = band < lastBand ? LevelText(band * pic.bandM) + "\u2013" + LevelText((band + 1) * pic.bandM) + " m"
+                              : "over " + LevelText(band * pic.bandM) + " m";
     rows.push_back(r);
   }
-  DrawLegend(canvas, f, pic, "m", rows);
+  DrawLegend(canvas, f, pic, "depth", rows, anyLand);
   return pic;
 }
 
 Picture RenderLayerPicture(const GridPlan& plan, const std::vector<float>& values, const LayerLegend& legend,
-                           const std::vector<std::vector<std::pair<double, double>>>& shore) {
+                           const std::vector<std::vector<std::pair<double, double>>>& shore,
+                           const std::vector<bool>& land) {
   Picture pic;
-  const Frame f = PlanFrame(plan, static_cast<int>(legend.rows.size()) + 1, pic);
+  const bool anyLand = std::find(land.begin(), land.end(), true) != land.end();
+  const Frame f = PlanFrame(plan, static_cast<int>(legend.rows.size()) + 1 + anyLand, pic);
   Canvas canvas(pic.rgb.data(), pic.width, pic.height, 3);
   PaintCells(canvas, plan, values, f, pic, [&](float v, uint8_t c[3]) {
     size_t band = 0;
     while (band + 1 < legend.fromValues.size() && v >= legend.fromValues[band + 1]) ++band;
     std::copy_n(legend.rows[band].rgb, 3, c);
-  });
+  }, land);
   canvas.clip(pic.mapWidth, f.mapHeight);
   DrawShore(canvas, plan, pic, shore);
   DrawArrowAndScale(canvas, f, pic);
-  DrawLegend(canvas, f, pic, legend.heading, legend.rows);
+  DrawLegend(canvas, f, pic, legend.heading, legend.rows, anyLand);
   return pic;
 }
 

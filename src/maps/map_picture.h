@@ -31,9 +31,14 @@ inline constexpr uint8_t kNoDataHatchRgb[3] = {165, 165, 165};
 // Longest side of the map part of the picture, in pixels.
 inline constexpr int kPictureMaxSide = 2000;
 
-// `shore`: rings in grid metres drawn over the map (may be empty).
+// Land from a shoreline: unlike water and unlike no data.
+inline constexpr uint8_t kLandRgb[3] = {214, 200, 160};
+
+// `shore`: rings in grid metres drawn over the map (may be empty); `land`
+// the cells on land (empty: none); `title` a line along the top (empty: none).
 Picture RenderPicture(const GridPlan& plan, const std::vector<float>& depths, const std::vector<Polyline>& contours,
-                      const std::vector<std::vector<std::pair<double, double>>>& shore, double intervalM);
+                      const std::vector<std::vector<std::pair<double, double>>>& shore, double intervalM,
+                      const std::vector<bool>& land = {}, const std::string& title = {});
 
 // A legend row: its swatch and what it stands for.
 struct LegendRow {
@@ -52,7 +57,8 @@ struct LayerLegend {
 // The same frame as the depth map's (north arrow, scale bar, shore, no
 // data hatched, legend at the right) for another gridded value.
 Picture RenderLayerPicture(const GridPlan& plan, const std::vector<float>& values, const LayerLegend& legend,
-                           const std::vector<std::vector<std::pair<double, double>>>& shore);
+                           const std::vector<std::vector<std::pair<double, double>>>& shore,
+                           const std::vector<bool>& land = {});
 
 // Colour bands of the picture: the contour interval, doubled until there
 // are no more than this many from 0 m to the deepest depth.

@@ -47,6 +47,9 @@ std::string WindowMap(Host& host, JobFlags& flags, int32_t langId, const std::ve
     });
     if (failure.empty()) {
       if (status.rfind(" ! ", 0) == 0 || status.rfind(" * ", 0) == 0) return {};
+      // The window shows no level or calibration options: its map takes the
+      // defaults, and the status line says which.
+      host.setStatus(status + messages[Msg::MapWindowDefaults]);
       return (std::filesystem::path(options.targetPath) / (options.targetName + ".png")).string();
     }
     host.setStatus(failure);

@@ -12,6 +12,7 @@
 #include "maps/canvas.h"
 #include "maps/map_files.h"
 #include "maps/sonar_scans.h"
+#include "platform/files.h"
 
 namespace sondrex::maps {
 
@@ -216,11 +217,18 @@ private:
     }
   }
 
+  // Where the marks' legend begins in the top strip; -1 when the sheet has
+  // none (no marks, or too narrow a sheet).
+  static int MarksLegendX(const Sheet& sheet) {
+    if (sheet.marks.empty()) return -1;
+    const int x = kDepthScaleWidth + static_cast<int>(sheet.samples.size()) - 15 * Canvas::kCharWidth;
+    return x < kDepthScaleWidth + 10 * Canvas::kCharWidth ? -1 : x;
+  }
+
   // What the marks' colours mean, in the strip above the picture at its right end.
   void marksLegend(Canvas& canvas, const Sheet& sheet) const {
-    if (sheet.marks.empty()) return;
-    int x = kDepthScaleWidth + static_cast<int>(sheet.samples.size()) - 15 * Canvas::kCharWidth;
-    if (x < kDepthScaleWidth + 10 * Canvas::kCharWidth) return;
+    int x = MarksLegendX(sheet);
+    if (x < 0) return;
     canvas.box(x - 4, 0, x + 15 * Canvas::kCharWidth, kTopStrip - kTick, kPaper);
     canvas.box(x, 6, x + 10, 14, kCanopyMark);
     x += 14 + canvas.text(x + 14, 2, "canopy", kInk) + Canvas::kCharWidth;
@@ -254,10 +262,13 @@ private:
       canvas.text(kDepthScaleWidth - kTick - 2 - static_cast<int>(t.size()) * Canvas::kCharWidth,
                   std::max(kTopStrip + Canvas::kCharHeight + 2, y - Canvas::kCharHeight / 2), t, kInk);
     }
+    // A label that would run under the marks' legend is left out, not cut.
+    const int legendX = MarksLegendX(sheet);
+    const int labelsEnd = legendX < 0 ? width : legendX - 4;
     eachTimeMark(sheet, [&](int k, const std::string& clock) {
       const int x = kDepthScaleWidth + k;
       canvas.box(x, kTopStrip - kTick, x + 1, kTopStrip, kInk);
-      if (x + 2 + static_cast<int>(clock.size()) * Canvas::kCharWidth <= width) canvas.text(x + 2, 2, clock, kInk);
+      if (x + 2 + Canvas::TextWidth(clock, Canvas::kTextScale) <= labelsEnd) canvas.text(x + 2, 2, clock, kInk);
     });
   }
 
@@ -378,8 +389,13 @@ std::string DrawPictures(JobContext& ctx, const std::string& file, const ImageOp
   const auto dispatch = [&] {
     collect(threads - 1);
     const size_t index = sheet.index;
-    running.emplace_back(index, std::async(std::launch::async, [&painter, path = out.draft(names[index]),
-                                                                 s = std::move(sheet)]() mutable {
+    const std::string path = out.draft(names[index]);
+    // The stop signals are the job thread's: it holds them while it makes and
+    // lists a temporary file, and taken here they would find one half made. The
+    // painter is born holding them.
+    const StopSignalsHeld bornHolding;
+    running.emplace_back(index, std::async(std::launch::async, [&painter, path, s = std::move(sheet)]() mutable {
+      const StopSignalsHeld held;
       int w = 0, h = 0, bands = 0;
       std::vector<uint8_t> px = painter.draw(s, w, h, bands);
       std::vector<std::vector<uint8_t>>().swap(s.samples);

@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "window_rig.h"
@@ -29,7 +30,12 @@ TEST(MapButton, MakesTheMapOfTheChosenFilesAndOpensItsPicture) {
   map->click();
   EXPECT_EQ(rig.dialogs->lastFilter.rfind("File CSV/LOG/TXT or SL2/SL3 (*.CSV", 0), 0u);
   EXPECT_EQ(w->host().status().rfind(" map files successfully created, points 5, cells with depth ", 0), 0u) << w->host().status();
-  for (const char* f : {"lake.tif", "lake.gpkg", "lake_contours.geojson", "lake.gpx", "lake.mp", "lake.png"})
+  // The window has no level options: the status says the map took the defaults.
+  const std::string defaults = "; each trip at its own level, no calibration (levels: sondrex-cli map --level, --calibrate)";
+  const std::string status = w->host().status();
+  EXPECT_EQ(status.substr(status.size() - std::min(status.size(), defaults.size())), defaults) << status;
+  for (const char* f : {"lake.tif", "lake.gpkg", "lake_contours.geojson", "lake.gpx", "lake.mp", "lake.png",
+                        "lake_areas.geojson", "lake_uncertainty.png", "lake_levels.csv"})
     EXPECT_TRUE(FileExists(rig.dir.file(std::string("out/") + f))) << f;
   ASSERT_EQ(rig.shellOpened.size(), 1u);
   EXPECT_EQ(rig.shellOpened[0], rig.dir.file("out/lake.png"));

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "cli/cli_app.h"
@@ -53,6 +54,21 @@ TEST(Cli, HelpListsEveryKey) {
     EXPECT_NE(r.out.find("\n  " + std::string(k.name) + " "), std::string::npos) << k.name;
   for (const char* option : {"--settings", "--set", "--channel", "--lang", "--target-path", "--target-name"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+// Each command's help: its own lines within a terminal's width, and the exit
+// statuses a script may test, the stops' among them.
+TEST(Cli, EachCommandsHelpFitsAndNamesTheExits) {
+  Cli cli;
+  for (const char* command : {"map", "points", "image", "mosaic"}) {
+    const Result r = cli.run({command, "--help"});
+    EXPECT_EQ(r.exit, 0) << command;
+    EXPECT_NE(r.out.find("130 or 143 after Ctrl-C or SIGTERM."), std::string::npos)
+        << command << ":\n" << r.out;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty() && line[0] != ' ') EXPECT_LE(line.size(), 100u) << command << ": " << line;
+  }
 }
 
 TEST(Cli, UsageErrors) {
@@ -298,7 +314,7 @@ TEST(Cli, NumbersAreCheckedOnBothRoutes) {
       {"DistDiff=nan", "not a number"},        {"DistDiff=inf", "not a number"},
       {"DistDiff=1e999", "not a number"},      {"DistDiff=-5", "takes no negative number"},
       {"DepthDiff=-1", "takes no negative number"}, {"MaxProc=100", "takes 0 to 99"},
-      {"ScanSkip=abc", "not a number"},        {"ScanCut=3000000000", "takes 0 to 2147483647"},
+      {"ScanSkip=abc", "not a number"},        {"ScanSkip=1,5", "not a number: this field takes \".\" as the decimal point"},        {"ScanCut=3000000000", "takes 0 to 2147483647"},
       {"DucerX=1e39", "takes a number within ±3.4e38"},  {"DefSlp=x", "not a number"},
       {"UseUTM=2", "a check box takes 0 or 1"}, {"EhoSens=51", "the contrast takes -100 to 50"},
   };

@@ -657,6 +657,40 @@ TEST(SonarImage, MarksShowTheCanopyTopAndTheSecondEchoWindow) {
   for (int y = row(3.2); y < row(7.5); ++y) EXPECT_FALSE(green(x, y) || orange(x, y)) << y;
 }
 
+// With the marks' legend at the strip's right end, a time label that would
+// run under it is left out: no label is drawn cut in two.
+TEST(SonarImage, MarksLegendCutsNoTimeLabel) {
+  TempDir dir;
+  constexpr int kScans = 400;
+  slb::RecordingBuilder b(2);
+  for (int k = 0; k < kScans; ++k) {
+    slb::FrameSpec f = DownscanScan(k, 12);
+    f.channel = 0;
+    f.frequency = 0;
+    b.add(f);
+  }
+  b.writeTo(dir.file("strip.sl2"));
+  TestJob job;
+  maps::ImageOptions o;
+  o.channel = 0;
+  o.marks = true;
+  o.targetPath = dir.path();
+  ASSERT_EQ(maps::ImageJob(job.ctx, dir.file("strip.sl2"), o).rfind(" pictures successfully created", 0), 0u);
+  const Raster r = ReadRaster(dir.file("strip_001.png"));
+  ASSERT_EQ(r.width, maps::kDepthScaleWidth + kScans);
+  const int legendBox = r.width - 15 * maps::Canvas::kCharWidth - 4;
+  const int labelWidth = maps::Canvas::TextWidth("00:00:00", maps::Canvas::kTextScale);
+  const auto black = [&](int x, int y) { return r.pixel(x, y, 0) == 0 && r.pixel(x, y, 1) == 0 && r.pixel(x, y, 2) == 0; };
+  int near = 0;
+  for (int x = maps::kDepthScaleWidth; x < legendBox; ++x) {
+    if (!black(x, maps::kTopStrip - 1) || x + 2 + labelWidth <= legendBox) continue;  // no tick, or room
+    ++near;
+    for (int y = 2; y < 2 + maps::Canvas::kCharHeight; ++y)
+      for (int lx = x + 2; lx < legendBox; ++lx) EXPECT_FALSE(black(lx, y)) << "tick " << x << " at " << lx << "," << y;
+  }
+  EXPECT_GT(near, 0) << "no time mark near the legend: the case tests nothing";
+}
+
 // Ink (black) pixels of a grey picture in a box.
 long Ink(const Raster& r, int x0, int y0, int x1, int y1) {
   long n = 0;
@@ -822,11 +856,15 @@ TEST(ImageryCommands, UsageErrors) {
       {"mosaic --overlap best x.sl2", "--overlap: grazing or nearest, not best"},
       {"mosaic --tiles png x.sl2", "--tiles: xyz or mbtiles, not png"},
       {"mosaic", "FILE"},
+      {"image --target-name '' x.sl2", "--target-name is empty"},
   };
   for (const Case& c : cases) {
     const ToolRun r = RunTool(cli + " " + c.args);
     EXPECT_EQ(r.exitCode, 2) << c.args << ": " << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << ": " << r.output;
+    // Named by its command, as every usage error of sondrex-cli is.
+    const std::string command = c.args.substr(0, c.args.find(' '));
+    EXPECT_EQ(r.output.rfind("sondrex-cli " + command + ": ", 0), 0u) << c.args << ": " << r.output;
   }
   const ToolRun help = RunTool(cli + " --help");
   EXPECT_NE(help.output.find("sondrex-cli mosaic [OPTIONS] FILE..."), std::string::npos) << help.output;

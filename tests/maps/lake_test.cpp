@@ -256,13 +256,13 @@ TEST_F(LakeMap, PictureOpensInAnImageReader) {
   ASSERT_EQ(id.exitCode, 0) << id.output;
   EXPECT_NE(id.output.find(" PNG "), std::string::npos) << id.output;
   // The map part is as wide as the grid (282 cells of 2 m, two pixels each),
-  // the legend beside it (75 dots of 2 pixels at this size).
+  // the legend beside it (90 dots of 2 pixels at this size).
   GDALDataset* tif = GDALDataset::Open(Out("map.tif").c_str(), GDAL_OF_RASTER);
   ASSERT_NE(tif, nullptr);
   const int cells = tif->GetRasterXSize();
   GDALClose(tif);
   const int width = std::stoi(id.output.substr(id.output.find(" PNG ") + 5));
-  EXPECT_EQ(width, cells * 2 + 150) << id.output;
+  EXPECT_EQ(width, cells * 2 + 180) << id.output;
 }
 
 }  // namespace

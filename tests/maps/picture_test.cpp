@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "maps/canvas.h"
 #include "maps/map_picture.h"
 
 namespace sondrex::maps {
@@ -78,7 +79,7 @@ TEST(MapPicture, ColoursInFixedStepsFromZero) {
   EXPECT_LT(Distance(below, above), 80);
 }
 
-// A straight contour across a 2000-cell water: labelled on white, the north
+// A straight contour across a 2000-cell water: labelled on white along it, the north
 // arrow at the top left, and text, legend and arrow twice their size on a
 // 600-pixel picture.
 TEST(MapPicture, LabelsArrowAndTextScaledWithThePicture) {
@@ -91,11 +92,16 @@ TEST(MapPicture, LabelsArrowAndTextScaledWithThePicture) {
   const Picture few = RenderPicture(small, smallDepths, {}, {}, 1);
   ASSERT_EQ(pic.mapWidth, 2000);
   const uint8_t white[3] = {255, 255, 255};
-  // White (the label's ground) near the line's middle only, off the corners.
-  int labelWhite = 0, elsewhereWhite = 0;
+  // White (the labels' ground) on the line only, off the corners, and in
+  // every third of its length: the labels spread along it.
+  int labelWhite[3] = {}, elsewhereWhite = 0;
   for (int y = 200; y < 1800; ++y)
-    for (int x = 200; x < 1800; ++x) (std::abs(x - 1000) < 80 && std::abs(y - 1000) < 40 ? labelWhite : elsewhereWhite) += Is(At(pic, x, y), white);
-  EXPECT_GT(labelWhite, 200);
+    for (int x = 0; x < 2000; ++x) {
+      if (!Is(At(pic, x, y), white)) continue;
+      if (std::abs(y - 1000) < 40) ++labelWhite[x * 3 / 2000];
+      else if (x >= 200 && x < 1800) ++elsewhereWhite;
+    }
+  for (int third = 0; third < 3; ++third) EXPECT_GT(labelWhite[third], 200) << third;
   EXPECT_EQ(elsewhereWhite, 0);
   // The arrow: dark pixels on white in the top-left corner.
   int arrow = 0;
@@ -104,6 +110,76 @@ TEST(MapPicture, LabelsArrowAndTextScaledWithThePicture) {
   EXPECT_GT(arrow, 20 * pic.textScale * pic.textScale);
   EXPECT_GE(NoDataSwatchRows(pic), 2 * NoDataSwatchRows(few));
   EXPECT_GE(pic.width - pic.mapWidth, 2 * (few.width - few.mapWidth));
+}
+
+// Land from a shoreline in its own colour, apart from water without data and
+// named in the legend; the title's ink along the top; the scale bar's text
+// and bar apart by a white row at least.
+TEST(MapPicture, LandTitleAndScaleBarApart) {
+  const GridPlan plan = Plan(300);
+  std::vector<float> depths(static_cast<size_t>(plan.cells()), kNoDepth);
+  std::vector<bool> land(depths.size(), false);
+  for (int64_t r = 0; r < 300; ++r)
+    for (int64_t c = 0; c < 300; ++c) {
+      if (c >= 200) depths[static_cast<size_t>(r * 300 + c)] = 3.5f;  // water east
+      else if (c < 100) land[static_cast<size_t>(r * 300 + c)] = true;  // land west, no data between
+    }
+  const Picture plain = RenderPicture(plan, depths, {}, {}, 1);
+  const Picture pic = RenderPicture(plan, depths, {}, {}, 1, land, "Lake Sample, datum 100.00 m");
+  const int u = pic.textScale;
+  EXPECT_TRUE(Is(At(pic, 100, 300), kLandRgb));
+  EXPECT_FALSE(Is(At(pic, 300, 300), kLandRgb));
+  EXPECT_TRUE(Is(At(pic, 300, 300), kNoDataRgb) || Is(At(pic, 300, 300), kNoDataHatchRgb));
+  // The legend has a land swatch beside the no-data one; the plain one has none.
+  int landRows = 0, plainLandRows = 0;
+  for (int y = 0; y < pic.height; ++y) landRows += Is(At(pic, pic.mapWidth + 8 * u, y), kLandRgb);
+  for (int y = 0; y < plain.height; ++y) plainLandRows += Is(At(plain, plain.mapWidth + 8 * u, y), kLandRgb);
+  EXPECT_GE(landRows, 8 * u);
+  EXPECT_EQ(plainLandRows, 0);
+  int titleInk = 0, plainInk = 0;
+  for (int y = u; y < 11 * u; ++y)
+    for (int x = 18 * u; x < 160 * u && x < pic.mapWidth; ++x) {
+      titleInk += At(pic, x, y)[0] < 60;
+      plainInk += At(plain, x, y)[0] < 60;
+    }
+  EXPECT_GT(titleInk, 100 * u * u);
+  EXPECT_LT(plainInk, titleInk / 10);
+  // Scale bar: rows with ink in its box, from the top; a white row parts the text from the bar.
+  std::vector<bool> inked;
+  for (int y = pic.height - 22 * u; y < pic.height - 2 * u; ++y) {
+    bool any = false;
+    for (int x = 6 * u; x < 12 * u; ++x) any = any || At(pic, x, y)[0] < 60;
+    inked.push_back(any);
+  }
+  const auto textEnd = std::find(std::find(inked.begin(), inked.end(), true), inked.end(), false);
+  ASSERT_NE(textEnd, inked.end());
+  EXPECT_NE(std::find(textEnd, inked.end(), true), inked.end());  // the bar below the gap
+}
+
+// Every character of the legends' and marks' words has a glyph: a missing
+// one would leave a gap in the text (the uncertainty heading once read
+// "m   -").
+TEST(MapPicture, EveryCharacterOfTheLegendsIsDrawn) {
+  const char* texts[] = {"m, +-", "\u00B1 m", "0-0.05", "0.05-0.1", "1 up", "no data", "land", "0\u20131 m",
+                         "over 11 m", "hardness", "0 soft", "0.8 hard", "% biovolume", "0-5 bare", "canopy",
+                         "E2", "20 m", "06:30:15"};
+  const uint8_t ink[3] = {0, 0, 0};
+  for (const std::string text : texts) {
+    const int width = Canvas::TextWidth(text, 1);
+    std::vector<uint8_t> px(static_cast<size_t>(width) * 7, 255);
+    Canvas canvas(px.data(), width, 7, 1);
+    EXPECT_EQ(canvas.text(0, 0, text, ink, 1), width) << text;
+    int cell = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // inside a character
+      int dots = 0;
+      for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 6; ++x) dots += px[static_cast<size_t>(y) * width + cell * 6 + x] == 0;
+      EXPECT_EQ(dots > 0, text[i] != ' ') << '"' << text << "\" at " << i;
+      ++cell;
+    }
+    EXPECT_EQ(cell * 6, width) << text;
+  }
 }
 
 }  // namespace

@@ -309,6 +309,18 @@ TEST_F(SeasonMap, PointsBeyondTheGaugeAndUndatedSourcesAreRefused) {
             std::string::npos)
       << u.output;
   EXPECT_FALSE(std::filesystem::exists(dir_->file("u/map.tif")));
+  // A trip wholly before the gauge's rows leaves no point: the gauge is named, not as a source.
+  const Trip early{"early.csv", 0, true, 0, true, 8, kDay1};
+  WriteTrip(dir_->file("early.csv"), early, frame, 4);
+  const ToolRun e = Map("--level " + Quoted(dir_->file("gauge.csv")) + " --target-path " + Quoted(dir_->file("e")) +
+                        " " + Quoted(dir_->file("early.csv")));
+  EXPECT_EQ(e.exitCode, 1) << e.output;
+  EXPECT_NE(e.output.find(" ! water levels cannot be applied: " + dir_->file("gauge.csv") +
+                          ": no point of the sources lies within its time"),
+            std::string::npos)
+      << e.output;
+  EXPECT_EQ(e.output.find("no depth points in"), std::string::npos) << e.output;
+  EXPECT_FALSE(std::filesystem::exists(dir_->file("e/map.tif")));
 }
 
 // Two bays sounded on two days, far apart, make one map: each keeps its own

@@ -155,8 +155,8 @@ bool BuildSurface(const ProjectedPoints& points, const std::vector<MergedCell>& 
         int found = -1;
         bool inside = false;
         if (dt) {
+          // The walk tries every triangle itself where it stops on a sliver.
           inside = GDALTriangulationFindFacetDirected(dt.get(), facet, x, y, &found) != 0;
-          if (!inside && found < 0) inside = GDALTriangulationFindFacetBruteForce(dt.get(), x, y, &found) != 0;
         }
         if (inside) {
           facet = found;

@@ -155,11 +155,10 @@ std::string WriteLevel(const Level& level, const fs::path& folder) {
         DatasetPtr out(mem && png ? png->CreateCopy(file.string().c_str(), mem.get(), FALSE,
                                                     const_cast<char**>(options), nullptr, nullptr)
                                   : nullptr);
-        if (!out) {
+        if (!out || !CloseWritten(out)) {
           errors[t] = GdalError(file.filename().string().c_str());
           continue;
         }
-        out.reset();
         fs::remove(file.string() + ".aux.xml", ec);
       }
     });

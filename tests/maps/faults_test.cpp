@@ -143,6 +143,28 @@ TEST_F(MapFaults, ASecondRunIntoOneNameWaitsForTheFirst) {
   }
 }
 
+// An SL3 recording damaged in the middle stops its job there; the map and
+// the point files would hold only part of it, so they fail naming the
+// recording and the job's status, and write nothing.
+TEST_F(MapFaults, ADamagedRecordingFailsTheMapNamingIt) {
+  slb::SurveyOptions o;
+  o.format = 3;
+  o.scans = 200;
+  slb::RecordingBuilder b(3);
+  slb::GenerateSurvey(o, [&](const slb::FrameSpec& f) { b.add(f); });
+  b.damage(b.size() / 2, 100000);
+  const std::string damaged = cli.dir.file("damaged.sl3");
+  b.writeTo(damaged);
+  for (const MapCommand& c : MapCommands()) {
+    if (c.name != "map" && c.name != "points") continue;
+    const std::string out = cli.dir.file("damaged-" + c.name);
+    const Result r = cli.run(Args(c, out, damaged));
+    EXPECT_EQ(r.exit, 1) << c.name << ": " << r.out;
+    EXPECT_EQ(r.lastLine(), " ! source cannot be read: " + damaged + " ( * process stopped)") << c.name;
+    EXPECT_TRUE(Names(out).empty()) << c.name << ": " << Names(out)[0];
+  }
+}
+
 // A target name of 245 bytes works wherever every output's name fits a
 // folder entry (255 bytes); where one would not, the run fails naming the
 // reason and writes nothing. The temporary names are short either way.
@@ -172,6 +194,14 @@ TEST_F(MapFaults, ANameOfNearlyTheLongestWorksOrFailsWithTheReason) {
 }
 
 #ifndef _WIN32
+
+// Holds a started run still (SIGSTOP) as soon as its work files stand, so
+// what follows lands in the work; false when the run ended before they were
+// seen.
+bool HeldInTheWork(ChildProcess& child, const std::string& out, const MapCommand& c) {
+  return Eventually([&] { return !WorkFiles(out).empty() || FileExists(out + "/" + c.outputs[0]); }) &&
+         !WorkFiles(out).empty() && child.signal(SIGSTOP);
+}
 
 // A stop (here while the run waits for another) ends it within a second with
 // 128 + the signal and nothing written.
@@ -213,9 +243,7 @@ TEST_F(MapFaults, AStopInTheWorkKeepsNothing) {
       for (int attempt = 0; attempt < 10 && served == 0; ++attempt) {
         fs::remove_all(out);
         const auto child = cli.start(Args(c, out, big));
-        // Held still as soon as its temporary files stand, so the stop lands in the work.
-        const bool inWork = Eventually([&] { return !WorkFiles(out).empty() || FileExists(out + "/" + c.outputs[0]); }) &&
-                            !WorkFiles(out).empty() && child->signal(SIGSTOP);
+        const bool inWork = HeldInTheWork(*child, out, c);
         if (inWork) {
           ASSERT_TRUE(child->signal(signal));
           ASSERT_TRUE(child->signal(SIGCONT));
@@ -247,8 +275,7 @@ TEST_F(MapFaults, ASecondStopLeavesNothing) {
     for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
       fs::remove_all(out);
       const auto child = cli.start(Args(c, out, big));
-      caught = Eventually([&] { return !WorkFiles(out).empty() || FileExists(out + "/" + c.outputs[0]); }) &&
-               !WorkFiles(out).empty() && child->signal(SIGSTOP);
+      caught = HeldInTheWork(*child, out, c);
       if (caught) {
         // Both stops reach the handler before the job can serve the first.
         ASSERT_TRUE(child->signal(SIGINT));
@@ -276,9 +303,7 @@ TEST_F(MapFaults, NoDebrisOfAKilledRunOnceTheNextRunEnds) {
     for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
       fs::remove_all(out);
       const auto child = cli.start(Args(c, out, big));
-      // Killed while its work files stand (a run may end before they are seen).
-      caught = Eventually([&] { return !WorkFiles(out).empty() || FileExists(out + "/" + c.outputs[0]); }) &&
-               !WorkFiles(out).empty() && child->signal(SIGKILL);
+      caught = HeldInTheWork(*child, out, c) && child->signal(SIGKILL);
       cli.wait(*child);
       if (caught) caught = !WorkFiles(out).empty();
       const Result next = cli.run(Args(c, out, big));

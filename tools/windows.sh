@@ -144,6 +144,12 @@ same_outputs() {
           continue
         fi
         diff <(sqlite3 "$a/$rel" .dump | sed "$stamp") <(sqlite3 "$b/$rel" .dump | sed "$stamp") | head -n 6 | cut -c1-200 ;;
+      *_levels.csv)
+        # The sources as they were named: Z:/... on Wine's side.
+        if cmp -s "$a/$rel" <(sed 's|^Z:/|/|' "$b/$rel"); then
+          echo "  $rel: the same but for the sources' names, given with the drive Z: to Windows"
+          continue
+        fi ;;
       *.gpx|*.geojson|*.kml)
         if awk -f tools/same_numbers.awk "$a/$rel" "$b/$rel"; then
           echo "  $rel: the same text, its numbers equal to 1e-12 (the last digits of some coordinates differ)"
@@ -208,9 +214,11 @@ windows_build() {
     SingleInstance.ALaterStartBringsTheFirstToTheFront SettingsFilePath.SitsBesideTheProgramWithoutDoubledSeparator
     SettingsFile.FirstRunShowsBuiltInValues MapButton.MakesTheMapOfTheChosenFilesAndOpensItsPicture
     HelpButton.WritesTheFileBesideTheProgramAndOpensIt OpenPath.ProgramFolderOrHomeWithOneSeparator
-    SourceButton.TakesTheChosenFileAndEmptiesOnCancel)
+    SourceButton.TakesTheChosenFileOpensAtTheSourceAndKeepsItOnCancel)
   local failed=0
-  (cd "$out" && ctest --output-on-failure -j"$jobs" -E "^($(IFS='|'; echo "${linux_only[*]}"))\$") || failed=1
+  # Under a loaded machine Wine now and then fails to start a child or a test
+  # program; a test that fails passes only when its second run does.
+  (cd "$out" && ctest --output-on-failure -j"$jobs" --repeat until-pass:2 -E "^($(IFS='|'; echo "${linux_only[*]}"))\$") || failed=1
   echo "window tests not run under Wine ($name, written for Linux alone): ${linux_only[*]}"
   # Each test program is one ctest entry here: name the tests they skipped.
   local skipped

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <iostream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "app/shell.h"
 #include "app/single_instance.h"
 #include "core/controls.h"
+#include "core/settings.h"
 #include "core/settings_file.h"
 #include "platform/files.h"
 
@@ -40,10 +42,18 @@ struct WindowArguments {
   QString markButton;  // "WPT" (relief) or "WPF" (fish)
   bool start = false;
   bool fold = false;
+  bool help = false;
 };
 
 constexpr char kUsage[] =
     "usage: sondrex [FILE] [--set KEY=VALUE]... [--mark relief|fish] [--start] [--fold] [--screenshot PNG]\n";
+constexpr char kHelp[] =
+    "  FILE               the source, in place of the one in the settings file\n"
+    "  --set KEY=VALUE    a setting as its field would hold it (keys: sondrex-cli --help)\n"
+    "  --mark relief|fish with --start: the job's first point written takes the mark\n"
+    "  --start            press Start when the window shows; close it when the job has ended\n"
+    "  --fold             start with the settings panel folded away\n"
+    "  --screenshot PNG   save the window as a PNG and quit\n";
 
 // Empty text: the arguments are usable; else what is wrong with them.
 std::string ParseArguments(const std::vector<std::string>& args, WindowArguments& out) {
@@ -53,14 +63,22 @@ std::string ParseArguments(const std::vector<std::string>& args, WindowArguments
     if (a == "--screenshot" && hasValue) {
       out.screenshot = QString::fromStdString(args[++i]);
     } else if (a == "--set" && hasValue) {
+      // Checked as sondrex-cli checks its own --set.
       const std::string& kv = args[++i];
       const size_t eq = kv.find('=');
       if (eq == std::string::npos || eq == 0) return "--set takes KEY=VALUE, not " + kv;
-      out.sets.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
+      const std::string name = kv.substr(0, eq), value = kv.substr(eq + 1);
+      const sondrex::SettingKey* key = sondrex::FindSettingKey(name);
+      if (!key) return "--set: unknown key in \"" + kv + "\" (see sondrex-cli --help)";
+      if (const std::optional<sondrex::SettingProblem> problem = sondrex::SettingValueProblem(*key, value))
+        return "--set: " + std::string(key->name) + "=" + value + " is refused: " + problem->reason;
+      out.sets.emplace_back(key->name, value);
     } else if (a == "--mark" && hasValue) {
       const std::string& kind = args[++i];
       if (kind != "relief" && kind != "fish") return "--mark takes relief or fish, not " + kind;
       out.markButton = kind == "relief" ? "WPT" : "WPF";
+    } else if (a == "--help" || a == "-h") {
+      out.help = true;
     } else if (a == "--start") {
       out.start = true;
     } else if (a == "--fold") {
@@ -76,20 +94,15 @@ std::string ParseArguments(const std::vector<std::string>& args, WindowArguments
 }
 
 // The settings of the command line, on the window's fields.
-bool ApplySets(sondrex::MainWindow& window, const WindowArguments& args) {
-  for (const auto& [key, value] : args.sets) {
-    QWidget* field = window.findChild<QWidget*>(QString::fromStdString(key));
-    if (!field) {
-      std::cerr << "sondrex: no setting " << key << "\n" << kUsage;
-      return false;
-    }
-    if (auto* box = qobject_cast<QCheckBox*>(field)) {
+void ApplySets(sondrex::MainWindow& window, const WindowArguments& args) {
+  for (const auto& [name, value] : args.sets) {
+    // A check box is clicked, so it acts as the user's click.
+    if (auto* box = window.findChild<QCheckBox*>(QString::fromStdString(name))) {
       if (box->isChecked() != (value == "1")) box->click();
     } else {
-      window.host().setControl(key, value);
+      window.host().setControl(name, value);
     }
   }
-  return true;
 }
 
 }  // namespace
@@ -103,6 +116,10 @@ int main(int argc, char** argv) {
   if (!wrong.empty()) {
     std::cerr << "sondrex: " << wrong << "\n" << kUsage;
     return 2;
+  }
+  if (args.help) {
+    std::cout << kUsage << kHelp;
+    return 0;
   }
   const QString& screenshot = args.screenshot;
 
@@ -130,7 +147,7 @@ int main(int argc, char** argv) {
 
   window = std::make_unique<sondrex::MainWindow>();
   if (!args.source.empty()) window->host().setControl(sondrex::ctl::Source, args.source);
-  if (!ApplySets(*window, args)) return 2;
+  ApplySets(*window, args);
   if (args.fold)
     if (auto* button = window->findChild<QPushButton*>("FrmSize")) button->click();
   window->show();

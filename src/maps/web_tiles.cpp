@@ -11,6 +11,7 @@
 #include <ogr_spatialref.h>
 
 #include "maps/map_files.h"
+#include "platform/files.h"
 
 namespace sondrex::maps {
 
@@ -152,14 +153,16 @@ std::string WriteLevel(const Level& level, const fs::path& folder) {
         if (mem) mem->GetRasterBand(2)->SetColorInterpretation(GCI_AlphaBand);
         GDALDriver* png = GetGDALDriverManager()->GetDriverByName("PNG");
         const char* options[] = {"ZLEVEL=6", "WRITE_METADATA_AS_TEXT=NO", nullptr};
-        DatasetPtr out(mem && png ? png->CreateCopy(file.string().c_str(), mem.get(), FALSE,
+        // GDAL takes UTF-8 names everywhere; the folder may carry any letters.
+        DatasetPtr out(mem && png ? png->CreateCopy(Utf8Path(file).c_str(), mem.get(), FALSE,
                                                     const_cast<char**>(options), nullptr, nullptr)
                                   : nullptr);
         if (!out || !CloseWritten(out)) {
           errors[t] = GdalError(file.filename().string().c_str());
           continue;
         }
-        fs::remove(file.string() + ".aux.xml", ec);
+        fs::path aux = file;
+        fs::remove(aux += ".aux.xml", ec);
       }
     });
   for (std::thread& t : pool) t.join();

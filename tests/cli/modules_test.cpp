@@ -15,6 +15,25 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPointFile = "55.80,37.90,3.1\n55.8002,37.9002,3.4\n55.8001,37.9004,3.9\n";
 
+#ifdef _WIN32
+const std::string kModuleSuffix = ".dll";
+#else
+const std::string kModuleSuffix = ".so";
+#endif
+
+// sondrex-cli copied into the test's folder, without its modules; on Windows
+// with the DLLs the program itself needs (the C++ runtime, Qt, GDAL).
+std::string CopyProgram(Cli& cli) {
+  const std::string program = cli.dir.file(fs::path(SONDREX_CLI_PATH).filename().string());
+  fs::copy_file(SONDREX_CLI_PATH, program);
+#ifdef _WIN32
+  for (const fs::directory_entry& e : fs::directory_iterator(fs::path(SONDREX_CLI_PATH).parent_path()))
+    if (e.path().extension() == ".dll" && !e.path().filename().string().starts_with("sondrex-"))
+      fs::copy_file(e.path(), cli.dir.file(e.path().filename().string()));
+#endif
+  return program;
+}
+
 #if defined(__linux__) && defined(__GLIBC__)
 
 // The run's standard error with the dynamic loader's list of every file it
@@ -73,17 +92,7 @@ TEST(CliModules, DrawingLoadsQtThroughThePicturesModule) {
 // module says which file is missing.
 TEST(CliModules, AMissingModuleIsNamed) {
   Cli cli;
-  const std::string program = cli.dir.file(fs::path(SONDREX_CLI_PATH).filename().string());
-  fs::copy_file(SONDREX_CLI_PATH, program);
-#ifdef _WIN32
-  // The DLLs the program itself needs (the C++ runtime, Qt, GDAL) come along; its modules stay behind.
-  for (const fs::directory_entry& e : fs::directory_iterator(fs::path(SONDREX_CLI_PATH).parent_path()))
-    if (e.path().extension() == ".dll" && !e.path().filename().string().starts_with("sondrex-"))
-      fs::copy_file(e.path(), cli.dir.file(e.path().filename().string()));
-  const std::string moduleSuffix = ".dll";
-#else
-  const std::string moduleSuffix = ".so";
-#endif
+  const std::string program = CopyProgram(cli);
   WriteDownscanSurvey(cli.dir.file("lake.sl2"), 5);
   WriteFile(cli.dir.file("a.csv"), kPointFile);
   auto run = [&](const std::vector<std::string>& args) { return cli.runCopy(program, args); };
@@ -93,7 +102,7 @@ TEST(CliModules, AMissingModuleIsNamed) {
   EXPECT_TRUE(job.lastLine().ends_with(" * done")) << job.lastLine();
   EXPECT_TRUE(FileExists(cli.dir.file("lake.csv")));
 #ifdef SONDREX_WITH_QTIMAGE
-  const std::string pictures = cli.dir.file("sondrex-qtimage" + moduleSuffix);
+  const std::string pictures = cli.dir.file("sondrex-qtimage" + kModuleSuffix);
   EXPECT_NE(job.err.find("no pictures: the picture module cannot be loaded: " + pictures),
             std::string::npos)
       << job.err;
@@ -102,7 +111,7 @@ TEST(CliModules, AMissingModuleIsNamed) {
   const Result map = run({"map", "--target-path", cli.dir.path(), cli.dir.file("a.csv")});
 #ifdef SONDREX_WITH_MAPS
   EXPECT_EQ(map.exit, 1);
-  const std::string maps = cli.dir.file("sondrex-maps" + moduleSuffix);
+  const std::string maps = cli.dir.file("sondrex-maps" + kModuleSuffix);
   EXPECT_EQ(map.err.rfind("map: the depth-map module cannot be loaded: " + maps, 0), 0u)
       << map.err;
 #else
@@ -116,8 +125,7 @@ TEST(CliModules, AMissingModuleIsNamed) {
 // whole, without snapshots, and standard error says so once.
 TEST(CliModules, WaypointsWithoutThePictureModuleKeepTheSetWhole) {
   Cli cli;
-  const std::string program = cli.dir.file(fs::path(SONDREX_CLI_PATH).filename().string());
-  fs::copy_file(SONDREX_CLI_PATH, program);
+  const std::string program = CopyProgram(cli);
   WriteDownscanSurvey(cli.dir.file("lake.sl2"), 40);
   const std::vector<std::string> args{"--set", "DistDiff=0", "--set", "SaveGraf=1", "--waypoint", "10=fish",
                                       "--waypoint", "20=relief", cli.dir.file("lake.sl2")};
@@ -166,9 +174,8 @@ TEST(CliModules, DamagedOrForeignModulesAreRefusedByName) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Cli cli;
-    const std::string program = cli.dir.file(fs::path(SONDREX_CLI_PATH).filename().string());
-    fs::copy_file(SONDREX_CLI_PATH, program);
-    for (const char* module : {"sondrex-maps.so", "sondrex-qtimage.so"}) {
+    const std::string program = CopyProgram(cli);
+    for (const std::string& module : {"sondrex-maps" + kModuleSuffix, "sondrex-qtimage" + kModuleSuffix}) {
       if (!fs::exists(bin / module)) continue;
       std::string bytes = ReadFile((bin / module).string());
       c.damage(bytes);
@@ -180,7 +187,8 @@ TEST(CliModules, DamagedOrForeignModulesAreRefusedByName) {
 #ifdef SONDREX_WITH_MAPS
     const Result map = run({"map", "--target-path", cli.dir.path(), cli.dir.file("a.csv")});
     EXPECT_EQ(map.exit, 1);
-    const std::string named = "map: the depth-map module cannot be loaded: " + cli.dir.file("sondrex-maps.so") + ": ";
+    const std::string named =
+        "map: the depth-map module cannot be loaded: " + cli.dir.file("sondrex-maps" + kModuleSuffix) + ": ";
     EXPECT_EQ(map.err.rfind(named, 0), 0u) << map.err;
     EXPECT_NE(map.err.find(c.why, named.size()), std::string::npos) << map.err;
 #endif
@@ -189,7 +197,7 @@ TEST(CliModules, DamagedOrForeignModulesAreRefusedByName) {
     EXPECT_EQ(job.exit, 0) << job.err;
     EXPECT_TRUE(job.lastLine().ends_with(" * done")) << job.lastLine();
     const std::string pictures =
-        "no pictures: the picture module cannot be loaded: " + cli.dir.file("sondrex-qtimage.so") + ": ";
+        "no pictures: the picture module cannot be loaded: " + cli.dir.file("sondrex-qtimage" + kModuleSuffix) + ": ";
     EXPECT_NE(job.err.find(pictures), std::string::npos) << job.err;
     EXPECT_NE(job.err.find(c.why, job.err.find(pictures)), std::string::npos) << job.err;
 #endif

@@ -321,6 +321,19 @@ TEST_F(SeasonMap, PointsBeyondTheGaugeAndUndatedSourcesAreRefused) {
       << e.output;
   EXPECT_EQ(e.output.find("no depth points in"), std::string::npos) << e.output;
   EXPECT_FALSE(std::filesystem::exists(dir_->file("e/map.tif")));
+  // A gauge that cannot be read, and a reference that is none of the sources.
+  const std::pair<std::string, std::string> refusals[] = {
+      {"--level " + Quoted(dir_->file("nogauge.csv")),
+       " ! water levels cannot be applied: " + dir_->file("nogauge.csv") + ": No such file or directory"},
+      {"--calibrate --reference " + Quoted(dir_->file("d.csv")),
+       " ! water levels cannot be applied: --reference " + dir_->file("d.csv") + " is none of the sources"},
+  };
+  for (const auto& [args, status] : refusals) {
+    const ToolRun f = Map(args + " --target-path " + Quoted(dir_->file("f")) + " " + Quoted(dir_->file("a.csv")));
+    EXPECT_EQ(f.exitCode, 1) << f.output;
+    EXPECT_NE(f.output.find(status), std::string::npos) << f.output;
+    EXPECT_FALSE(std::filesystem::exists(dir_->file("f/map.tif")));
+  }
 }
 
 // Two bays sounded on two days, far apart, make one map: each keeps its own

@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   if (screenshot.isEmpty() && !first) {
     instance.askFirstToFront();
     const std::string settings =
-        sondrex::BesideProgram(QCoreApplication::applicationFilePath().toStdString(), ".ini");
+        sondrex::SettingsPath(QCoreApplication::applicationFilePath().toStdString(), ".ini");
     sondrex::TellAlreadyRunning(
         sondrex::AlreadyRunningText(settings, sondrex::LangIdFromLocale(QLocale::system())), std::cerr,
         [](const std::string& text) { QMessageBox::information(nullptr, "sondrex", QString::fromStdString(text)); });

@@ -25,16 +25,18 @@ namespace fs = std::filesystem;
 struct MapCommand {
   std::string name;
   std::vector<std::string> outputs;  // under the target name "lake"
+  std::string writeFailed;           // the status that names its outputs as not written
 };
 
 const std::vector<MapCommand>& MapCommands() {
   static const std::vector<MapCommand> commands = {
       {"map",
        {"lake.tif", "lake.gpkg", "lake_contours.geojson", "lake.gpx", "lake.mp", "lake.png", "lake_areas.geojson",
-        "lake_uncertainty.png", "lake_levels.csv"}},
-      {"points", {"lake.gpkg", "lake.geojson"}},
-      {"image", {"lake_001.png"}},
-      {"mosaic", {"lake.tif", "lake.png", "lake.kmz", "lake_gain.csv"}},
+        "lake_uncertainty.png", "lake_levels.csv"},
+       " ! map files cannot be written: "},
+      {"points", {"lake.gpkg", "lake.geojson"}, " ! point files cannot be written: "},
+      {"image", {"lake_001.png"}, " ! pictures cannot be written: "},
+      {"mosaic", {"lake.tif", "lake.png", "lake.kmz", "lake_gain.csv"}, " ! mosaic files cannot be written: "},
   };
   return commands;
 }
@@ -114,6 +116,7 @@ TEST_F(MapFaults, AReadOnlyEarlierOutputIsKeptAndTheRunRefused) {
     const Result r = cli.run(Args(c, out, source));
     EXPECT_EQ(r.exit, 1) << c.name;
     EXPECT_TRUE(r.lastLine().ends_with(": 70. Permission denied")) << c.name << ": " << r.out;
+    EXPECT_EQ(r.lastLine().rfind(c.writeFailed, 0), 0u) << c.name << ": " << r.out;
     EXPECT_NE(r.err.find(locked + ": Permission denied"), std::string::npos) << c.name << ": " << r.err;
     for (const std::string& o : c.outputs) EXPECT_EQ(ReadFile(out + "/" + o), "old") << c.name << " " << o;
     EXPECT_EQ(Names(out), Sorted(c.outputs)) << c.name;

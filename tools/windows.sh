@@ -10,7 +10,8 @@
 # whose point file must equal the Linux window's; the 32-bit one with the
 # stand-in OziAPI.dll). Leaves, per build, dist/ with exactly what ships
 # (build/windows/dist, build/windows-i686/dist) and hands them to
-# tools/windows_installer.sh where it exists. Without 32-bit Wine
+# tools/windows_installer.sh (the installers and the zip, tested under Wine).
+# Without 32-bit Wine
 # (wine32:i386) the 32-bit part is left out, and says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +21,7 @@ jobs=$(nproc)
 
 # The programs' packages (the Linux build compared against), then this layer's own.
 bash tools/setup.sh
-packages=(cmake g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest libcli11-dev wine wine64
+packages=(cmake g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest libcli11-dev nsis wine wine64
           fonts-wine xvfb gdal-bin sqlite3 unzip zip)
 . tools/install_missing.sh
 install_missing "${packages[@]}"
@@ -388,16 +389,4 @@ if [ "$status" != 0 ]; then
 fi
 
 # The installers and the zip, from the dist folders.
-if [ -f tools/windows_installer.sh ]; then
-  bash tools/windows_installer.sh
-else
-  zipfile=build/sondrex-windows.zip
-  stage=build/windows-zip
-  rm -rf "$zipfile" "$stage" build/sondrex-cli-windows.zip
-  mkdir -p "$stage"
-  cp -r build/windows/dist "$stage/64-bit"
-  [ "${#built[@]}" = 2 ] && cp -r build/windows-i686/dist "$stage/32-bit-for-OziExplorer"
-  cp README.md "$stage/"
-  (cd "$stage" && zip -q -r -X "$root/$zipfile" .)
-  echo "Windows tests passed; $zipfile holds the builds: ${built[*]}-bit"
-fi
+bash tools/windows_installer.sh

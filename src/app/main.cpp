@@ -28,6 +28,7 @@
 #include "app/main_window.h"
 #include "app/shell.h"
 #include "app/single_instance.h"
+#include "core/command_line.h"
 #include "core/controls.h"
 #include "core/settings.h"
 #include "core/settings_file.h"
@@ -63,16 +64,14 @@ std::string ParseArguments(const std::vector<std::string>& args, WindowArguments
     if (a == "--screenshot" && hasValue) {
       out.screenshot = QString::fromStdString(args[++i]);
     } else if (a == "--set" && hasValue) {
-      // Checked as sondrex-cli checks its own --set.
+      // Checked as sondrex-cli checks its own --set, in its words.
       const std::string& kv = args[++i];
-      const size_t eq = kv.find('=');
-      if (eq == std::string::npos || eq == 0) return "--set takes KEY=VALUE, not " + kv;
-      const std::string name = kv.substr(0, eq), value = kv.substr(eq + 1);
-      const sondrex::SettingKey* key = sondrex::FindSettingKey(name);
-      if (!key) return "--set: unknown key in \"" + kv + "\" (see sondrex-cli --help)";
-      if (const std::optional<sondrex::SettingProblem> problem = sondrex::SettingValueProblem(*key, value))
-        return "--set: " + std::string(key->name) + "=" + value + " is refused: " + problem->reason;
-      out.sets.emplace_back(key->name, value);
+      try {
+        const sondrex::SettingKey& key = sondrex::CheckedSetItem(kv);
+        out.sets.emplace_back(key.name, kv.substr(kv.find('=') + 1));
+      } catch (const sondrex::UsageError& e) {
+        return e.what();
+      }
     } else if (a == "--mark" && hasValue) {
       const std::string& kind = args[++i];
       if (kind != "relief" && kind != "fish") return "--mark takes relief or fish, not " + kind;
@@ -138,7 +137,7 @@ int main(int argc, char** argv) {
   if (screenshot.isEmpty() && !first) {
     instance.askFirstToFront();
     const std::string settings =
-        sondrex::BesideProgram(QCoreApplication::applicationFilePath().toStdString(), ".ini");
+        sondrex::SettingsPath(QCoreApplication::applicationFilePath().toStdString(), ".ini");
     sondrex::TellAlreadyRunning(
         sondrex::AlreadyRunningText(settings, sondrex::LangIdFromLocale(QLocale::system())), std::cerr,
         [](const std::string& text) { QMessageBox::information(nullptr, "sondrex", QString::fromStdString(text)); });

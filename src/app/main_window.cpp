@@ -80,8 +80,8 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
       host_(std::make_unique<WindowHost>(*this)),
       ui_(std::make_unique<Ui::MainWindowForm>()) {
   if (options_.programFile.empty()) options_.programFile = QCoreApplication::applicationFilePath().toStdString();
-  settingsFile_ = options_.settingsFile.empty() ? BesideProgram(options_.programFile, ".ini") : options_.settingsFile;
-  helpFile_ = options_.helpFile.empty() ? BesideProgram(options_.programFile, ".txt") : options_.helpFile;
+  settingsFile_ = options_.settingsFile.empty() ? SettingsPath(options_.programFile, ".ini") : options_.settingsFile;
+  helpFile_ = options_.helpFile.empty() ? SettingsPath(options_.programFile, ".txt") : options_.helpFile;
   dialogs_ = options_.dialogs ? options_.dialogs : std::make_shared<QtDialogs>();
   if (!options_.shellOpen) options_.shellOpen = DesktopOpen;
   if (!options_.loadOzi) options_.loadOzi = LoadOziApi;

@@ -37,10 +37,11 @@ class PictureBox;
 class WindowHost;
 
 struct MainWindowOptions {
-  // The program's own file; the settings and help files sit beside it.
+  // The program's own file; the settings and help files sit beside it, or in
+  // the user's folder when the program's folder is not writable.
   std::string programFile;
-  std::string settingsFile;  // empty: beside the program, ".ini"
-  std::string helpFile;      // empty: beside the program, ".txt"
+  std::string settingsFile;  // empty: SettingsPath(programFile, ".ini")
+  std::string helpFile;      // empty: SettingsPath(programFile, ".txt")
   // 0: taken from the system locale.
   int32_t systemLangId = 0;
   int32_t userLangId = 0;

@@ -2,7 +2,6 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLocale>
 #include <QUrl>
@@ -101,9 +100,8 @@ std::string OpenPath(const std::string& programDir) {
   // On Windows the folder of the newest Explorer window comes first.
   const std::string explorer = ExplorerFolder();
   if (!explorer.empty()) return WithTrailingSeparator(explorer);
-  const QFileInfo info(Q(programDir));
   return OpenPathFor(programDir, QDir::toNativeSeparators(QDir::homePath()).toStdString(),
-                     info.isDir() && info.isWritable());
+                     FolderWritable(programDir));
 }
 
 bool DesktopOpen(const std::string& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path))); }

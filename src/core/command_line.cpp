@@ -170,23 +170,32 @@ std::optional<int> ParseArguments(CLI::App& app, int argc, const char* const* ar
   return std::nullopt;
 }
 
-// --set KEY=VALUE: the value as the window's field would hold it.
-void ApplySet(Host& host, JobFlags& flags, const std::string& item) {
+const SettingKey& CheckedSetItem(const std::string& item) {
   const size_t eq = item.find('=');
   if (eq == std::string::npos) throw UsageError("--set: expected KEY=VALUE, not \"" + item + "\"");
   const SettingKey* key = FindSettingKey(item.substr(0, eq));
-  if (!key) throw UsageError("--set: unknown key in \"" + item + "\" (see --help)");
+  if (!key) throw UsageError("--set: unknown key in \"" + item + "\" (see sondrex-cli --help)");
   const std::string value = item.substr(eq + 1);
   if (key->kind == KeyKind::Channel) {
     const ChannelInfo* c = FindChannelByName(value);
     if (!c || value != std::to_string(c->code))
       throw UsageError("--set: UseEho takes a channel number 0, 2, 5 or 9, not \"" + value + "\"");
-    flags.Channel = c->code;
-    return;
+    return *key;
   }
   // A number the job could not use would be taken as 0 without a word.
   if (const std::optional<SettingProblem> problem = SettingValueProblem(*key, value))
     throw UsageError("--set: " + std::string(key->name) + "=" + value + " is refused: " + problem->reason);
+  return *key;
+}
+
+// --set KEY=VALUE: the value as the window's field would hold it.
+void ApplySet(Host& host, JobFlags& flags, const std::string& item) {
+  const SettingKey* key = &CheckedSetItem(item);
+  const std::string value = item.substr(item.find('=') + 1);
+  if (key->kind == KeyKind::Channel) {
+    flags.Channel = FindChannelByName(value)->code;
+    return;
+  }
   if (key->kind == KeyKind::CheckBox || key->kind == KeyKind::ScrollBar)
     host.setControl(key->name, ControlValue(key->kind, value, ReadNumberAnyPoint));
   else

@@ -10,6 +10,7 @@
 
 #include "core/host.h"
 #include "core/job_state.h"
+#include "core/settings.h"
 
 namespace CLI {
 class App;
@@ -49,6 +50,11 @@ CLI::Option* AddLanguageOption(CLI::App& app, std::string& lang);
 // on standard output), 2 after a usage error (its text on standard error);
 // nothing when the command goes on.
 std::optional<int> ParseArguments(CLI::App& app, int argc, const char* const* argv);
+
+// The key of a --set KEY=VALUE item whose value that key takes (a number
+// where its field holds one, within its range; a check box 0 or 1). Throws
+// UsageError naming the item otherwise: the one check of every --set.
+const SettingKey& CheckedSetItem(const std::string& item);
 
 // --set KEY=VALUE: the value as the window's field would hold it, into the
 // host's controls (UseEho into flags). Throws UsageError.

@@ -362,6 +362,10 @@ constexpr Row kRows[] = {
      "; каждый рейс на своём уровне, без калибровки (уровни: sondrex-cli map --level, --calibrate)",
      "; each trip at its own level, no calibration (levels: sondrex-cli map --level, --calibrate)",
      "; jede Fahrt auf ihrem eigenen Pegel, ohne Kalibrierung (Pegel: sondrex-cli map --level, --calibrate)"},
+    {Msg::PointsWriteFailed,
+     " ! файлы точек не записаны: ",
+     " ! point files cannot be written: ",
+     " ! Punktdateien nicht geschrieben: "},
 };
 // Each row stands at the place of its identifier, so a row added out of place
 // does not compile.

@@ -103,6 +103,7 @@ enum class Msg : int {
   MosaicWriting = 87,  // " mosaic: writing files..."
   MosaicReading = 88,  // " mosaic: reading " (the file follows)
   MapWindowDefaults = 89,  // "; each trip at its own level, no calibration..." (after the MAP button's final status)
+  PointsWriteFailed = 90,  // " ! point files cannot be written: "
   Count
 };
 

@@ -30,6 +30,21 @@ std::string BesideProgram(const std::string& programFile, std::string_view ext) 
   return Utf8Path(program.parent_path() / program.stem()) + std::string(ext);
 }
 
+std::string SettingsFolderFor(const std::string& programDir, bool programDirWritable,
+                              const std::string& userFolder) {
+  return programDirWritable || userFolder.empty() ? programDir : userFolder;
+}
+
+std::string SettingsPath(const std::string& programFile, std::string_view ext) {
+  const std::filesystem::path program = FsPath(programFile);
+  const std::string programDir = Utf8Path(program.parent_path());
+  const std::string folder = SettingsFolderFor(programDir, FolderWritable(programDir), UserProgramFolder());
+  if (folder == programDir) return BesideProgram(programFile, ext);
+  std::error_code ec;
+  std::filesystem::create_directories(FsPath(folder), ec);  // a failure shows when the file is written
+  return Utf8Path(FsPath(folder) / program.stem()) + std::string(ext);
+}
+
 std::string IRead(Host& host, const std::string& file, std::string_view section, std::string_view key) {
   std::string value;
   const std::string failure = CatchFailure("ошибка IRead ", ": ", [&] { value = IniRead(file, section, key); });

@@ -1,6 +1,6 @@
 #pragma once
-// The settings file beside the program: read into the window's controls at
-// load, written back from them at close.
+// The window's settings file: read into the window's controls at load,
+// written back from them at close.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +16,17 @@ constexpr const char* kSettingsSection = "Main";
 
 // A file beside the program: its folder, its name without extension, `ext`.
 std::string BesideProgram(const std::string& programFile, std::string_view ext);
+
+// The folder of the window's settings and help files: the program's own
+// while a file can be made there (a copy unpacked anywhere keeps everything
+// beside it, and a settings file already there stays in use), else the user's
+// folder, since an installed program's folder (Program Files, /usr/bin) is not
+// the user's to write. With no user folder known, the program's.
+std::string SettingsFolderFor(const std::string& programDir, bool programDirWritable,
+                              const std::string& userFolder);
+// The program's name with `ext` in that folder for this program and user; the
+// user's folder is made when it is the one taken.
+std::string SettingsPath(const std::string& programFile, std::string_view ext);
 
 // One key; on a failure a message box "ошибка IRead " code ": " description
 // and the empty text.

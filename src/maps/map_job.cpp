@@ -510,14 +510,14 @@ private:
 // or the failure status (the first source's in order that failed).
 std::string ReadAll(JobContext& ctx, const std::vector<MapSource>& sources, ScratchFolder& work,
                     std::vector<DepthPoint>& points, std::vector<size_t>& ends, double share, int bottomChannel,
-                    unsigned threads) {
+                    unsigned threads, Msg writeFailed) {
   const auto folder = [&](size_t s) { return Utf8Path(FsPath(work.path()) / ("source" + std::to_string(s))); };
   const size_t n = sources.size();
   if (threads <= 1 || n <= 1) {
     for (size_t s = 0; s < n; ++s) {
       ctx.host.progress(share * static_cast<double>(s) / static_cast<double>(n));
       const RemovedOnAbruptExit listed(folder(s));
-      const std::string failure = ReadSourcePoints(ctx, sources[s], folder(s), points, bottomChannel);
+      const std::string failure = ReadSourcePoints(ctx, sources[s], folder(s), points, bottomChannel, writeFailed);
       work.clear();
       if (!failure.empty()) return failure;
       ends.push_back(points.size());
@@ -541,7 +541,7 @@ std::string ReadAll(JobContext& ctx, const std::vector<MapSource>& sources, Scra
         JobSettings settings;
         JobContext own{*hosts[s], settings, flags[s], ctx.msg, nullptr};
         const RemovedOnAbruptExit listed(folder(s));
-        failures[s] = ReadSourcePoints(own, sources[s], folder(s), read[s], bottomChannel);
+        failures[s] = ReadSourcePoints(own, sources[s], folder(s), read[s], bottomChannel, writeFailed);
         // Each source's scratch files are its own; they go once its points are read.
         std::error_code ec;
         fs::remove_all(FsPath(folder(s)), ec);
@@ -577,6 +577,7 @@ struct Gathered {
   std::optional<ScratchFolder> work;
   std::vector<DepthPoint> points;
   std::vector<size_t> ends;
+  Msg writeFailed = Msg::MapWriteFailed;  // the command's own words for its outputs
 };
 
 // Empty when the points are read, else the status to end with. No output
@@ -588,10 +589,10 @@ std::string Gather(JobContext& ctx, const std::vector<MapSource>& sources, const
   ctx.host.setStatus(ctx.text(Msg::BeginProcessing));
   if (sources.empty()) return ctx.text(Msg::SelectSource);
   if (!PrepareTarget(targetPath, g.target)) return ctx.text(Msg::TargetAccessDenied);
-  if (std::string f = RefuseSources(ctx, g.target, files, sources); !f.empty()) return f;
-  if (std::string f = g.outputs.open(ctx, Msg::MapWriteFailed, g.target, targetName, files); !f.empty()) return f;
+  if (std::string f = RefuseSources(ctx, g.target, files, sources, g.writeFailed); !f.empty()) return f;
+  if (std::string f = g.outputs.open(ctx, g.writeFailed, g.target, targetName, files); !f.empty()) return f;
   g.work.emplace(Utf8Path(g.target / FsPath(files[0])));
-  return ReadAll(ctx, sources, *g.work, g.points, g.ends, readShare, bottomChannel, threads);
+  return ReadAll(ctx, sources, *g.work, g.points, g.ends, readShare, bottomChannel, threads, g.writeFailed);
 }
 
 }  // namespace
@@ -829,6 +830,7 @@ std::string WritePoints(JobContext& ctx, const std::vector<MapSource>& sources, 
                         const std::string& targetName, uint8_t bottomChannel) {
   const std::vector<std::string> files = {targetName + ".gpkg", targetName + ".geojson"};
   Gathered g;
+  g.writeFailed = Msg::PointsWriteFailed;
   if (std::string f = Gather(ctx, sources, targetPath, targetName, files, 0.6, g, BottomChannel(bottomChannel));
       !f.empty())
     return SetStatus(ctx, f);
@@ -845,7 +847,7 @@ std::string WritePoints(JobContext& ctx, const std::vector<MapSource>& sources, 
   wgs84.importFromEPSG(4326);
   wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   ctx.host.setStatus(ctx.text(Msg::MapWriting));
-  auto fail = [&](const std::string& what) { return SetStatus(ctx, ctx.text(Msg::MapWriteFailed) + what); };
+  auto fail = [&](const std::string& what) { return SetStatus(ctx, ctx.text(Msg::PointsWriteFailed) + what); };
   const auto goOn = [&ctx] { return Poll(ctx); };
   {
     DatasetPtr gpkg = Create("GPKG", out.draft(files[0]), 0, 0, 0, GDT_Unknown);
@@ -881,7 +883,7 @@ std::string PointsJob(JobContext& ctx, const std::vector<MapSource>& sources, co
                       const std::string& targetName, uint8_t bottomChannel) {
   RegisterGdal();
   QuietGdal quiet;
-  return WithOutputs(ctx, Msg::MapWriteFailed,
+  return WithOutputs(ctx, Msg::PointsWriteFailed,
                      [&] { return WritePoints(ctx, sources, targetPath, targetName, bottomChannel); });
 }
 

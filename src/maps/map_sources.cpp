@@ -116,7 +116,8 @@ std::string JobPointFile(const std::string& workDir, JobKind kind, const std::st
   return {};
 }
 
-std::string RunJob(JobContext& ctx, const MapSource& source, const std::string& workDir, std::string& pointFile) {
+std::string RunJob(JobContext& ctx, const MapSource& source, const std::string& workDir, std::string& pointFile,
+                   Msg writeFailed) {
   std::error_code ec;
   fs::create_directories(workDir, ec);
   std::string input = source.path;
@@ -154,7 +155,7 @@ std::string RunJob(JobContext& ctx, const MapSource& source, const std::string& 
     // A full disk under the work folder is no fault of the source.
     const std::string& file = host.failedFile();
     if (!file.empty() && file.rfind(input + ": ", 0) != 0 && file.rfind(workDir, 0) == 0)
-      return ctx.text(Msg::MapWriteFailed) + file;
+      return ctx.text(writeFailed) + file;
     return ctx.text(Msg::MapSourceFailed) + source.path + " (" + status + ")";
   }
   pointFile = JobPointFile(workDir, kind, input);
@@ -253,7 +254,7 @@ bool ParsePointText(std::string_view text, SourceKind kind, double offsetM, std:
 }
 
 std::string ReadSourcePoints(JobContext& ctx, const MapSource& source, const std::string& workDir,
-                             std::vector<DepthPoint>& out, int bottomChannel) {
+                             std::vector<DepthPoint>& out, int bottomChannel, Msg writeFailed) {
   ctx.host.setStatus(ctx.text(Msg::MapReading) + source.path);
   // A source is read twice (what it is, then its points or its job): a pipe or
   // a device cannot be, and is refused before any output.
@@ -289,7 +290,7 @@ std::string ReadSourcePoints(JobContext& ctx, const MapSource& source, const std
   if (bottomChannel >= 0 && (job == JobKind::Sl2 || job == JobKind::Sl3))
     bottom.emplace(ctx, source.path, static_cast<uint8_t>(bottomChannel));
   if (kind == SourceKind::RunJob) {
-    const std::string failure = RunJob(ctx, source, workDir, pointFile);
+    const std::string failure = RunJob(ctx, source, workDir, pointFile, writeFailed);
     if (!failure.empty()) return failure;
     kind = JobKindForSource(source.path) == JobKind::Log ? SourceKind::NmeaPoints : SourceKind::LatLonPoints;
   }

@@ -38,6 +38,14 @@ bool NameTooLong(const std::string& utf8Path);
 // False for a file that stands and may not be written: no write permission,
 // or read-only for everyone (as the Windows attribute, also for root).
 bool MayReplace(const std::string& utf8Path);
+// Whether a new file can be made in a folder: tried, not guessed from the
+// permission bits (an access list or a read-only medium decides on Windows,
+// and root passes every bit check on POSIX).
+bool FolderWritable(const std::string& utf8Dir);
+// The user's own folder for the program's files: %APPDATA%\sondrex on
+// Windows, $XDG_CONFIG_HOME/sondrex (~/.config/sondrex) elsewhere; empty when
+// the system names no such place. Not made here.
+std::string UserProgramFolder();
 // Removes a file, or an empty folder, by its native name, from a signal
 // handler too (no memory is allocated).
 void RemoveFileNow(const std::filesystem::path::value_type* nativePath) noexcept;

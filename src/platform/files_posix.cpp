@@ -89,6 +89,23 @@ void RemoveFileNow(const char* nativePath) noexcept {
   if (unlink(nativePath) != 0 && (errno == EISDIR || errno == EPERM)) rmdir(nativePath);
 }
 
+bool FolderWritable(const std::string& utf8Dir) {
+  std::string probe = (utf8Dir.empty() ? std::string(".") : utf8Dir) + "/.sondrex-probe-XXXXXX";
+  const int fd = mkstemp(probe.data());
+  if (fd < 0) return false;
+  close(fd);
+  unlink(probe.c_str());
+  return true;
+}
+
+std::string UserProgramFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config && config[0] == '/') return std::string(config) + "/sondrex";
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::string(home) + "/.config/sondrex";
+  return {};
+}
+
 long long ProcessId() { return static_cast<long long>(getpid()); }
 
 bool ProcessRuns(long long pid) {

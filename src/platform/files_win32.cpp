@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <windows.h>
 #include <shellapi.h>
+#include <shlobj.h>
+#include <knownfolders.h>
 
 #include "platform/win32_text.h"
 
@@ -108,6 +110,28 @@ bool MayReplace(const std::string& utf8Path) {
 
 void RemoveFileNow(const wchar_t* nativePath) noexcept {
   if (!DeleteFileW(nativePath)) RemoveDirectoryW(nativePath);
+}
+
+bool FolderWritable(const std::string& utf8Dir) {
+  std::wstring probe = win32::Wide(utf8Dir.empty() ? std::string(".") : utf8Dir);
+  if (probe.back() != L'\\' && probe.back() != L'/') probe += L'\\';
+  probe += L".sondrex-probe-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64());
+  // Gone with its handle: nothing is left behind, not even after a crash.
+  HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+std::string UserProgramFolder() {
+  // The roaming folder: settings are the user's choices and follow their profile.
+  PWSTR appData = nullptr;
+  std::string folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &appData)) && appData)
+    folder = win32::Utf8(std::wstring(appData) + L"\\sondrex");
+  CoTaskMemFree(appData);
+  return folder;
 }
 
 long long ProcessId() { return static_cast<long long>(GetCurrentProcessId()); }

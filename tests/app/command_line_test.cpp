@@ -60,6 +60,8 @@ TEST(WindowCommandLine, RefusedArgumentsOpenNoWindow) {
       {{"--set", "DistDiff=five", "--start"}, "sondrex: --set: DistDiff=five is refused: not a number"},
       {{"--set", "UseUTM=yes"}, "sondrex: --set: UseUTM=yes is refused: a check box takes 0 or 1"},
       {{"--set", "Nope=1"}, "sondrex: --set: unknown key in \"Nope=1\" (see sondrex-cli --help)"},
+      {{"--set", "UseEho=7"}, "sondrex: --set: UseEho takes a channel number 0, 2, 5 or 9, not \"7\""},
+      {{"--set", "DistDiff"}, "sondrex: --set: expected KEY=VALUE, not \"DistDiff\""},
       {{"--mark", "whale"}, "sondrex: --mark takes relief or fish, not whale"},
       {{"--stat"}, "sondrex: unknown option --stat"},
       {{"a.sl2", "b.sl2"}, "sondrex: one source only, not also b.sl2"},

@@ -1,7 +1,9 @@
+#include <cstdlib>
 #include <map>
 #include <filesystem>
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -21,6 +23,33 @@ TEST(SettingsFilePath, SitsBesideTheProgramWithoutDoubledSeparator) {
       {"/sondrex", "/sondrex.ini"},
   };
   for (const auto& [program, ini] : cases) EXPECT_EQ(BesideProgram(program, ".ini"), ini) << program;
+}
+
+// An installed program's folder takes no file (not even root makes one in
+// /proc): the window keeps its settings and help in the user's folder, and the
+// default target folder is the home folder.
+TEST(SettingsFile, ProgramInAFolderNotWritableKeepsThemInTheUsersFolder) {
+  TempDir dir;
+  const char* before = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = before ? before : "";
+  setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+  {
+    MainWindowOptions o;
+    o.programFile = "/proc/sondrex";
+    o.systemLangId = kLangEng;
+    o.shellOpen = [](const std::string&) { return true; };
+    o.messageBox = [](const std::string&, const std::string&) {};
+    MainWindow w(std::move(o));
+    EXPECT_EQ(w.settingsFile(), dir.file("config") + "/sondrex/sondrex.ini");
+    EXPECT_EQ(w.helpFile(), dir.file("config") + "/sondrex/sondrex.txt");
+    EXPECT_EQ(w.host().control("TargetPath"), QDir::homePath().toStdString() + "/");
+    w.close();
+    EXPECT_TRUE(FileExists(w.settingsFile()));
+  }
+  if (before)
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(SettingsFile, FirstRunShowsBuiltInValues) {

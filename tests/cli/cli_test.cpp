@@ -67,7 +67,9 @@ TEST(Cli, EachCommandsHelpFitsAndNamesTheExits) {
         << command << ":\n" << r.out;
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);)
-      if (!line.empty() && line[0] != ' ') EXPECT_LE(line.size(), 100u) << command << ": " << line;
+      if (!line.empty() && line[0] != ' ') {
+        EXPECT_LE(line.size(), 100u) << command << ": " << line;
+      }
   }
 }
 

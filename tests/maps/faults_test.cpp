@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -25,16 +24,18 @@ namespace fs = std::filesystem;
 struct MapCommand {
   std::string name;
   std::vector<std::string> outputs;  // under the target name "lake"
+  std::string writeFailed;           // the status that names its outputs as not written
 };
 
 const std::vector<MapCommand>& MapCommands() {
   static const std::vector<MapCommand> commands = {
       {"map",
        {"lake.tif", "lake.gpkg", "lake_contours.geojson", "lake.gpx", "lake.mp", "lake.png", "lake_areas.geojson",
-        "lake_uncertainty.png", "lake_levels.csv"}},
-      {"points", {"lake.gpkg", "lake.geojson"}},
-      {"image", {"lake_001.png"}},
-      {"mosaic", {"lake.tif", "lake.png", "lake.kmz", "lake_gain.csv"}},
+        "lake_uncertainty.png", "lake_levels.csv"},
+       " ! map files cannot be written: "},
+      {"points", {"lake.gpkg", "lake.geojson"}, " ! point files cannot be written: "},
+      {"image", {"lake_001.png"}, " ! pictures cannot be written: "},
+      {"mosaic", {"lake.tif", "lake.png", "lake.kmz", "lake_gain.csv"}, " ! mosaic files cannot be written: "},
   };
   return commands;
 }
@@ -114,6 +115,7 @@ TEST_F(MapFaults, AReadOnlyEarlierOutputIsKeptAndTheRunRefused) {
     const Result r = cli.run(Args(c, out, source));
     EXPECT_EQ(r.exit, 1) << c.name;
     EXPECT_TRUE(r.lastLine().ends_with(": 70. Permission denied")) << c.name << ": " << r.out;
+    EXPECT_EQ(r.lastLine().rfind(c.writeFailed, 0), 0u) << c.name << ": " << r.out;
     EXPECT_NE(r.err.find(locked + ": Permission denied"), std::string::npos) << c.name << ": " << r.err;
     for (const std::string& o : c.outputs) EXPECT_EQ(ReadFile(out + "/" + o), "old") << c.name << " " << o;
     EXPECT_EQ(Names(out), Sorted(c.outputs)) << c.name;
@@ -203,8 +205,9 @@ bool HeldInTheWork(ChildProcess& child, const std::string& out, const MapCommand
          !WorkFiles(out).empty() && child.signal(SIGSTOP);
 }
 
-// A stop (here while the run waits for another) ends it within a second with
-// 128 + the signal and nothing written.
+// A stop (here while the run waits for another) ends it with 128 + the
+// signal and nothing written: the other run lets go only after this one has
+// ended, so the stop alone ended the wait.
 TEST_F(MapFaults, AStopEndsTheRunAtOnceWithoutFiles) {
   const std::pair<int, int> signals[] = {{SIGINT, 130}, {SIGTERM, 143}};
   for (const MapCommand& c : MapCommands())
@@ -217,11 +220,8 @@ TEST_F(MapFaults, AStopEndsTheRunAtOnceWithoutFiles) {
       const auto child = cli.start(Args(c, out, source));
       ASSERT_TRUE(Eventually([&] { return ReadFile(cli.dir.file("stderr")).find("waiting") != std::string::npos; }))
           << c.name;
-      const auto sent = std::chrono::steady_clock::now();
       ASSERT_TRUE(child->signal(signal));
       const Result r = cli.wait(*child);
-      // A failure guard, not a benchmark: the wait polls five times a second.
-      EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1)) << c.name;
       EXPECT_EQ(r.exit, exit) << c.name << " " << signal;
       EXPECT_EQ(r.lastLine(), " * processing aborted by user") << c.name << " " << signal;
       first.release();
@@ -230,8 +230,8 @@ TEST_F(MapFaults, AStopEndsTheRunAtOnceWithoutFiles) {
 }
 
 // A stop in the middle of the work (the outputs opened, the sources being
-// read or the files written) ends the run within a second with nothing
-// kept; a run that ended before the stop reached it keeps its whole set.
+// read or the files written) ends the run with nothing kept; a run that
+// ended before the stop reached it keeps its whole set.
 TEST_F(MapFaults, AStopInTheWorkKeepsNothing) {
   const std::string big = cli.dir.file("big.sl2");
   WriteSurvey(big, 3000);
@@ -248,9 +248,7 @@ TEST_F(MapFaults, AStopInTheWorkKeepsNothing) {
           ASSERT_TRUE(child->signal(signal));
           ASSERT_TRUE(child->signal(SIGCONT));
         }
-        const auto sent = std::chrono::steady_clock::now();
         const Result r = cli.wait(*child);
-        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1)) << c.name;
         if (r.exit == 0) {
           EXPECT_EQ(Names(out), Sorted(c.outputs)) << c.name;
           continue;

@@ -107,6 +107,66 @@ TEST(PlatformFiles, SettingsFileBesideTheProgram) {
   for (const auto& [program, ini] : cases) EXPECT_EQ(BesideProgram(program, ".ini"), ini) << program;
 }
 
+// Settings stay beside a program whose folder can be written; an installed
+// program's folder cannot, and the user's folder takes them.
+TEST(PlatformFiles, SettingsFolderIsTheProgramsWhileWritableElseTheUsers) {
+  struct Case {
+    bool writable;
+    const char* user;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {true, "/home/a/.config/sondrex", "/opt/sondrex"},
+      {false, "/home/a/.config/sondrex", "/home/a/.config/sondrex"},
+      {false, "", "/opt/sondrex"},
+      {true, "", "/opt/sondrex"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SettingsFolderFor("/opt/sondrex", c.writable, c.user), c.folder) << c.writable << " " << c.user;
+}
+
+// Tried, not guessed: a folder that takes a new file, and ones that do not;
+// the try leaves nothing behind.
+TEST(PlatformFiles, FolderWritableIsTried) {
+  TempDir dir;
+  EXPECT_TRUE(FolderWritable(dir.path()));
+  EXPECT_TRUE(fs::is_empty(FsPath(dir.path())));
+  EXPECT_FALSE(FolderWritable(dir.file("missing")));
+  WriteFile(dir.file("a.txt"), "x");
+  EXPECT_FALSE(FolderWritable(dir.file("a.txt")));
+#ifndef _WIN32
+  // Not even root makes a file here.
+  EXPECT_FALSE(FolderWritable("/proc"));
+#endif
+}
+
+// A program whose folder takes no file keeps its settings and help in the
+// user's folder, made for it; a writable one beside itself.
+TEST(PlatformFiles, SettingsOfAProgramInAFolderNotWritableGoToTheUsersFolder) {
+  TempDir dir;
+#ifndef _WIN32
+  const char* before = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = before ? before : "";
+  setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+  EXPECT_EQ(UserProgramFolder(), dir.file("config") + "/sondrex");
+  EXPECT_EQ(SettingsPath("/proc/sondrex", ".ini"), dir.file("config") + "/sondrex/sondrex.ini");
+#endif
+  const std::string user = UserProgramFolder();
+  ASSERT_FALSE(user.empty());
+  EXPECT_EQ(Utf8Path(FsPath(user).filename()), "sondrex");
+  const std::string program = Utf8Path(FsPath(dir.file("no such folder")) / "sondrex.exe");
+  EXPECT_EQ(SettingsPath(program, ".txt"), Utf8Path(FsPath(user) / "sondrex.txt"));
+  EXPECT_TRUE(fs::is_directory(FsPath(user)));
+  const std::string beside = Utf8Path(FsPath(dir.path()) / "sondrex.exe");
+  EXPECT_EQ(SettingsPath(beside, ".ini"), BesideProgram(beside, ".ini"));
+#ifndef _WIN32
+  if (before)
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+#endif
+}
+
 
 #ifndef _WIN32
 // A program started with a stream closed: the first file it opens would take

@@ -215,7 +215,7 @@ windows_build() {
     SingleInstance.ALaterStartBringsTheFirstToTheFront SettingsFilePath.SitsBesideTheProgramWithoutDoubledSeparator
     SettingsFile.FirstRunShowsBuiltInValues MapButton.MakesTheMapOfTheChosenFilesAndOpensItsPicture
     HelpButton.WritesTheFileBesideTheProgramAndOpensIt OpenPath.ProgramFolderOrHomeWithOneSeparator
-    SourceButton.TakesTheChosenFileOpensAtTheSourceAndKeepsItOnCancel)
+    SourceButton.TakesTheChosenFileOpensAtTheSourceAndKeepsItOnCancel MapButton.ShowsThePictureItselfWhereNothingOpensIt)
   local failed=0
   # Under a loaded machine Wine now and then fails to start a child or a test
   # program; a test that fails passes only when its second run does.

@@ -11,6 +11,7 @@
 
 #include "core/settings_file.h"
 #include "core/settings.h"
+#include "support/process.h"
 #include "window_rig.h"
 
 namespace sondrex::test {
@@ -29,10 +30,13 @@ TEST(SettingsFilePath, SitsBesideTheProgramWithoutDoubledSeparator) {
 // /proc): the window keeps its settings and help in the user's folder, and the
 // default target folder is the home folder.
 TEST(SettingsFile, ProgramInAFolderNotWritableKeepsThemInTheUsersFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the user's folder comes from XDG_CONFIG_HOME here; the Windows installer test covers Program Files";
+#endif
   TempDir dir;
   const char* before = std::getenv("XDG_CONFIG_HOME");
   const std::string saved = before ? before : "";
-  setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
+  SetEnv("XDG_CONFIG_HOME", dir.file("config"));
   {
     MainWindowOptions o;
     o.programFile = "/proc/sondrex";
@@ -47,9 +51,9 @@ TEST(SettingsFile, ProgramInAFolderNotWritableKeepsThemInTheUsersFolder) {
     EXPECT_TRUE(FileExists(w.settingsFile()));
   }
   if (before)
-    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    SetEnv("XDG_CONFIG_HOME", saved);
   else
-    unsetenv("XDG_CONFIG_HOME");
+    UnsetEnv("XDG_CONFIG_HOME");
 }
 
 TEST(SettingsFile, FirstRunShowsBuiltInValues) {

@@ -101,7 +101,10 @@ Grid ReadGrid(const std::string& path) {
   std::vector<float>* bands[] = {&g.depth, &g.spread, &g.trips, &g.contributor};
   for (int b = 0; b < 4 && b < ds->GetRasterCount(); ++b) {
     bands[b]->resize(static_cast<size_t>(g.w) * g.h);
-    ds->GetRasterBand(b + 1)->RasterIO(GF_Read, 0, 0, g.w, g.h, bands[b]->data(), g.w, g.h, GDT_Float32, 0, 0, nullptr);
+    EXPECT_EQ(ds->GetRasterBand(b + 1)->RasterIO(GF_Read, 0, 0, g.w, g.h, bands[b]->data(), g.w, g.h, GDT_Float32, 0,
+                                                 0, nullptr),
+              CE_None)
+        << path << " band " << b + 1;
   }
   GDALClose(ds);
   return g;

@@ -179,7 +179,9 @@ TEST(TripMerge, OutlierTripLeftOutAndCounted) {
     EXPECT_NEAR(merged[0].value, c.value, 1e-12) << c.medians.back();
     EXPECT_EQ(merged[0].trips, c.trips);
     EXPECT_EQ(merged[0].leftOut, c.leftOut);
-    if (c.leftOut) EXPECT_EQ(leftOut.at(3), 1u);
+    if (c.leftOut) {
+      EXPECT_EQ(leftOut.at(3), 1u);
+    }
   }
 }
 

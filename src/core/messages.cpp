@@ -366,6 +366,8 @@ constexpr Row kRows[] = {
      " ! файлы точек не записаны: ",
      " ! point files cannot be written: ",
      " ! Punktdateien nicht geschrieben: "},
+    {Msg::PointsWriting, " точки: записываю файлы...", " points: writing files...", " Punkte: schreibe Dateien..."},
+    {Msg::PointsReading, " точки: читаю ", " points: reading ", " Punkte: lese "},
 };
 // Each row stands at the place of its identifier, so a row added out of place
 // does not compile.

@@ -104,6 +104,8 @@ enum class Msg : int {
   MosaicReading = 88,  // " mosaic: reading " (the file follows)
   MapWindowDefaults = 89,  // "; each trip at its own level, no calibration..." (after the MAP button's final status)
   PointsWriteFailed = 90,  // " ! point files cannot be written: "
+  PointsWriting = 91,  // " points: writing files..."
+  PointsReading = 92,  // " points: reading " (the file follows)
   Count
 };
 

@@ -510,14 +510,14 @@ private:
 // or the failure status (the first source's in order that failed).
 std::string ReadAll(JobContext& ctx, const std::vector<MapSource>& sources, ScratchFolder& work,
                     std::vector<DepthPoint>& points, std::vector<size_t>& ends, double share, int bottomChannel,
-                    unsigned threads, Msg writeFailed) {
+                    unsigned threads, Msg writeFailed, Msg reading) {
   const auto folder = [&](size_t s) { return Utf8Path(FsPath(work.path()) / ("source" + std::to_string(s))); };
   const size_t n = sources.size();
   if (threads <= 1 || n <= 1) {
     for (size_t s = 0; s < n; ++s) {
       ctx.host.progress(share * static_cast<double>(s) / static_cast<double>(n));
       const RemovedOnAbruptExit listed(folder(s));
-      const std::string failure = ReadSourcePoints(ctx, sources[s], folder(s), points, bottomChannel, writeFailed);
+      const std::string failure = ReadSourcePoints(ctx, sources[s], folder(s), points, bottomChannel, writeFailed, reading);
       work.clear();
       if (!failure.empty()) return failure;
       ends.push_back(points.size());
@@ -525,7 +525,7 @@ std::string ReadAll(JobContext& ctx, const std::vector<MapSource>& sources, Scra
     }
     return {};
   }
-  ctx.host.setStatus(ctx.text(Msg::MapReading) + std::to_string(n) + " files");
+  ctx.host.setStatus(ctx.text(reading) + std::to_string(n) + " files");
   std::atomic<bool> stop{false};
   std::vector<std::unique_ptr<WorkerHost>> hosts;
   std::vector<JobFlags> flags(n);
@@ -541,7 +541,7 @@ std::string ReadAll(JobContext& ctx, const std::vector<MapSource>& sources, Scra
         JobSettings settings;
         JobContext own{*hosts[s], settings, flags[s], ctx.msg, nullptr};
         const RemovedOnAbruptExit listed(folder(s));
-        failures[s] = ReadSourcePoints(own, sources[s], folder(s), read[s], bottomChannel, writeFailed);
+        failures[s] = ReadSourcePoints(own, sources[s], folder(s), read[s], bottomChannel, writeFailed, reading);
         // Each source's scratch files are its own; they go once its points are read.
         std::error_code ec;
         fs::remove_all(FsPath(folder(s)), ec);
@@ -578,6 +578,7 @@ struct Gathered {
   std::vector<DepthPoint> points;
   std::vector<size_t> ends;
   Msg writeFailed = Msg::MapWriteFailed;  // the command's own words for its outputs
+  Msg reading = Msg::MapReading;  // and for its progress while it reads
 };
 
 // Empty when the points are read, else the status to end with. No output
@@ -592,7 +593,7 @@ std::string Gather(JobContext& ctx, const std::vector<MapSource>& sources, const
   if (std::string f = RefuseSources(ctx, g.target, files, sources, g.writeFailed); !f.empty()) return f;
   if (std::string f = g.outputs.open(ctx, g.writeFailed, g.target, targetName, files); !f.empty()) return f;
   g.work.emplace(Utf8Path(g.target / FsPath(files[0])));
-  return ReadAll(ctx, sources, *g.work, g.points, g.ends, readShare, bottomChannel, threads, g.writeFailed);
+  return ReadAll(ctx, sources, *g.work, g.points, g.ends, readShare, bottomChannel, threads, g.writeFailed, g.reading);
 }
 
 }  // namespace
@@ -831,6 +832,7 @@ std::string WritePoints(JobContext& ctx, const std::vector<MapSource>& sources, 
   const std::vector<std::string> files = {targetName + ".gpkg", targetName + ".geojson"};
   Gathered g;
   g.writeFailed = Msg::PointsWriteFailed;
+  g.reading = Msg::PointsReading;
   if (std::string f = Gather(ctx, sources, targetPath, targetName, files, 0.6, g, BottomChannel(bottomChannel));
       !f.empty())
     return SetStatus(ctx, f);
@@ -846,7 +848,7 @@ std::string WritePoints(JobContext& ctx, const std::vector<MapSource>& sources, 
   OGRSpatialReference wgs84;
   wgs84.importFromEPSG(4326);
   wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-  ctx.host.setStatus(ctx.text(Msg::MapWriting));
+  ctx.host.setStatus(ctx.text(Msg::PointsWriting));
   auto fail = [&](const std::string& what) { return SetStatus(ctx, ctx.text(Msg::PointsWriteFailed) + what); };
   const auto goOn = [&ctx] { return Poll(ctx); };
   {

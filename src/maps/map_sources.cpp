@@ -254,8 +254,8 @@ bool ParsePointText(std::string_view text, SourceKind kind, double offsetM, std:
 }
 
 std::string ReadSourcePoints(JobContext& ctx, const MapSource& source, const std::string& workDir,
-                             std::vector<DepthPoint>& out, int bottomChannel, Msg writeFailed) {
-  ctx.host.setStatus(ctx.text(Msg::MapReading) + source.path);
+                             std::vector<DepthPoint>& out, int bottomChannel, Msg writeFailed, Msg reading) {
+  ctx.host.setStatus(ctx.text(reading) + source.path);
   // A source is read twice (what it is, then its points or its job): a pipe or
   // a device cannot be, and is refused before any output.
   std::error_code ec;

@@ -42,10 +42,11 @@ SourceKind SourceKindOf(const std::string& path, std::string_view text);
 // The job's progress goes to ctx's host; a stop there stops the job.
 // bottomChannel 0 or 2: a recording's points get the bottom layers of that
 // channel (bottom_layers); below 0: none. A work folder that cannot be
-// written fails with `writeFailed`'s text: the command's outputs, not the source.
+// written fails with `writeFailed`'s text: the command's outputs, not the source;
+// `reading` is the command's progress word for it.
 std::string ReadSourcePoints(JobContext& ctx, const MapSource& source, const std::string& workDir,
                              std::vector<DepthPoint>& out, int bottomChannel = -1,
-                             Msg writeFailed = Msg::MapWriteFailed);
+                             Msg writeFailed = Msg::MapWriteFailed, Msg reading = Msg::MapReading);
 
 // Lines of a point file: "lat,lon,depth[,...]" or, for NMEA depth points after
 // their header, "lon;lat;depth;...". Returns false with the 1-based line

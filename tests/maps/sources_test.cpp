@@ -498,5 +498,23 @@ TEST(MapFailures, ARecordingCutShortWhileReadFailsTheRun) {
   }
 }
 
+// The points command's progress names its own work, never the map's.
+TEST(PointsProgress, SaysPoints) {
+  GDALAllRegister();
+  TempDir dir;
+  slb::SurveyOptions o;
+  o.scans = 300;
+  slb::RecordingBuilder b(2);
+  slb::GenerateSurvey(o, [&](const slb::FrameSpec& f) { b.add(f); });
+  b.writeTo(dir.file("rec.sl2"));
+  TestJob job;
+  job.host.keepHistory = true;
+  const std::string status = maps::PointsJob(job.ctx, {{dir.file("rec.sl2"), 0}}, dir.file("out"), "rec");
+  ASSERT_EQ(status.rfind(" point files successfully created", 0), 0u) << status;
+  const std::vector<std::string>& h = job.host.statusHistory;
+  EXPECT_NE(std::find(h.begin(), h.end(), " points: writing files..."), h.end());
+  for (const std::string& s : h) EXPECT_NE(s.rfind(" map:", 0), 0u) << s;
+}
+
 }  // namespace
 }  // namespace sondrex::test

@@ -86,6 +86,7 @@ cases=(
   "image|image --lang ENG|$sl2"
   "mosaic|mosaic --lang ENG --cell 0.2|$sl3"
   "mosaic-xyz|mosaic --lang ENG --tiles xyz|$sl3"
+  "mosaic-mbtiles|mosaic --lang ENG --tiles mbtiles|$sl3"
   "waypoint|--lang ENG --waypoint 6900=relief --waypoint 7100=fish|$sl2"
 )
 
@@ -256,8 +257,6 @@ windows_build() {
       failed=1
     fi
   done
-  # Open: writing an MBTiles file faults inside GDAL under Wine (exit 5, both builds).
-  echo "not compared ($name): mosaic --tiles mbtiles (faults in libgdal-32.dll under Wine; open)"
   window_runs "$name" "$loader" "$arch" || failed=1
   "$server" -k >/dev/null 2>&1 || true
   trap - EXIT

@@ -4,11 +4,14 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 #include <thread>
 #include <vector>
 
+#include <cpl_vsi.h>
 #include <ogr_spatialref.h>
+#include <sqlite3.h>
 
 #include "maps/map_files.h"
 #include "platform/files.h"
@@ -171,6 +174,39 @@ std::string WriteLevel(const Level& level, const fs::path& folder) {
   return {};
 }
 
+// The drafted file's minzoom set by SQLite over its bytes, not through GDAL's
+// SQLite driver: on Windows that driver hands every later connection to an
+// extension hook that dereferences SQLite's API table, which a SQLite built
+// without extension loading (ours) passes as null.
+std::string SetMinZoom(const std::string& path, int zoom) {
+  vsi_l_offset size = 0;
+  const GByte* bytes = VSIGetMemFileBuffer(path.c_str(), &size, FALSE);
+  if (!bytes || size == 0) return "no drafted file";
+  sqlite3* db = nullptr;
+  const auto done = [&](std::string e) {
+    sqlite3_close(db);
+    return e;
+  };
+  if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return done("SQLite");
+  auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(size));
+  if (!copy) return done("out of memory");
+  std::memcpy(copy, bytes, static_cast<size_t>(size));
+  const auto n = static_cast<sqlite3_int64>(size);
+  if (sqlite3_deserialize(db, "main", copy, n, n, SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) !=
+      SQLITE_OK)
+    return done(sqlite3_errmsg(db));
+  const std::string update = "UPDATE metadata SET value = '" + std::to_string(zoom) + "' WHERE name = 'minzoom'";
+  if (sqlite3_exec(db, update.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return done(sqlite3_errmsg(db));
+  sqlite3_int64 written = 0;
+  unsigned char* image = sqlite3_serialize(db, "main", &written, 0);
+  if (!image) return done("out of memory");
+  VSILFILE* f = VSIFOpenL(path.c_str(), "wb");
+  bool ok = f && VSIFWriteL(image, 1, static_cast<size_t>(written), f) == static_cast<size_t>(written);
+  if (f) ok = VSIFCloseL(f) == 0 && ok;
+  sqlite3_free(image);
+  return done(ok ? std::string() : "cannot write the draft again");
+}
+
 }  // namespace
 
 double TileResolutionM(int zoom) { return 2 * kHalfWorldM / (kTilePixels * std::ldexp(1.0, zoom)); }
@@ -215,14 +251,8 @@ std::string WriteWebTiles(JobContext& ctx, GDALDataset& greyAlpha, double cellM,
     if (CPLGetLastErrorType() >= CE_Failure) return GdalError(out.filename().string().c_str());
     // The driver's metadata says zoom 0 whatever the overviews hold: a map
     // that believes it asks for levels that are not there.
-    const char* drivers[] = {"SQLite", nullptr};
-    DatasetPtr db(GDALDataset::Open(("SQLite:" + out.string()).c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers));
-    if (!db) return GdalError(out.filename().string().c_str());
-    const std::string update =
-        "UPDATE metadata SET value = '" + std::to_string(level.zoom - levels) + "' WHERE name = 'minzoom'";
-    db->ReleaseResultSet(db->ExecuteSQL(update.c_str(), nullptr, nullptr));
-    db.reset();
-    if (CPLGetLastErrorType() >= CE_Failure) return GdalError(out.filename().string().c_str());
+    if (std::string e = SetMinZoom(out.string(), level.zoom - levels); !e.empty())
+      return out.filename().string() + ": " + e;
     return {};
   }
   const size_t pixels = static_cast<size_t>(level.width() * level.height());

@@ -98,6 +98,9 @@ void ApplySets(sondrex::MainWindow& window, const WindowArguments& args) {
     // A check box is clicked, so it acts as the user's click.
     if (auto* box = window.findChild<QCheckBox*>(QString::fromStdString(name))) {
       if (box->isChecked() != (value == "1")) box->click();
+    } else if (name == sondrex::ctl::DefLang) {
+      // Typed into the language box, so the captions change with it.
+      window.typeLanguage(value);
     } else {
       window.host().setControl(name, value);
     }

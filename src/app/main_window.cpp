@@ -370,6 +370,11 @@ void MainWindow::languageEdited(const QString& text) {
   if (langId_ > 0) applyLanguage();
 }
 
+void MainWindow::typeLanguage(const std::string& code) {
+  boxLang_->setEditText(Q(code));
+  languageEdited(Q(code));
+}
+
 void MainWindow::chooseChannel(int channel) {
   if (!FindChannel(channel)) return;
   flags_.Channel = static_cast<uint8_t>(channel);

@@ -72,6 +72,8 @@ public:
   bool jobRunning() const;
   int twipsToPixels(int twips) const;
   PictureBox* picture(const QString& name) const;
+  // The language box given a text as a user types it: the language applies.
+  void typeLanguage(const std::string& code);
 
   static constexpr int kWideTwips = 11700;
   static constexpr int kNarrowTwips = 6230;

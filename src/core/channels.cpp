@@ -18,13 +18,21 @@ const ChannelInfo* FindChannelByName(std::string_view text) {
   return nullptr;
 }
 
-std::string ChannelLabel(uint8_t code) {
+std::string ChannelLabel(uint8_t code, ChannelNaming naming) {
   std::string s = std::to_string(code);
-  if (const ChannelInfo* c = FindChannel(code)) s += " (--channel " + std::string(c->cliName) + ")";
+  if (const ChannelInfo* c = FindChannel(code))
+    s += naming == ChannelNaming::Option ? " (--channel " + std::string(c->cliName) + ")"
+                                         : " (" + std::string(c->button) + ")";
   return s;
 }
 
-std::string ChannelLabels(const std::function<bool(uint8_t code)>& which) {
+std::string ChannelLabels(const std::function<bool(uint8_t code)>& which, ChannelNaming naming) {
+  if (naming == ChannelNaming::Button) {
+    std::string all;
+    for (int c = 0; c < 256; ++c)
+      if (which(static_cast<uint8_t>(c))) all += (all.empty() ? "" : ", ") + ChannelLabel(static_cast<uint8_t>(c), naming);
+    return all;
+  }
   std::string selectable, other;
   for (int c = 0; c < 256; ++c) {
     if (!which(static_cast<uint8_t>(c))) continue;

@@ -31,11 +31,18 @@ const ChannelInfo* FindChannel(int code);
 // "Primary", "0"); nullptr otherwise.
 const ChannelInfo* FindChannelByName(std::string_view text);
 
-// "2 (--channel downscan)" for a channel the user can select, else the bare code.
-std::string ChannelLabel(uint8_t code);
+// A command with a --channel option names channels by its values; one
+// without it by the option buttons' names.
+enum class ChannelNaming { Option, Button };
+
+// "2 (--channel downscan)" (Button: "2 (Downscan)") for a channel the user
+// can select, else the bare code.
+std::string ChannelLabel(uint8_t code, ChannelNaming naming = ChannelNaming::Option);
 // The channel codes 0..255 that `which` picks as a user selects them
 // ("--channel primary, --channel downscan"), then those no --channel value
-// selects, by their codes.
-std::string ChannelLabels(const std::function<bool(uint8_t code)>& which);
+// selects, by their codes. Button: each as ChannelLabel names it
+// ("0 (Primary), 2 (Downscan), 7").
+std::string ChannelLabels(const std::function<bool(uint8_t code)>& which,
+                          ChannelNaming naming = ChannelNaming::Option);
 
 }  // namespace sondrex

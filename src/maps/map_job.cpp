@@ -375,19 +375,6 @@ SurveyDates DatesOf(const std::vector<DepthPoint>& points) {
   return {a == b ? a : a + " to " + b};
 }
 
-// The uncertainty picture: the spread of the depth in bands of 5 cm to 1 m.
-const LayerLegend& UncertaintyLegend() {
-  static const LayerLegend legend{"\u00B1 m",
-                                  {0, 0.05, 0.1, 0.2, 0.5, 1},
-                                  {{{225, 240, 225}, "0-0.05"},
-                                   {{170, 215, 160}, "0.05-0.1"},
-                                   {{250, 225, 120}, "0.1-0.2"},
-                                   {{245, 160, 70}, "0.2-0.5"},
-                                   {{215, 70, 50}, "0.5-1"},
-                                   {{120, 20, 30}, "1 up"}}};
-  return legend;
-}
-
 // Filled depth areas between the contour levels (depth_min, depth_max), in
 // the grid's metres, as a layer in memory.
 DatasetPtr FilledAreas(GDALDataset& grid, const Srs& srs, double intervalM, std::string& error) {
@@ -597,6 +584,19 @@ std::string Gather(JobContext& ctx, const std::vector<MapSource>& sources, const
 }
 
 }  // namespace
+
+// The uncertainty picture: the spread of the depth in bands of 5 cm to 1 m.
+const LayerLegend& UncertaintyLegend() {
+  static const LayerLegend legend{"\u00B1 m",
+                                  {0, 0.05, 0.1, 0.2, 0.5, 1},
+                                  {{{225, 240, 225}, "0-0.05"},
+                                   {{170, 215, 160}, "0.05-0.1"},
+                                   {{250, 225, 120}, "0.1-0.2"},
+                                   {{245, 160, 70}, "0.2-0.5"},
+                                   {{215, 70, 50}, "0.5-1"},
+                                   {{120, 20, 30}, OverLevelText(1)}}};
+  return legend;
+}
 
 std::string DepthLabel(double depthM) { return FixedText(depthM, 2); }
 

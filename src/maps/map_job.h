@@ -53,4 +53,7 @@ std::string PointsJob(JobContext& ctx, const std::vector<MapSource>& sources, co
 // Label of a contour line: its depth in metres, shortest form ("2", "2.5").
 std::string DepthLabel(double depthM);
 
+// The uncertainty picture's legend: bands of the depth's spread.
+const LayerLegend& UncertaintyLegend();
+
 }  // namespace sondrex::maps

@@ -272,12 +272,14 @@ Picture RenderPicture(const GridPlan& plan, const std::vector<float>& depths, co
     LegendRow r;
     DepthColour((band + 0.5) * pic.bandM, pic.bandM, lastBand, r.rgb);
     r.label = band < lastBand ? LevelText(band * pic.bandM) + "\u2013" + LevelText((band + 1) * pic.bandM) + " m"
-                              : "over " + LevelText(band * pic.bandM) + " m";
+                              : OverLevelText(band * pic.bandM);
     rows.push_back(r);
   }
   DrawLegend(canvas, f, pic, "depth", rows, anyLand);
   return pic;
 }
+
+std::string OverLevelText(double fromM) { return "over " + LevelText(fromM) + " m"; }
 
 Picture RenderLayerPicture(const GridPlan& plan, const std::vector<float>& values, const LayerLegend& legend,
                            const std::vector<std::vector<std::pair<double, double>>>& shore,

@@ -69,6 +69,9 @@ inline constexpr int kBandsAtMost = 12;
 // dark blue when the map has kBandsAtMost bands.
 void DepthColour(double depthM, double bandM, int lastBand, uint8_t rgb[3]);
 
+// The legend row of the deepest band, open below: "over 10 m".
+std::string OverLevelText(double fromM);
+
 // A round length (1, 2 or 5 times a power of ten) not above `limitM`.
 double RoundLengthM(double limitM);
 

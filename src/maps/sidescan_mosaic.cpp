@@ -359,7 +359,9 @@ std::string MakeMosaic(JobContext& ctx, const std::vector<std::string>& files, c
                      [&](const SlFrame& f) {
                        nav.push_back(ScanNav{f.gridEasting != 0 || f.gridNorthing != 0, f.elapsedMs, f.gridEasting,
                                              f.gridNorthing, f.headingRad, f.courseRad});
-                     });
+                     },
+                     // mosaic takes no --channel: it reads Sidescan alone.
+                     ChannelNaming::Button);
     if (!failure.empty()) return SetStatus(ctx, failure);
     scans.insert(scans.end(), walk.scans.begin(), walk.scans.end());
     fileEnds.push_back(scans.size());

@@ -55,7 +55,8 @@ private:
 // The reader and its walk; `which` learns what the recording holds.
 std::string Walk(JobContext& ctx, const std::string& path, uint8_t channel, double from, double share,
                  const std::function<void(const SlFrame&)>& scan, int32_t* recordingTime,
-                 std::function<void(const SlReader&)> which = nullptr) {
+                 std::function<void(const SlReader&)> which = nullptr,
+                 ChannelNaming naming = ChannelNaming::Option) {
   bool any = false;
   const std::function<void(const SlFrame&)> counted = [&](const SlFrame& f) {
     any = true;
@@ -73,8 +74,8 @@ std::string Walk(JobContext& ctx, const std::string& path, uint8_t channel, doub
     if (recordingTime) *recordingTime = events.recordingTime;
     if (which) which(reader);
     if (!stopped && !any)
-      failure = Replace(ctx.text(Msg::NoScansOfChannel), ChannelLabel(channel)) + path + "; channels found: " +
-                ChannelLabels([&](uint8_t c) { return reader.channelFound(c); });
+      failure = Replace(ctx.text(Msg::NoScansOfChannel), ChannelLabel(channel, naming)) + path +
+                "; channels found: " + ChannelLabels([&](uint8_t c) { return reader.channelFound(c); }, naming);
   });
   if (!caught.empty()) return caught;
   if (stopped) return ctx.text(Msg::AbortedByUser);
@@ -89,7 +90,8 @@ std::string WalkScans(JobContext& ctx, const std::string& path, uint8_t channel,
 }
 
 std::string CollectScans(JobContext& ctx, const std::string& path, uint8_t channel, double progressFrom,
-                         double progressShare, ScanWalk& out, const std::function<void(const SlFrame&)>& each) {
+                         double progressShare, ScanWalk& out, const std::function<void(const SlFrame&)>& each,
+                         ChannelNaming naming) {
   out.scans.clear();
   bool depthMissing = false;
   bool primaryDepths = false, downscanDepths = false;
@@ -112,7 +114,8 @@ std::string CollectScans(JobContext& ctx, const std::string& path, uint8_t chann
                              [&](const SlReader& r) {
                                primaryDepths = r.channelLogsDepth(kPrimary);
                                downscanDepths = r.channelLogsDepth(kDownscan);
-                             });
+                             },
+                             naming);
   if (!failure.empty() || !depthMissing) return failure;
   const uint8_t from = primaryDepths ? kPrimary : downscanDepths ? kDownscan : channel;
   if (from == channel) return {};

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/channels.h"
 #include "core/job_context.h"
 #include "echogram/sl_frame.h"
 
@@ -39,7 +40,8 @@ std::string WalkScans(JobContext& ctx, const std::string& path, uint8_t channel,
 // Downscan channel nearest in time. `each` sees every frame as well.
 std::string CollectScans(JobContext& ctx, const std::string& path, uint8_t channel, double progressFrom,
                          double progressShare, ScanWalk& out,
-                         const std::function<void(const SlFrame&)>& each = nullptr);
+                         const std::function<void(const SlFrame&)>& each = nullptr,
+                         ChannelNaming naming = ChannelNaming::Option);
 
 // hh:mm:ss of a scan: the recording's start plus its elapsed time; the
 // elapsed time alone when the start is unknown.

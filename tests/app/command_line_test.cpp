@@ -3,6 +3,8 @@
 // use is refused before it opens.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,6 +52,47 @@ TEST(WindowCommandLine, StartRunsTheJobAsSondrexCliDoes) {
   EXPECT_EQ(points, ReadFile(dir.file("cli/arabia_example.csv")));
   // Closing wrote the settings, the command line's among them.
   EXPECT_NE(ReadFile(dir.file("sondrex.ini")).find("DistDiff=0\r\n"), std::string::npos);
+}
+
+// The window with --set DefLang shows what a window started in that language
+// shows: the captions and messages change with the box, as a user's pick does.
+TEST(WindowCommandLine, SetLanguageAppliesItAsTheBoxDoes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the system language comes from LC_ALL only on Linux";
+#endif
+  const struct {
+    const char* code;
+    const char* systemLocale;  // of that language
+    const char* otherLocale;
+  } cases[] = {
+      {"DEU", "de_DE.UTF-8", "en_US.UTF-8"},
+      {"ENG", "en_US.UTF-8", "ru_RU.UTF-8"},
+      {"RUS", "ru_RU.UTF-8", "de_DE.UTF-8"},
+  };
+  TempDir dir;
+  // A copy of its own: no settings file beside it, none written by a picture.
+  const std::string program = dir.file("sondrex");
+  fs::copy_file(SONDREX_WINDOW_PATH, program);
+  const auto picture = [&](const char* locale, std::vector<std::string> args, const std::string& png) {
+    SetEnv("LC_ALL", locale);
+    args.insert(args.end(), {"--set", "TargetPath=/home/angler/lake", "--screenshot", dir.file(png)});
+    const WindowRun r = RunWindow(dir, program, args);
+    UnsetEnv("LC_ALL");
+    EXPECT_EQ(r.exit, 0) << r.err;
+    QImage image(QString::fromStdString(dir.file(png)));
+    EXPECT_FALSE(image.isNull()) << png;
+    return image.convertToFormat(QImage::Format_RGB32);
+  };
+  for (const auto& c : cases) {
+    const QImage started = picture(c.systemLocale, {}, std::string(c.code) + "_started.png");
+    const QImage set = picture(c.otherLocale, {"--set", std::string("DefLang=") + c.code},
+                               std::string(c.code) + "_set.png");
+    const QImage other = picture(c.otherLocale, {}, std::string(c.code) + "_other.png");
+    ASSERT_EQ(set.size(), started.size()) << c.code;
+    EXPECT_TRUE(set == started) << c.code << ": " << dir.file(std::string(c.code) + "_set.png");
+    // The other language's window differs, so the comparison could fail.
+    EXPECT_FALSE(other == started) << c.code;
+  }
 }
 
 TEST(WindowCommandLine, RefusedArgumentsOpenNoWindow) {

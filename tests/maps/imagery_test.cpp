@@ -548,7 +548,7 @@ TEST_F(Mosaic, RefusesWithoutOutputs) {
     std::string status;
   };
   const Case cases[] = {
-      {{"down.sl2"}, " ! no scans of channel 5 (--channel sidescan) in " + dir.file("down.sl2") + "; channels found: --channel downscan"},
+      {{"down.sl2"}, " ! no scans of channel 5 (Sidescan) in " + dir.file("down.sl2") + "; channels found: 2 (Downscan)"},
       {{"nofix.sl2"}, " ! unusable coordinates in " + dir.file("nofix.sl2")},
       {{"near.sl2", "far.sl2"}, " ! mosaic extent too large for memory: "},
       {{"missing.sl2"}, " ! source cannot be read: " + dir.file("missing.sl2") + ": 53. File not found"},
@@ -817,6 +817,31 @@ TEST(ImageryCommands, ALogIsNoRecording) {
     EXPECT_EQ(r.exitCode, 1) << command << ": " << r.output;
     EXPECT_NE(r.output.find(dir.file("track.csv") + ": not an SL2/SL3 recording"), std::string::npos) << r.output;
     EXPECT_TRUE(!std::filesystem::exists(dir.file("out")) || std::filesystem::is_empty(dir.file("out"))) << command;
+  }
+}
+
+// A recording without the channel asked for: each command names it and those
+// found in its own terms, mosaic (no --channel, Sidescan alone) by the names.
+TEST(ImageryCommands, NoScansOfTheChannelInTheCommandsTerms) {
+  TempDir dir;
+  slb::RecordingBuilder downscan(2);
+  slb::FrameSpec f;
+  f.channel = 2;
+  f.samples.assign(100, 20);
+  f.gridEasting = 4000000, f.gridNorthing = 7000000;
+  downscan.add(f).add(f).writeTo(dir.file("down.sl2"));
+  const struct {
+    std::string command, said;
+  } cases[] = {
+      {"mosaic", "no scans of channel 5 (Sidescan) in " + dir.file("down.sl2") + "; channels found: 2 (Downscan)"},
+      {"image --channel sidescan", "no scans of channel 5 (--channel sidescan) in " + dir.file("down.sl2") +
+                                       "; channels found: --channel downscan"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun r = RunTool(Quoted(SONDREX_CLI_PATH) + " " + c.command + " --target-path " + Quoted(dir.file("out")) +
+                              " " + Quoted(dir.file("down.sl2")));
+    EXPECT_EQ(r.exitCode, 1) << c.command << ": " << r.output;
+    EXPECT_NE(r.output.find(c.said), std::string::npos) << c.command << ": " << r.output;
   }
 }
 

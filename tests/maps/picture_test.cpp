@@ -4,13 +4,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "maps/bottom_maps.h"
 #include "maps/canvas.h"
+#include "maps/map_job.h"
 #include "maps/map_picture.h"
 
 namespace sondrex::maps {
@@ -159,12 +163,29 @@ TEST(MapPicture, LandTitleAndScaleBarApart) {
 // Every character of the legends' and marks' words has a glyph: a missing
 // one would leave a gap in the text (the uncertainty heading once read
 // "m   -").
+// The deepest band of a legend is open below, worded alike in every picture.
+TEST(MapPicture, TheLastBandReadsOverItsValue) {
+  const struct {
+    double fromValue;
+    const char* row;
+  } cases[] = {{11, "over 11 m"}, {1, "over 1 m"}, {0.5, "over 0.5 m"}};
+  for (const auto& c : cases) EXPECT_EQ(OverLevelText(c.fromValue), c.row);
+  const LayerLegend& uncertainty = UncertaintyLegend();
+  ASSERT_EQ(uncertainty.rows.size(), uncertainty.fromValues.size());
+  EXPECT_EQ(uncertainty.rows.back().label, "over 1 m");
+}
+
 TEST(MapPicture, EveryCharacterOfTheLegendsIsDrawn) {
   const char* texts[] = {"m, +-", "\u00B1 m", "0-0.05", "0.05-0.1", "1 up", "no data", "land", "0\u20131 m",
                          "over 11 m", "hardness", "0 soft", "0.8 hard", "% biovolume", "0-5 bare", "canopy",
                          "E2", "20 m", "06:30:15"};
+  std::vector<std::string> all(std::begin(texts), std::end(texts));
+  for (const LayerLegend* legend : {&UncertaintyLegend(), &HardnessLegend(), &VegetationLegend()}) {
+    all.push_back(legend->heading);
+    for (const LegendRow& row : legend->rows) all.push_back(row.label);
+  }
   const uint8_t ink[3] = {0, 0, 0};
-  for (const std::string text : texts) {
+  for (const std::string& text : all) {
     const int width = Canvas::TextWidth(text, 1);
     std::vector<uint8_t> px(static_cast<size_t>(width) * 7, 255);
     Canvas canvas(px.data(), width, 7, 1);

@@ -61,7 +61,8 @@ bool WriteDepthCog(const std::filesystem::path& path, const GridPlan& plan, Surf
     }
   }
   GDALDriver* cog = GetGDALDriverManager()->GetDriverByName("COG");
-  const std::string block = "BLOCKSIZE=" + std::to_string(kBlock);
+  std::string block = "BLOCKSIZE=";
+  block += std::to_string(kBlock);
   const char* options[] = {"COMPRESS=DEFLATE", "PREDICTOR=YES", block.c_str(),
                            levels.empty() ? "OVERVIEWS=NONE" : "OVERVIEWS=FORCE_USE_EXISTING", nullptr};
   DatasetPtr out(cog ? cog->CreateCopy(path.string().c_str(), mem.get(), FALSE, const_cast<char**>(options), nullptr,

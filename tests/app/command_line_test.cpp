@@ -23,6 +23,12 @@ struct WindowRun {
 };
 
 WindowRun RunWindow(const TempDir& dir, const std::string& program, const std::vector<std::string>& args) {
+  // A runtime folder of its own: the one-window lock lives there, and another
+  // test's window running at the same time would make this one the second.
+  const std::string runtime = dir.file("runtime");
+  fs::create_directory(runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  SetEnv("XDG_RUNTIME_DIR", runtime);
   std::vector<std::string> all{program};
   all.insert(all.end(), args.begin(), args.end());
   ChildProcess child(all, dir.file("stdout"), dir.file("stderr"));

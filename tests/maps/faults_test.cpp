@@ -41,13 +41,7 @@ const std::vector<MapCommand>& MapCommands() {
 }
 
 // The made-up lake survey (every channel, Sidescan included) as an SL2 recording.
-void WriteSurvey(const std::string& path, int scans) {
-  slb::SurveyOptions o;
-  o.scans = scans;
-  slb::RecordingBuilder b(2);
-  slb::GenerateSurvey(o, [&](const slb::FrameSpec& f) { b.add(f); });
-  b.writeTo(path);
-}
+void WriteSurvey(const std::string& path, int scans) { slb::WriteSurveyRecording({.scans = scans}, path); }
 
 std::vector<std::string> Args(const MapCommand& c, const std::string& out, const std::string& source) {
   return {c.name, "--lang", "ENG", "--target-path", out, "--target-name", "lake", source};

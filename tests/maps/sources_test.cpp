@@ -168,11 +168,7 @@ void AppendPoints(const std::string& text, bool lonFirst, double offsetM, std::v
 TEST(MapSources, RecordingsAndLogsThroughTheirJobsWithOffsets) {
   GDALAllRegister();
   TempDir dir;
-  slb::SurveyOptions o;
-  o.scans = 300;
-  slb::RecordingBuilder b(2);
-  slb::GenerateSurvey(o, [&](const slb::FrameSpec& f) { b.add(f); });
-  b.writeTo(dir.file("rec.sl2"));
+  slb::WriteSurveyRecording({.scans = 300}, dir.file("rec.sl2"));
   const CliRun rec = RunCli("--set DepthDiff=0 --target-path " + Quoted(dir.file("plain")) + " " + Quoted(dir.file("rec.sl2")));
   ASSERT_EQ(rec.exitCode, 0) << rec.output;
   // The logs start where the boat of the recording started.
@@ -352,11 +348,7 @@ TEST(MapFailures, NoOutputReplacesASource) {
 // blamed on the source whose points the work folder could not hold.
 TEST(MapFailures, AFullDiskIsNoFaultOfTheSource) {
   TempDir dir;
-  slb::SurveyOptions o;
-  o.scans = 1500;
-  slb::RecordingBuilder b(2);
-  slb::GenerateSurvey(o, [&](const slb::FrameSpec& f) { b.add(f); });
-  b.writeTo(dir.file("rec.sl2"));
+  slb::WriteSurveyRecording({.scans = 1500}, dir.file("rec.sl2"));
   const std::string disk = dir.file("disk");
   std::filesystem::create_directory(disk);
   ShellRun run;
@@ -473,11 +465,7 @@ TEST(MapFailures, ARecordingCutShortWhileReadFailsTheRun) {
     SCOPED_TRACE(r.what);
     const long cutAtEvent = r.cutAtEvent;
     TempDir dir;
-    slb::SurveyOptions o;
-    o.scans = 3000;
-    slb::RecordingBuilder b(2);
-    slb::GenerateSurvey(o, [&](const slb::FrameSpec& f) { b.add(f); });
-    b.writeTo(dir.file("rec.sl2"));
+    slb::WriteSurveyRecording({.scans = 3000}, dir.file("rec.sl2"));
     TestJob job;
     job.host.onEvents = [&](long count) {
       if (count == cutAtEvent) fs::resize_file(dir.file("rec.sl2"), 300000);
@@ -502,11 +490,7 @@ TEST(MapFailures, ARecordingCutShortWhileReadFailsTheRun) {
 TEST(PointsProgress, SaysPoints) {
   GDALAllRegister();
   TempDir dir;
-  slb::SurveyOptions o;
-  o.scans = 300;
-  slb::RecordingBuilder b(2);
-  slb::GenerateSurvey(o, [&](const slb::FrameSpec& f) { b.add(f); });
-  b.writeTo(dir.file("rec.sl2"));
+  slb::WriteSurveyRecording({.scans = 300}, dir.file("rec.sl2"));
   TestJob job;
   job.host.keepHistory = true;
   const std::string status = maps::PointsJob(job.ctx, {{dir.file("rec.sl2"), 0}}, dir.file("out"), "rec");

@@ -460,6 +460,12 @@ std::string NmeaSentence(const std::string& body) {
 
 }  // namespace
 
+void WriteSurveyRecording(const SurveyOptions& options, const std::string& path) {
+  RecordingBuilder b(options.format);
+  GenerateSurvey(options, [&](const FrameSpec& f) { b.add(f); });
+  b.writeTo(path);
+}
+
 std::string SurveyCsvLog(const SurveyOptions& options) {
   std::string text =
       "Channel,Frequency,UpperLimit[ft],LowerLimit[ft],Temperature[C],Depth[ft],Speed[mph],Course[rad],"

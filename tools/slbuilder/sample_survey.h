@@ -49,6 +49,8 @@ int64_t SurveyBytesPerScan(const SurveyOptions& options);
 // Calls `emit` for every frame in recording order. The same options give
 // the same frames on every platform.
 void GenerateSurvey(const SurveyOptions& options, const std::function<void(const FrameSpec&)>& emit);
+// The survey written as the recording its options name (SL2 or SL3).
+void WriteSurveyRecording(const SurveyOptions& options, const std::string& path);
 
 // The same survey as the logs other sounders and loggers keep, CR LF lines:
 // a sounder CSV log (a header, then a row of 14 fields for every Downscan
